@@ -1,0 +1,50 @@
+// The run state of textdump: one record, made at start, alive until exit. Every room
+// receives from it what it needs; nothing reaches back here.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "dump/dump_state.h"
+#include "io/channels.h"
+#include "rom/rom_window.h"
+#include "text/char_table.h"
+#include "text/text_env.h"
+
+// The console as the run sees it: standard output, standard error, standard input.
+struct Console {
+  Sink& out;
+  Sink& err;
+  std::function<int()> readChar;  // one character from standard input, -1 at its end
+};
+
+struct RunState {
+  explicit RunState(Console console);
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+  ~RunState();
+
+  Console console;
+  Channels io;  // console.out, outText, exitStatus
+  std::vector<std::FILE*> romFiles;  // every image opened stays open; the last is romFile
+  RomWindow rom;
+  CharTable table;
+  CodeSettings code;
+  DumpState dump;
+  int32_t nextSerial = 0;
+  bool stopped = false;  // set by a fatal stop: the script reader returns at once
+
+  TextEnv textEnv() { return TextEnv{table, rom, code, io}; }
+  // Closes romFile and outText, as the entry does before the process ends.
+  void closeFiles();
+};
+
+// Clears addressFlags, empties textList, zeroes bankHigh, nextSerial and textNumber, and
+// sets every bankLow to 0x7FFFFFFF. The rest of the state stays as it is.
+void resetRunState(RunState& state);
+
+// Writes message to standard error, reads one character from standard input, sets the
+// exit status to -1 and marks the run as stopped.
+void fatalStop(RunState& state, std::string_view message, std::string_view path);

@@ -1,0 +1,1 @@
+#include "driver/script_reader.h"

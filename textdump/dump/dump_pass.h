@@ -1,0 +1,9 @@
+// One dump pass: every text of textList in address order with its header and pointer
+// lines, rewind entries before them as code blocks, duplicates and missed texts reported.
+#pragma once
+
+#include "dump/dump_state.h"
+#include "text/text_env.h"
+
+// Expects textList to end with the sentinel (text address kSentinelAddress).
+void dumpPass(DumpState& state, TextEnv& text);

@@ -1,0 +1,1 @@
+#include "dump/dump_state.h"

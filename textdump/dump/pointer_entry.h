@@ -1,0 +1,35 @@
+// One pointer of the image and the text it leads to: nine signed 32-bit fields and a label.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// The text address of the end sentinel that closes textList for a dump pass.
+constexpr int32_t kSentinelAddress = 0x7FFFFFFF;
+// A pointerAddress or tableBase of -1 means "none".
+constexpr int32_t kNone = -1;
+
+struct PointerEntry {
+  int32_t kind = 1;
+  int32_t serial = 0;
+  int32_t pointerAddress = 0;
+  int32_t rewindExtra1 = 0;
+  int32_t tableBase = 0;
+  int32_t offsetScale = 0;
+  int32_t textAddress = 0;
+  int32_t rewindExtra2 = 0;
+  int32_t pointerStride = 0;
+  char label[40] = {};
+
+  // Copies name into the label, cut to the 39 characters the field holds.
+  void setLabel(std::string_view name) {
+    size_t n = name.size() < sizeof label - 1 ? name.size() : sizeof label - 1;
+    std::memcpy(label, name.data(), n);
+    label[n] = '\0';
+  }
+  std::string_view labelText() const { return label; }
+  // Forward: the pointer is stored before its text; rewind-direction: after it.
+  bool isForward() const { return pointerAddress < textAddress; }
+  bool isRewindDirection() const { return textAddress < pointerAddress; }
+};

@@ -1,0 +1,1 @@
+#include "dump/pointer_list.h"

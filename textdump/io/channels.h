@@ -1,0 +1,41 @@
+// Where the words of a run go: the console, the output text, and the exit status that
+// every report turns to -1. Each room is handed these; none of them owns them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "io/sink.h"
+
+// The output text named by OUT_TEXT, written with CR LF line ends. While no file is
+// open, what is written is dropped (the script reader stops a run before that happens).
+class OutputText final : public Sink {
+ public:
+  ~OutputText() override;
+  // Closes the current file, then creates or empties path. False when it cannot be opened.
+  bool open(const std::string& path);
+  bool isOpen() const { return file_ != nullptr; }
+  // Flushes and closes the file; false when any write to it failed.
+  bool close();
+  const std::string& path() const { return path_; }
+
+ protected:
+  bool emit(std::string_view bytes) override;
+
+ private:
+  std::unique_ptr<CrlfFileSink> file_;
+  std::string path_;
+};
+
+struct Channels {
+  explicit Channels(Sink& console) : console(console) {}
+
+  Sink& console;  // standard output: reports begin with a LF and end without one
+  OutputText outText;
+  int32_t exitStatus = 0;
+
+  void fail() { exitStatus = -1; }
+  // Closes the output text; a failed write is reported once, naming the file.
+  void closeOutText();
+};

@@ -1,0 +1,61 @@
+#include "io/sink.h"
+
+#include "io/file_open.h"
+
+void Sink::hex(uint32_t value, int minDigits) {
+  char digits[8];
+  int count = 0;
+  do {
+    digits[count++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  for (int i = count; i < minDigits; ++i) put('0');
+  while (count > 0) put(digits[--count]);
+}
+
+void Sink::dec(int32_t value) {
+  char digits[11];
+  int count = 0;
+  // Work on the unsigned magnitude so that INT32_MIN needs no special case.
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) put('-');
+  while (count > 0) put(digits[--count]);
+}
+
+void Sink::flush() {
+  if (buffer_.empty()) return;
+  if (!emit(buffer_)) good_ = false;
+  buffer_.clear();
+}
+
+bool StreamSink::emit(std::string_view bytes) {
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
+  return std::fflush(stream_) == 0 && ok;
+}
+
+CrlfFileSink::CrlfFileSink(const std::string& path) : file_(openFile(path, FileMode::WriteBinary)) {}
+
+CrlfFileSink::~CrlfFileSink() { close(); }
+
+bool CrlfFileSink::close() {
+  if (file_ == nullptr) return good();
+  flush();
+  bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return ok && good();
+}
+
+bool CrlfFileSink::emit(std::string_view bytes) {
+  if (file_ == nullptr) return false;
+  translated_.clear();
+  translated_.reserve(bytes.size() + bytes.size() / 8);
+  for (char c : bytes) {
+    if (c == '\n') translated_.push_back('\r');
+    translated_.push_back(c);
+  }
+  return std::fwrite(translated_.data(), 1, translated_.size(), file_) == translated_.size();
+}

@@ -1,0 +1,76 @@
+#include "io/sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "io/channels.h"
+#include "io/text_reader.h"
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(Sink, NumbersComeOutAsPrintfWouldWriteThem) {
+  struct Case {
+    uint32_t value;
+    int width;
+    const char* hex;
+  } cases[] = {{0, 1, "0"}, {0xAB, 2, "AB"}, {5, 2, "05"}, {0x1234, 6, "001234"},
+               {0xFFFFFFFC, 1, "FFFFFFFC"}, {0x12345678, 4, "12345678"}};
+  for (const Case& c : cases) {
+    MemorySink sink;
+    sink.hex(c.value, c.width);
+    EXPECT_EQ(sink.text(), c.hex);
+  }
+  MemorySink sink;
+  sink.dec(-1);
+  sink.put(' ');
+  sink.dec(INT32_MIN);
+  sink.put(' ');
+  sink.dec(1234);
+  EXPECT_EQ(sink.text(), "-1 -2147483648 1234");
+}
+
+TEST(OutputText, StoresEveryLineFeedAsCrLfAndKeepsPercentSigns) {
+  std::string path = testing::TempDir() + "crlf_out.txt";
+  OutputText out;
+  ASSERT_TRUE(out.open(path));
+  out.put("\nA%sB\r\n\n");
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(readAll(path), "\r\nA%sB\r\r\n\r\n");
+}
+
+TEST(TextReader, ReadsCrLfAsLfAndTakesLinesInPieces) {
+  std::string path = testing::TempDir() + "pieces.txt";
+  writeAll(path, "abcdef\r\nx\ry\n\r\nlast");
+  auto reader = TextReader::open(path);
+  ASSERT_NE(reader, nullptr);
+  std::string piece;
+  const char* expected[] = {"abcd", "ef\n", "x\ry\n", "\n"};
+  for (const char* e : expected) {
+    ASSERT_TRUE(reader->readPiece(piece, 4));
+    EXPECT_EQ(piece, e);
+    EXPECT_FALSE(reader->atEnd());
+  }
+  ASSERT_TRUE(reader->readPiece(piece, 8));
+  EXPECT_EQ(piece, "last");
+  EXPECT_TRUE(reader->atEnd());  // a last line without LF meets the end while it is read
+  EXPECT_FALSE(reader->readPiece(piece, 4));
+}
+
+TEST(TextReader, FolderOrMissingFileCannotBeOpened) {
+  EXPECT_EQ(TextReader::open(testing::TempDir()), nullptr);
+  EXPECT_EQ(TextReader::open(testing::TempDir() + "no/such/file"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "io/text_reader.h"
+
+#include "io/file_open.h"
+
+namespace {
+constexpr size_t kChunk = 1 << 16;
+}
+
+std::unique_ptr<TextReader> TextReader::open(const std::string& path) {
+  std::FILE* file = openFile(path, FileMode::ReadBinary);
+  if (file == nullptr) return nullptr;
+  return std::make_unique<TextReader>(file);
+}
+
+TextReader::TextReader(std::FILE* file) : file_(file), buffer_(new char[kChunk]) {}
+
+TextReader::~TextReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool TextReader::refill() {
+  if (pos_ < size_) return true;
+  size_ = std::fread(buffer_.get(), 1, kChunk, file_);
+  pos_ = 0;
+  return size_ > 0;
+}
+
+int TextReader::rawPeek() {
+  if (!refill()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+int TextReader::rawGet() {
+  int c = rawPeek();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+int TextReader::get() {
+  int c;
+  if (pending_ != -2) {
+    c = pending_;
+    pending_ = -2;
+  } else {
+    c = rawGet();
+    if (c == '\r' && rawPeek() == '\n') c = rawGet();
+  }
+  if (c < 0) atEnd_ = true;
+  return c;
+}
+
+int TextReader::peek() {
+  if (pending_ == -2) {
+    pending_ = rawGet();
+    if (pending_ == '\r' && rawPeek() == '\n') pending_ = rawGet();
+  }
+  return pending_;
+}
+
+bool TextReader::readPiece(std::string& piece, size_t maxChars) {
+  piece.clear();
+  while (piece.size() < maxChars) {
+    int c = get();
+    if (c < 0) break;
+    piece.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !piece.empty();
+}
+
+void TextReader::rewind() {
+  std::rewind(file_);
+  size_ = 0;
+  pos_ = 0;
+  atEnd_ = false;
+  pending_ = -2;
+}

@@ -1,0 +1,43 @@
+// Text files read in the Windows manner on every platform: CR LF comes out as LF (a lone
+// CR stays), and lines are taken in pieces of a fixed size, the way a C program takes
+// them with fgets. The script, rewind and table readers all read through this.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class TextReader {
+ public:
+  // nullptr when the file cannot be opened (a folder counts as such).
+  static std::unique_ptr<TextReader> open(const std::string& path);
+  explicit TextReader(std::FILE* file);
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+
+  // Takes at most maxChars characters into piece, stopping after a LF. Returns false,
+  // leaving piece empty, when not one character could be taken. The piece may hold NUL
+  // bytes; callers that treat it as a C string see it end at the first one.
+  bool readPiece(std::string& piece, size_t maxChars);
+  // Next character (0..255) without taking it; -1 at the end of the file.
+  int peek();
+  // Next character, taken; -1 at the end of the file.
+  int get();
+  // Back to the first byte of the file, end-of-file condition cleared.
+  void rewind();
+  // The end-of-file condition: set once a read has met the end of the file.
+  bool atEnd() const { return atEnd_; }
+
+ private:
+  int rawGet();
+  int rawPeek();
+  bool refill();
+
+  std::FILE* file_;
+  std::unique_ptr<char[]> buffer_;
+  size_t size_ = 0;
+  size_t pos_ = 0;
+  bool atEnd_ = false;
+  int pending_ = -2;  // a character peeked and not yet taken; -2 when none
+};

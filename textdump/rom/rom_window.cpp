@@ -1,0 +1,1 @@
+#include "rom/rom_window.h"

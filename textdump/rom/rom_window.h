@@ -1,0 +1,44 @@
+// The in-memory copy of the image: up to 4 MiB read once per load, then every text is
+// read from here byte by byte, each byte with one bound test.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "io/channels.h"
+
+class RomWindow {
+ public:
+  static constexpr int32_t kCapacity = 0x400000;
+
+  explicit RomWindow(Channels& io);
+
+  // Reads up to kCapacity bytes of file from offset on in one read; the read position
+  // goes to address 0. Reports nothing: a short or empty image simply loads less.
+  void load(std::FILE* file, long offset);
+  // The same from bytes in memory (tests, fuzzers); at most kCapacity are taken.
+  void loadBytes(std::string_view bytes);
+
+  // Splits address into pageBase (low 16 bits cleared) and pageOffset. No bound test.
+  void seek(int32_t address);
+  int32_t currentAddress() const;
+  // Reads count bytes (at least 1) and returns the last. A read outside the loaded data
+  // returns 0xFF at once without advancing and makes the exit status -1.
+  uint8_t readBytes(int count);
+  // Takes count bytes and writes each to the output text as "<$XX>". A byte outside the
+  // loaded data is written as <$FF>, makes the exit status -1 and does not advance.
+  void dumpBytes(int count);
+
+  int32_t loadedCount() const { return loadedCount_; }
+  int32_t pageBase() const { return pageBase_; }
+  int32_t pageOffset() const { return pageOffset_; }
+
+ private:
+  Channels& io_;
+  std::unique_ptr<uint8_t[]> image_;
+  int32_t loadedCount_ = 0;
+  int32_t pageBase_ = 0;
+  int32_t pageOffset_ = 0;
+};

@@ -1,0 +1,1 @@
+#include "text/char_table.h"

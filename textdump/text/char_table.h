@@ -1,0 +1,35 @@
+// The character table: a text of at most 39 bytes for each 16-bit code, found by
+// indexing alone. A one-byte code b uses slot b; a two-byte code lead*256+trail.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/channels.h"
+
+class CharTable {
+ public:
+  static constexpr int kSlots = 65536;
+  static constexpr size_t kMaxText = 39;  // a 40-byte slot with its terminating zero
+
+  CharTable();
+  // The slot's text; empty when the code is not in the table.
+  std::string_view text(uint16_t code) const {
+    return {&texts_[static_cast<size_t>(code) * kSlotSize], lengths_[code]};
+  }
+  bool has(uint16_t code) const { return lengths_[code] != 0; }
+  // Stores text (cut at its first NUL and to kMaxText bytes); an empty text empties the slot.
+  void set(uint16_t code, std::string_view text);
+  void clear();
+
+ private:
+  static constexpr size_t kSlotSize = 40;
+  std::unique_ptr<char[]> texts_;
+  std::unique_ptr<uint8_t[]> lengths_;
+};
+
+// Replaces the table with the entries of the table file at path. A file that cannot be
+// opened is reported on the console, makes the exit status -1 and keeps the old table.
+void loadTable(CharTable& table, const std::string& path, Channels& io);
