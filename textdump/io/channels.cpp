@@ -8,23 +8,34 @@ bool OutputText::open(const std::string& path) {
   auto file = std::make_unique<CrlfFileSink>(path);
   if (!file->isOpen()) return false;
   file_ = std::move(file);
+  target_ = file_.get();
   resetGood();
   return true;
 }
 
+void OutputText::openTarget(Sink& target, const std::string& name) {
+  close();
+  path_ = name;
+  target_ = &target;
+  resetGood();
+}
+
 bool OutputText::close() {
-  if (file_ == nullptr) return true;
+  if (target_ == nullptr) return true;
   flush();
-  bool ok = good() && file_->close();
+  target_->flush();
+  bool ok = good() && target_->good();
+  if (file_ != nullptr) ok = file_->close() && ok;
   file_.reset();
+  target_ = nullptr;
   return ok;
 }
 
 bool OutputText::emit(std::string_view bytes) {
-  if (file_ == nullptr) return true;
-  file_->put(bytes);
-  file_->flush();
-  return file_->good();
+  if (target_ == nullptr) return true;
+  target_->put(bytes);
+  target_->flush();
+  return target_->good();
 }
 
 void Channels::closeOutText() {

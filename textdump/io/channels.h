@@ -15,7 +15,10 @@ class OutputText final : public Sink {
   ~OutputText() override;
   // Closes the current file, then creates or empties path. False when it cannot be opened.
   bool open(const std::string& path);
-  bool isOpen() const { return file_ != nullptr; }
+  // Closes the current file and sends what follows to target, which the caller keeps
+  // alive (tests capture the text this way, before the CR LF translation of a file).
+  void openTarget(Sink& target, const std::string& name);
+  bool isOpen() const { return target_ != nullptr; }
   // Flushes and closes the file; false when any write to it failed.
   bool close();
   const std::string& path() const { return path_; }
@@ -25,6 +28,7 @@ class OutputText final : public Sink {
 
  private:
   std::unique_ptr<CrlfFileSink> file_;
+  Sink* target_ = nullptr;
   std::string path_;
 };
 
