@@ -1,1 +1,65 @@
 #include "dump/embedded.h"
+
+#include "dump/entry_report.h"
+
+namespace {
+
+// Entries whose text the read position has already left behind can no longer be
+// written in place; an entry that points at itself is dropped without a word.
+void dropPassed(PointerList& list, int32_t address, const RomWindow& rom, Channels& io) {
+  while (!list.empty() && list.front().textAddress < address) {
+    const PointerEntry& passed = list.front();
+    if (passed.isForward()) {
+      reportEntry(io.console, "\n[*** ABORT WRITE FORWARD = ", passed.serial, passed,
+                  rom.currentAddress());
+      io.fail();
+    } else if (passed.isRewindDirection()) {
+      reportEntry(io.console, "\n[*** ABORT WRITE REWIND = ", passed.serial, passed,
+                  rom.currentAddress());
+      io.fail();
+    }
+    list.popFront();
+  }
+}
+
+void writeEmbWrite(Channels& io, int32_t number) {
+  io.outText.put("\n#EMBWRITE(");
+  io.outText.dec(number);
+  io.outText.put(')');
+}
+
+// A forward pointer keeps its serial as its name; a rewind-direction one is named by the
+// run-wide counter, so its numbers never repeat across dump commands.
+bool settleAt(PointerList& list, int32_t address, int32_t& embWriteNumber, const RomWindow& rom,
+              Channels& io) {
+  bool settled = false;
+  while (!list.empty() && list.front().textAddress == address) {
+    PointerEntry entry = list.front();
+    if (entry.isForward()) {
+      writeEmbWrite(io, entry.serial);
+      reportEntry(io.console, "\n[WRITE FORWARD = ", entry.serial, entry, rom.currentAddress());
+    } else if (entry.isRewindDirection()) {
+      writeEmbWrite(io, embWriteNumber);
+      entry.serial = embWriteNumber++;
+      reportEntry(io.console, "\n[WRITE REWIND = ", entry.serial, entry, rom.currentAddress());
+    }
+    list.popFront();
+    settled = true;
+  }
+  return settled;
+}
+
+}  // namespace
+
+void resolveEmbedded(PointerList& list, int32_t address, int32_t& embWriteNumber,
+                     const RomWindow& rom, Channels& io) {
+  dropPassed(list, address, rom, io);
+  if (settleAt(list, address, embWriteNumber, rom, io)) io.outText.put('\n');
+}
+
+void insertAndSettle(PointerList& list, const PointerEntry& entry, int32_t& embWriteNumber,
+                     const RomWindow& rom, Channels& io) {
+  list.insertByText(entry);
+  int32_t readAddress = rom.currentAddress();
+  if (readAddress > 0) resolveEmbedded(list, readAddress - 1, embWriteNumber, rom, io);
+}
