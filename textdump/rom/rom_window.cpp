@@ -1,1 +1,52 @@
 #include "rom/rom_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "rom/byte_marker.h"
+
+// The buffer is left uninitialised: only the loaded bytes are ever read, and a fresh
+// process should not pay for touching 4 MiB it may never use.
+RomWindow::RomWindow(Channels& io) : io_(io), image_(new uint8_t[kCapacity]) {}
+
+void RomWindow::load(std::FILE* file, long offset) {
+  loadedCount_ = 0;
+  if (std::fseek(file, offset, SEEK_SET) == 0) {
+    loadedCount_ = static_cast<int32_t>(std::fread(image_.get(), 1, kCapacity, file));
+  }
+  seek(0);
+}
+
+void RomWindow::loadBytes(std::string_view bytes) {
+  size_t count = std::min(bytes.size(), static_cast<size_t>(kCapacity));
+  if (count > 0) std::memcpy(image_.get(), bytes.data(), count);
+  loadedCount_ = static_cast<int32_t>(count);
+  seek(0);
+}
+
+void RomWindow::seek(int32_t address) {
+  uint32_t bits = static_cast<uint32_t>(address);
+  pageBase_ = static_cast<int32_t>(bits & 0xFFFF0000u);
+  pageOffset_ = static_cast<int32_t>(bits & 0xFFFFu);
+}
+
+int32_t RomWindow::currentAddress() const {
+  return static_cast<int32_t>(static_cast<uint32_t>(pageBase_) +
+                              static_cast<uint32_t>(pageOffset_));
+}
+
+uint8_t RomWindow::readBytes(int count) {
+  uint8_t byte = 0xFF;
+  for (int i = 0; i < count; ++i) {
+    if (!tryRead(byte)) break;
+  }
+  return byte;
+}
+
+void RomWindow::dumpBytes(int count) {
+  for (int i = 0; i < count; ++i) {
+    uint8_t byte;
+    tryRead(byte);  // a byte past the data comes out as 0xFF, already reported
+    writeByteMarker(io_.outText, byte);
+  }
+}

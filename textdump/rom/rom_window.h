@@ -27,6 +27,20 @@ class RomWindow {
   // Reads count bytes (at least 1) and returns the last. A read outside the loaded data
   // returns 0xFF at once without advancing and makes the exit status -1.
   uint8_t readBytes(int count);
+  // Reads one byte as readBytes(1) does, and tells whether it lay in the loaded data
+  // (on failure byte is 0xFF, the exit status is -1 and the position stays).
+  bool tryRead(uint8_t& byte) {
+    // Unsigned, so that a negative address fails the same single test as one past the end.
+    uint32_t position = static_cast<uint32_t>(pageBase_) + static_cast<uint32_t>(pageOffset_);
+    if (position >= static_cast<uint32_t>(loadedCount_)) {
+      io_.fail();
+      byte = 0xFF;
+      return false;
+    }
+    byte = image_[position];
+    ++pageOffset_;
+    return true;
+  }
   // Takes count bytes and writes each to the output text as "<$XX>". A byte outside the
   // loaded data is written as <$FF>, makes the exit status -1 and does not advance.
   void dumpBytes(int count);

@@ -1,1 +1,87 @@
 #include "text/char_table.h"
+
+#include <cstring>
+
+#include "io/text_reader.h"
+
+namespace {
+
+constexpr size_t kPieceSize = 255;  // a 256-byte line buffer with its terminating zero
+
+bool isAsciiAlnum(int c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The key width is where the first "=" stands among the indexes 2, 4, 6 and 8.
+size_t keyWidth(std::string_view line) {
+  for (size_t width = 2; width <= 8; width += 2) {
+    if (width < line.size() && line[width] == '=') return width;
+  }
+  return 0;
+}
+
+// Stores one entry line; a line that is no valid entry, or whose key has no slot,
+// changes nothing.
+void storeEntry(CharTable& table, std::string_view line) {
+  line = line.substr(0, line.find('\0'));  // the line is a C string to the file's reader
+  size_t width = keyWidth(line);
+  if (width == 0) return;
+  uint32_t key = 0;
+  for (size_t i = 0; i < width; ++i) {
+    int digit = hexValue(line[i]);
+    if (digit < 0) return;
+    key = key << 4 | static_cast<uint32_t>(digit);
+  }
+  if (key > 0xFFFF) return;
+  std::string_view text = line.substr(width + 1);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  table.set(static_cast<uint16_t>(key), text);
+}
+
+// Consumes a complete UTF-8 byte-order mark; anything less is read from the first byte.
+void skipByteOrderMark(TextReader& reader) {
+  if (reader.get() == 0xEF && reader.get() == 0xBB && reader.get() == 0xBF) return;
+  reader.rewind();
+}
+
+}  // namespace
+
+// Only the lengths need a start value: a slot's bytes are read up to its length alone.
+CharTable::CharTable() : texts_(new char[kSlots * kSlotSize]), lengths_(new uint8_t[kSlots]()) {}
+
+void CharTable::set(uint16_t code, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
+  char* slot = &texts_[static_cast<size_t>(code) * kSlotSize];
+  if (!text.empty()) std::memcpy(slot, text.data(), text.size());
+  slot[text.size()] = '\0';
+  lengths_[code] = static_cast<uint8_t>(text.size());
+}
+
+void CharTable::clear() {
+  std::memset(lengths_.get(), 0, kSlots);
+}
+
+void loadTable(CharTable& table, const std::string& path, Channels& io) {
+  std::unique_ptr<TextReader> reader = TextReader::open(path);
+  if (reader == nullptr) {
+    io.console.put("\nTable file not found: ");
+    io.console.put(path);
+    io.fail();
+    return;
+  }
+  table.clear();
+  skipByteOrderMark(*reader);
+  std::string line;
+  for (int next = reader->peek(); next >= 0; next = reader->peek()) {
+    reader->readPiece(line, kPieceSize);
+    if (isAsciiAlnum(next)) storeEntry(table, line);
+  }
+}
