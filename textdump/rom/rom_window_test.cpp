@@ -9,8 +9,8 @@ namespace {
 
 struct Rig {
   MemorySink console;
+  MemorySink out;  // outlives io, whose output text hands it the last bytes
   Channels io{console};
-  MemorySink out;
   RomWindow rom{io};
   Rig() { io.outText.openTarget(out, "out"); }
   std::string output() {

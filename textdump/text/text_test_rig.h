@@ -8,8 +8,8 @@
 
 struct TextTestRig {
   MemorySink console;
+  MemorySink out;  // outlives io, whose output text hands it the last bytes
   Channels io{console};
-  MemorySink out;
   RomWindow rom{io};
   CharTable table;
   CodeSettings settings;
