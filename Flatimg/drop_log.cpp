@@ -1,0 +1,31 @@
+// The log line of one dropped file, the same for the dialog and the command line: the
+// name, then either the not-an-image text, or ": Working..." and the outcome.
+#include "flatimg.h"
+
+int logDroppedFile(const char* fullPath, const char* fileName, unsigned char* trackBuffer,
+                   LogSink& log) {
+  const ImageType type = ImageTypeOf(fullPath);
+  log.name(fileName);
+  if (type == kNotImage) {
+    log.text(texts::kNotImageLine);
+    log.endLine();
+    return 0;
+  }
+  log.text(texts::kWorking);
+  log.show();
+  const int result = ConvertImage(fullPath, type, trackBuffer);
+  if (result == 0) {
+    log.text(texts::kOk);
+  } else if (const Text* reason = textOf(failureText)) {
+    log.text(*reason);
+  }
+  log.endLine();
+  return result;
+}
+
+void logDropEnd(LogSink& log) {
+  log.text(texts::kComplete);
+  log.endLine();
+  log.text(texts::kSeparator);
+  log.endLine();
+}

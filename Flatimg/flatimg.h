@@ -1,0 +1,132 @@
+// Flatimg in one page: what the portable conversion core offers its two front ends (the
+// Windows dialog and the command line), and what the core asks of the operating system
+// port beneath it. The core includes no platform header; each port implements the second
+// half of this file once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------
+// Provided by the core
+// ---------------------------------------------------------------------------------------
+
+// What a path's extension says the file is.
+enum ImageType : int {
+  kNotImage = 0,  // none of the extensions below
+  kDcpImage = 1,  // ".dcp" or ".dcu"
+  kDimImage = 2,  // ".dim"
+  kD2fImage = 3,  // ".d2f": recognised, never converted
+};
+
+inline constexpr std::size_t kTrackSize = 8192;
+inline constexpr int kTrackCount = 154;
+inline constexpr std::size_t kFailureTextSize = 256;
+
+// The reason of the last failed conversion that was not shown in a message box, as code
+// page 932 bytes; empty after a success or a message-box failure.
+extern char failureText[kFailureTextSize];
+
+// Takes the extension from the last '.' of the path; letter case does not matter.
+ImageType ImageTypeOf(const char* path);
+
+// Converts the image at path into a raw xdf image beside it (the last three bytes of the
+// path become "xdf"). trackBuffer is kTrackSize bytes of the caller's scratch. Returns 0
+// on success and 1 on failure, whose reason was either shown through portShowFailure or
+// stands in failureText.
+int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer);
+
+// A fixed text of the program in both of its encodings: code page 932 for Windows, UTF-8
+// for the command line.
+struct Text {
+  const char* cp932;
+  const char* utf8;
+};
+
+namespace texts {
+extern const Text kReadError;       // a read failed or delivered less
+extern const Text kUnsupported;     // the media type is not the one converted
+extern const Text kNotDim;          // a .dim file without its signature
+extern const Text kWriteError;      // a write to the output failed or wrote less
+extern const Text kNotImageLine;    // log line end of a file that is no image
+extern const Text kWorking;         // log line of a conversion, until its outcome
+extern const Text kOk;              // log line end of a converted file
+extern const Text kComplete;        // first closing line of a drop
+extern const Text kSeparator;       // second closing line of a drop
+extern const Text kBanner;          // the dialog's text before the first drop
+extern const Text kCaption;         // the program's name, caption of its message boxes
+extern const Text kCannotOpen;      // message: the source cannot be opened
+extern const Text kCannotCreate;    // message: the output cannot be created
+extern const Text kCannotAllocate;  // message: memory cannot be had
+}  // namespace texts
+
+// The failure reason whose code page 932 form equals bytes (as failureText holds it), or
+// nullptr.
+const Text* textOf(const char* bytes);
+
+// Where the lines of one drop go. The core hands over the pieces of each line; the front
+// end decides on the encoding and the line end.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // A file name as the platform gave it.
+  virtual void name(const char* fileName) = 0;
+  virtual void text(const Text& text) = 0;
+  virtual void endLine() = 0;
+  // Called while a conversion is about to run, so that its line can be seen meanwhile.
+  virtual void show() = 0;
+};
+
+// Logs and, for an image, converts one dropped file: fullPath goes to the conversion,
+// fileName to the log. Returns the conversion's result (0 for a file that is no image).
+int logDroppedFile(const char* fullPath, const char* fileName, unsigned char* trackBuffer,
+                   LogSink& log);
+// The closing lines of every drop.
+void logDropEnd(LogSink& log);
+
+// The file name of a code page 932 path: the text after its last backslash, where a 0x5C
+// that is the second byte of a double-byte character is no backslash.
+const char* fileNameOf(const char* path);
+
+// The running log of the dialog in a fixed store: appending never fails; when a piece
+// would not fit, the oldest lines are dropped so that the newest always fit.
+class LogText {
+ public:
+  static constexpr std::size_t kStoreSize = 32768;
+  // store is kStoreSize zero-filled bytes of the caller's.
+  explicit LogText(char* store) : store_(store) {}
+  void append(const char* piece);
+  const char* text() const { return store_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void dropOldestLines(std::size_t needed);
+  char* store_;
+  std::size_t size_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Provided by the operating system port
+// ---------------------------------------------------------------------------------------
+
+// An open file; kNoFile when opening failed.
+using PortFile = std::intptr_t;
+inline constexpr PortFile kNoFile = -1;
+
+// Opens an existing file for sequential reading; others may read it but not write it.
+PortFile portOpenSource(const char* path);
+// Creates the file anew for sequential writing, replacing one of that name.
+PortFile portCreateOutput(const char* path);
+// Reads up to size bytes; false on a failure. delivered tells how many arrived.
+bool portRead(PortFile file, void* buffer, std::uint32_t size, std::uint32_t* delivered);
+// Writes size bytes; false unless all of them were written.
+bool portWrite(PortFile file, const void* buffer, std::uint32_t size);
+// The whole size of the open file.
+std::uint64_t portSizeOf(PortFile file);
+void portClose(PortFile file);
+// Tells the user of a failure about path: a message box on Windows, standard error on the
+// command line. Returns once the user has seen it.
+void portShowFailure(const char* path, const char* message);
+// nullptr when the memory cannot be had.
+void* portAllocate(std::size_t size);
+void portFree(void* block);
