@@ -26,8 +26,8 @@ void RomWindow::loadBytes(std::string_view bytes) {
 
 void RomWindow::seek(int32_t address) {
   uint32_t bits = static_cast<uint32_t>(address);
-  pageBase_ = static_cast<int32_t>(bits & 0xFFFF0000u);
-  pageOffset_ = static_cast<int32_t>(bits & 0xFFFFu);
+  pageBase_ = static_cast<int32_t>(bits & 0xFFFF0000U);
+  pageOffset_ = static_cast<int32_t>(bits & 0xFFFFU);
 }
 
 int32_t RomWindow::currentAddress() const {

@@ -22,7 +22,7 @@ void writeOneByteMissing(TextEnv& env, uint8_t code) {
   console.hex(code, 2);
   console.put(" [");
   // The byte has just been read, so it stands one below the read position.
-  console.hex(static_cast<uint32_t>(env.rom.currentAddress()) - 1u, 6);
+  console.hex(static_cast<uint32_t>(env.rom.currentAddress()) - 1U, 6);
   console.put(']');
   env.io.fail();
   writeByteMarker(env.io.outText, code);
