@@ -10,4 +10,6 @@ void extractTerminated(TextEnv& env);
 void extractFixed(TextEnv& env);
 
 // Lead bytes of two-byte codes: 0x80 to 0x9F and 0xE0 to 0xFF.
-inline bool isLeadByte(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
+inline bool isLeadByte(uint8_t b) {
+  return (b >= 0x80 && b <= 0x9F) || b >= 0xE0;
+}
