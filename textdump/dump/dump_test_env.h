@@ -1,0 +1,85 @@
+// What the dump room's tests share: a small image and table, memory sinks for the
+// console and the output text, and a builder for entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dump/dump_state.h"
+#include "io/channels.h"
+#include "rom/rom_window.h"
+#include "text/char_table.h"
+#include "text/text_env.h"
+
+struct EntrySpec {
+  int32_t pointer;
+  int32_t text;
+  std::string_view label = "";
+  int32_t serial = -1;
+  int32_t tableBase = kNone;
+  int32_t stride = 0;
+  int32_t scale = 0;
+};
+
+inline PointerEntry makeEntry(const EntrySpec& spec) {
+  PointerEntry entry;
+  entry.pointerAddress = spec.pointer;
+  entry.textAddress = spec.text;
+  entry.setLabel(spec.label);
+  entry.serial = spec.serial;
+  entry.tableBase = spec.tableBase;
+  entry.pointerStride = spec.stride;
+  entry.offsetScale = spec.scale;
+  return entry;
+}
+
+class DumpTestEnv {
+ public:
+  MemorySink console;
+  MemorySink out;  // declared before io: the output text flushes into it when io goes
+  Channels io{console};
+  RomWindow rom{io};
+  CharTable table;
+  CodeSettings code;
+  DumpState state;
+  TextEnv env{table, rom, code, io};
+
+  DumpTestEnv() {
+    io.outText.openTarget(out, "out");
+    state.bankLow.fill(kSentinelAddress);
+    table.set(0x41, "A");
+    table.set(0x42, "B");
+    table.set(0x00, "[END]");
+  }
+
+  // An image of size bytes of 0x41 with the given bytes placed at their addresses.
+  void loadImage(size_t size, const std::vector<std::pair<size_t, std::string>>& placed) {
+    std::string image(size, 'A');
+    for (const auto& [at, bytes] : placed) image.replace(at, bytes.size(), bytes);
+    rom.loadBytes(image);
+  }
+
+  // A pointer command's entry: counted as pending, as the pointer commands do.
+  void addText(const EntrySpec& spec) {
+    state.textList.insertByText(makeEntry(spec));
+    ++state.pendingTexts;
+  }
+  void addRewind(const EntrySpec& spec) { state.rewindList.insertByText(makeEntry(spec)); }
+  void addSentinel() {
+    state.textList.insertByText(makeEntry({.pointer = kNone, .text = kSentinelAddress}));
+  }
+
+  std::string outText() {
+    io.outText.flush();
+    return out.text();
+  }
+  std::string consoleText() { return console.text(); }
+};
+
+// The footer the extraction closes a text with.
+inline std::string footer(std::string_view range) {
+  return "\n//[" + std::string(range) + "]\n" + std::string(48, '/');
+}

@@ -1,0 +1,152 @@
+#include "dump/pointer_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "dump/dump_state.h"
+
+namespace {
+
+struct Keys {
+  int32_t text;
+  int32_t pointer;
+  int32_t serial;  // tells apart entries equal in both keys
+};
+
+std::vector<Keys> drain(PointerList& list) {
+  std::vector<Keys> order;
+  while (!list.empty()) {
+    const PointerEntry& e = list.front();
+    order.push_back({e.textAddress, e.pointerAddress, e.serial});
+    list.popFront();
+  }
+  return order;
+}
+
+bool operator==(const Keys& a, const Keys& b) {
+  return a.text == b.text && a.pointer == b.pointer && a.serial == b.serial;
+}
+
+TEST(PointerList, KeepsTextThenPointerOrderAndInsertionOrderOnTies) {
+  struct Case {
+    const char* name;
+    std::vector<Keys> inserted;
+    std::vector<Keys> expected;
+  } cases[] = {
+      {"text first, then pointer",
+       {{0x100, 0x80, 0}, {0x100, 0x50, 1}, {0xFF, 0x900, 2}},
+       {{0xFF, 0x900, 2}, {0x100, 0x50, 1}, {0x100, 0x80, 0}}},
+      {"equal keys stay in insertion order",
+       {{0x10, 0x4, 0}, {0x10, 0x4, 1}, {0x10, 0x2, 2}, {0x10, 0x4, 3}},
+       {{0x10, 0x2, 2}, {0x10, 0x4, 0}, {0x10, 0x4, 1}, {0x10, 0x4, 3}}},
+      {"no pointer comes before real pointers",
+       {{0x10, 0x4, 0}, {0x10, -1, 1}},
+       {{0x10, -1, 1}, {0x10, 0x4, 0}}},
+      {"negative text addresses sort before 0",
+       {{0, 0, 0}, {INT32_MIN, 0, 1}, {-1, 0, 2}},
+       {{INT32_MIN, 0, 1}, {-1, 0, 2}, {0, 0, 0}}},
+      {"sentinel goes behind equal or lower pointers",
+       {{kSentinelAddress, 5, 0},
+        {0x7FFFFFFE, 9, 1},
+        {kSentinelAddress, -1, 2},
+        {kSentinelAddress, 7, 3},
+        {kSentinelAddress, -1, 4}},
+       {{0x7FFFFFFE, 9, 1},
+        {kSentinelAddress, -1, 2},
+        {kSentinelAddress, -1, 4},
+        {kSentinelAddress, 5, 0},
+        {kSentinelAddress, 7, 3}}},
+  };
+  for (const Case& c : cases) {
+    PointerList list;
+    for (const Keys& k : c.inserted) {
+      PointerEntry e;
+      e.textAddress = k.text;
+      e.pointerAddress = k.pointer;
+      e.serial = k.serial;
+      list.insertByText(e);
+    }
+    EXPECT_EQ(list.size(), c.inserted.size()) << c.name;
+    EXPECT_TRUE(drain(list) == c.expected) << c.name;
+  }
+}
+
+// The order of the simple linear insert: before the first entry with a greater text
+// address, or an equal one and a greater pointer address.
+void referenceInsert(std::vector<Keys>& list, const Keys& k) {
+  auto at = list.begin();
+  while (at != list.end() &&
+         !(k.text < at->text || (k.text == at->text && k.pointer < at->pointer))) {
+    ++at;
+  }
+  list.insert(at, k);
+}
+
+TEST(PointerList, InterleavedInsertsAndReadsMatchTheLinearInsert) {
+  std::mt19937 random(3);
+  PointerList list;
+  std::vector<Keys> reference;
+  int32_t serial = 0;
+  // Bursts of inserts, then of reads that look at the front after every insert, as the
+  // settling hook does, with few distinct keys so that ties are common.
+  for (int round = 0; round < 200; ++round) {
+    int inserts = static_cast<int>(random() % (round % 3 == 0 ? 300 : 5));
+    for (int i = 0; i < inserts; ++i) {
+      Keys k{static_cast<int32_t>(random() % 16) - 4, static_cast<int32_t>(random() % 3), serial++};
+      PointerEntry e;
+      e.textAddress = k.text;
+      e.pointerAddress = k.pointer;
+      e.serial = k.serial;
+      list.insertByText(e);
+      referenceInsert(reference, k);
+      ASSERT_EQ(list.front().serial, reference.front().serial);
+    }
+    int reads = static_cast<int>(random() % 40);
+    for (int i = 0; i < reads && !reference.empty(); ++i) {
+      ASSERT_EQ(list.size(), reference.size());
+      ASSERT_EQ(list.front().serial, reference.front().serial) << round;
+      list.popFront();
+      reference.erase(reference.begin());
+    }
+  }
+  EXPECT_TRUE(drain(list) == reference);
+}
+
+TEST(PointerList, HoldsCopiesWithAllFields) {
+  PointerEntry e;
+  e.serial = 7;
+  e.rewindExtra1 = 11;
+  e.rewindExtra2 = 12;
+  e.setLabel(std::string(50, 'x'));
+  PointerList list;
+  list.insertByText(e);
+  e.serial = 8;
+  EXPECT_EQ(list.front().serial, 7);
+  EXPECT_EQ(list.front().rewindExtra1, 11);
+  EXPECT_EQ(list.front().rewindExtra2, 12);
+  EXPECT_EQ(list.front().labelText(), std::string(39, 'x'));
+  list.clear();
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(AddressFlags, MarksOnlyAddressesItCoversAndClears) {
+  AddressFlags flags;
+  for (int32_t address : {0, 0x123456, 0xFFFFFF}) {
+    EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
+    flags.mark(address, AddressFlags::kWritten);
+    EXPECT_TRUE(flags.test(address, AddressFlags::kWritten));
+    EXPECT_FALSE(flags.test(address, 0x01));
+  }
+  for (int32_t address : {-1, 0x1000000, INT32_MIN, kSentinelAddress}) {
+    flags.mark(address, AddressFlags::kWritten);
+    EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
+  }
+  flags.clear();
+  EXPECT_FALSE(flags.test(0x123456, AddressFlags::kWritten));
+  EXPECT_FALSE(flags.test(0xFFFFFF, AddressFlags::kWritten));
+}
+
+}  // namespace
