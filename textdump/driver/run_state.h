@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "dump/dump_state.h"
@@ -27,7 +28,7 @@ struct RunState {
   ~RunState();
 
   Console console;
-  Channels io;  // console.out, outText, exitStatus
+  Channels io;                       // console.out, outText, exitStatus
   std::vector<std::FILE*> romFiles;  // every image opened stays open; the last is romFile
   RomWindow rom;
   CharTable table;
@@ -45,6 +46,10 @@ struct RunState {
 // sets every bankLow to 0x7FFFFFFF. The rest of the state stays as it is.
 void resetRunState(RunState& state);
 
-// Writes message to standard error, reads one character from standard input, sets the
-// exit status to -1 and marks the run as stopped.
+// Writes message and path and a LF to standard error, then reads one character from
+// standard input: the stop both the entry and the run make.
+void stopOnConsole(Console& console, std::string_view message, std::string_view path);
+
+// Writes message and path and a LF to standard error, reads one character from standard input, sets
+// the exit status to -1 and marks the run as stopped.
 void fatalStop(RunState& state, std::string_view message, std::string_view path);

@@ -1,1 +1,90 @@
 #include "driver/script_reader.h"
+
+#include <iterator>
+
+#include "driver/commands.h"
+#include "driver/script_lines.h"
+#include "io/text_reader.h"
+
+namespace {
+
+constexpr size_t kScriptPiece = 511;
+
+struct Command {
+  std::string_view word;
+  CommandHandler handler;
+};
+
+// In the order in which a command word is compared.
+constexpr Command kCommands[] = {
+    {"PRINT", printCommand},
+    {"JMP", jmpCommand},
+    {"RAW", rawCommand},
+    {"RAW_LOGICAL", rawLogicalCommand},
+    {"RAW_OFFSET", rawOffsetCommand},
+    {"RAW_INDEX", rawIndexCommand},
+    {"BASE_SET", baseSetCommand},
+    {"TABLE-16", table16Command},
+    {"TABLE-24", table24Command},
+    {"TABLE-32", table32Command},
+    {"FIXED_STRING", fixedStringCommand},
+    {"WARN_STRING", warnStringCommand},
+    {"REWIND", rewindCommand},
+    {"LOAD_ROM", loadRomCommand},
+    {"LOAD_TABLE", loadTableCommand},
+    {"OUT_TEXT", outTextCommand},
+    {"DUMP", dumpCommand},
+    {"DUMP_MODE", dumpModeCommand},
+    {"DUMP_PC98", dumpPc98Command},
+    {"DUMP_PC98_MODE", dumpPc98ModeCommand},
+};
+
+std::string_view commandWord(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && isScriptSpace(line[start])) ++start;
+  size_t end = start;
+  while (end < line.size() && !isScriptSpace(line[end])) ++end;
+  return line.substr(start, end - start);
+}
+
+void runLine(RunState& state, ScriptState& script, std::string_view text) {
+  ScriptLine line{text, commandWord(text)};
+  for (const Command& command : kCommands) {
+    if (line.word == command.word) {
+      command.handler(state, script, line);
+      return;
+    }
+  }
+}
+
+void writeBankSummary(RunState& state) {
+  Sink& console = state.io.console;
+  for (size_t bank = 0; bank < state.dump.bankHigh.size(); ++bank) {
+    if (state.dump.bankHigh[bank] <= 0) continue;
+    console.put("\n[");
+    console.hex(static_cast<uint32_t>(bank), 2);
+    console.put("] ");
+    console.hex(static_cast<uint32_t>(state.dump.bankLow[bank]), 6);
+    console.put('-');
+    console.hex(static_cast<uint32_t>(state.dump.bankHigh[bank]), 6);
+  }
+}
+
+}  // namespace
+
+void runScript(RunState& state, const std::string& path) {
+  state.dump.pendingTexts = 0;
+  state.dump.textList.clear();
+  auto reader = TextReader::open(path);
+  if (reader == nullptr) {
+    fatalStop(state, "ERROR - no FILE ", path);
+    return;
+  }
+  ScriptState script;
+  forEachLine(*reader, kScriptPiece, [&](std::string_view text) {
+    runLine(state, script, text);
+    return !state.stopped;
+  });
+  reader.reset();
+  if (!state.stopped) writeBankSummary(state);
+}

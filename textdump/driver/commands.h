@@ -1,0 +1,63 @@
+// The script commands: what a handler is given, and one handler per command word.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/operands.h"
+#include "driver/run_state.h"
+
+// The values that pointer lines use; they live for one script.
+struct ScriptState {
+  int32_t tableBase = 0;  // -1: the pointers belong to no table
+  int32_t pointerStride = 4;
+  int32_t offsetScale = 4;
+  int32_t rawOffset = 0;
+  int32_t rawIndex = 0;
+};
+
+struct ScriptLine {
+  std::string_view text;  // up to its first NUL, the LF included when the piece has one
+  std::string_view word;  // the command word
+
+  // The operands after the command word. A line that begins with white space does not
+  // match the pattern's leading command word, so none of its operands is read.
+  OperandScanner operands() const {
+    if (text.empty() || isScriptSpace(text[0])) return OperandScanner();
+    return OperandScanner(text.substr(word.size()));
+  }
+  // The line from its character at index `at` on (empty when it is shorter).
+  std::string_view from(size_t at) const { return text.size() > at ? text.substr(at) : ""; }
+};
+
+using CommandHandler = void (*)(RunState&, ScriptState&, const ScriptLine&);
+
+// Commands that only set values or write a line into the output text.
+void printCommand(RunState&, ScriptState&, const ScriptLine&);
+void jmpCommand(RunState&, ScriptState&, const ScriptLine&);
+void rawOffsetCommand(RunState&, ScriptState&, const ScriptLine&);
+void rawIndexCommand(RunState&, ScriptState&, const ScriptLine&);
+void baseSetCommand(RunState&, ScriptState&, const ScriptLine&);
+void table16Command(RunState&, ScriptState&, const ScriptLine&);
+void table24Command(RunState&, ScriptState&, const ScriptLine&);
+void table32Command(RunState&, ScriptState&, const ScriptLine&);
+void fixedStringCommand(RunState&, ScriptState&, const ScriptLine&);
+void warnStringCommand(RunState&, ScriptState&, const ScriptLine&);
+void outTextCommand(RunState&, ScriptState&, const ScriptLine&);
+
+// Commands that bring data into the run.
+void rawCommand(RunState&, ScriptState&, const ScriptLine&);
+void rawLogicalCommand(RunState&, ScriptState&, const ScriptLine&);
+void rewindCommand(RunState&, ScriptState&, const ScriptLine&);
+void loadRomCommand(RunState&, ScriptState&, const ScriptLine&);
+void loadTableCommand(RunState&, ScriptState&, const ScriptLine&);
+
+// The dump commands.
+void dumpCommand(RunState&, ScriptState&, const ScriptLine&);
+void dumpModeCommand(RunState&, ScriptState&, const ScriptLine&);
+void dumpPc98Command(RunState&, ScriptState&, const ScriptLine&);
+void dumpPc98ModeCommand(RunState&, ScriptState&, const ScriptLine&);
+
+// A command that writes to the output text cannot run before OUT_TEXT has opened one:
+// makes the fatal stop and returns false then.
+bool requireOutText(RunState& state);

@@ -1,0 +1,83 @@
+#include <string>
+
+#include "driver/commands.h"
+#include "dump/dump_pass.h"
+#include "dump/embedded.h"
+
+namespace {
+
+void setCodeSet(CodeSettings& code, const std::string& word) {
+  if (word == "JIS98") code.codeSet = kJis98;
+  if (word == "JIS") code.codeSet = kJis;
+  if (word == "SJIS") code.codeSet = kSjis;
+}
+
+void setByteOrder(CodeSettings& code, const std::string& word) {
+  if (word == "MSB") code.byteOrder = kMsb;
+  if (word == "LSB") code.byteOrder = kLsb;
+}
+
+void writeEndOfFile(Sink& sink, const std::string& name) {
+  sink.put("\n// END FILE ");
+  sink.put(name);
+  sink.put('\n');
+  sink.put(std::string(47, '/'));
+  sink.put("\n\n");
+}
+
+// The sentinel closes textList, so the pass stops behind the last text of the group.
+void runDump(RunState& state, const std::string& name) {
+  PointerEntry sentinel;
+  sentinel.pointerAddress = kNone;
+  sentinel.textAddress = kSentinelAddress;
+  insertAndSettle(state.dump.textList, sentinel, state.dump.embWriteNumber, state.rom, state.io);
+  TextEnv env = state.textEnv();
+  dumpPass(state.dump, env);
+  state.dump.textList.clear();
+  writeEndOfFile(state.io.outText, name);
+  writeEndOfFile(state.io.console, name);
+}
+
+}  // namespace
+
+void dumpCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  if (!requireOutText(state)) return;
+  std::string name;
+  line.operands().word(name);
+  state.dump.dumpMode = 0;
+  runDump(state, name);
+}
+
+void dumpModeCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  if (!requireOutText(state)) return;
+  std::string name;
+  OperandScanner operands = line.operands();
+  operands.dec(state.dump.dumpMode);
+  operands.word(name);
+  runDump(state, name);
+}
+
+void dumpPc98Command(RunState& state, ScriptState&, const ScriptLine& line) {
+  if (!requireOutText(state)) return;
+  std::string codeSet, byteOrder;
+  OperandScanner operands = line.operands();
+  operands.word(codeSet);
+  operands.word(byteOrder);
+  state.dump.dumpMode = 0;
+  setCodeSet(state.code, codeSet);
+  setByteOrder(state.code, byteOrder);
+  runDump(state, "");
+}
+
+void dumpPc98ModeCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  if (!requireOutText(state)) return;
+  std::string codeSet, byteOrder, name;
+  OperandScanner operands = line.operands();
+  operands.dec(state.dump.dumpMode);
+  operands.word(codeSet);
+  operands.word(byteOrder);
+  operands.word(name);
+  setCodeSet(state.code, codeSet);
+  setByteOrder(state.code, byteOrder);
+  runDump(state, name);
+}

@@ -1,0 +1,107 @@
+#include <string>
+
+#include "driver/commands.h"
+#include "driver/script_lines.h"
+#include "dump/embedded.h"
+#include "io/file_open.h"
+#include "io/text_reader.h"
+
+namespace {
+
+constexpr size_t kRewindPiece = 255;
+
+int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
+  insertAndSettle(list, entry, state.dump.embWriteNumber, state.rom, state.io);
+}
+
+// Both pointer lines: the pointer address comes from the caller, the rest from the line.
+void queuePointer(RunState& state, const ScriptState& script, int32_t pointerAddress,
+                  int32_t textAddress, const std::string& label) {
+  state.rom.seek(0);  // with the read position at 0 the insert settles nothing
+  PointerEntry entry;
+  entry.kind = 1;
+  entry.serial = state.nextSerial++;
+  entry.pointerAddress = pointerAddress;
+  entry.tableBase = script.tableBase;
+  entry.offsetScale = script.offsetScale;
+  entry.pointerStride = script.pointerStride;
+  entry.textAddress = wrapAdd(textAddress, -script.rawOffset);
+  entry.setLabel(label);
+  ++state.dump.pendingTexts;
+  insertInto(state, state.dump.textList, entry);
+}
+
+// The two numbers and the label of a pointer line; what is missing is 0 or empty.
+struct PointerLine {
+  int32_t first = 0;
+  int32_t text = 0;
+  std::string label;
+
+  explicit PointerLine(const ScriptLine& line) {
+    OperandScanner operands = line.operands();
+    operands.hex(first);
+    operands.hex(text);
+    operands.word(label);
+  }
+};
+
+void insertRewindLine(RunState& state, std::string_view line) {
+  PointerEntry entry;
+  entry.kind = 1;
+  entry.serial = -1;
+  OperandScanner numbers(line);
+  numbers.hex(entry.pointerAddress);
+  numbers.hex(entry.textAddress);
+  numbers.hex(entry.rewindExtra1);
+  numbers.hex(entry.rewindExtra2);
+  insertInto(state, state.dump.rewindList, entry);
+}
+
+}  // namespace
+
+void rawCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
+  PointerLine pointer(line);
+  queuePointer(state, script, pointer.first, pointer.text, pointer.label);
+}
+
+void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
+  PointerLine pointer(line);  // its first number is read and not used
+  int32_t pointerAddress = wrapAdd(script.tableBase, script.rawIndex);
+  script.rawIndex = wrapAdd(script.rawIndex, script.pointerStride);
+  queuePointer(state, script, pointerAddress, pointer.text, pointer.label);
+}
+
+void rewindCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  std::string path;
+  line.operands().word(path);
+  auto reader = TextReader::open(path);
+  if (reader == nullptr) return;
+  forEachLine(*reader, kRewindPiece, [&state](std::string_view text) {
+    insertRewindLine(state, text);
+    return true;
+  });
+}
+
+void loadRomCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  // The rest of the line after "LOAD_ROM" and one separator, without its last character
+  // (the LF): blanks belong to the path.
+  std::string path(line.from(9));
+  if (!path.empty()) path.pop_back();
+  std::FILE* file = openFile(path, FileMode::ReadBinary);
+  if (file == nullptr) {
+    fatalStop(state, "ERROR - no ROM ", path);
+    return;
+  }
+  state.romFiles.push_back(file);
+  state.rom.load(file, 0);
+}
+
+void loadTableCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  std::string path;  // the two words after it are read and not used
+  line.operands().word(path);
+  loadTable(state.table, path, state.io);
+}

@@ -1,0 +1,31 @@
+// Reads the operands of a script line the way C's scanf reads them: every operand skips
+// the white space in front of it, then takes what it can; the first operand that does not
+// match ends the reading of the line, and every later one is left as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+bool isScriptSpace(char c);
+
+class OperandScanner {
+ public:
+  // A scanner that matches nothing: the line did not match the pattern's start.
+  OperandScanner() = default;
+  explicit OperandScanner(std::string_view rest) : rest_(rest), matching_(true) {}
+
+  // Hexadecimal with an optional sign and 0x prefix, kept to its low 32 bits.
+  bool hex(int32_t& value);
+  // Decimal with an optional sign, kept to its low 32 bits.
+  bool dec(int32_t& value);
+  // A run of characters other than white space, taken whole.
+  bool word(std::string& value);
+
+ private:
+  bool number(int32_t& value, bool hexadecimal);
+  void skipSpace();
+
+  std::string_view rest_;
+  bool matching_ = false;
+};

@@ -1,0 +1,94 @@
+#include <string>
+
+#include "driver/commands.h"
+
+namespace {
+
+void readHex(const ScriptLine& line, int32_t& target) {
+  line.operands().hex(target);
+}
+
+void tableCommand(RunState& state, ScriptState& script, const ScriptLine& line, char width) {
+  if (!requireOutText(state)) return;
+  int32_t address = 0;
+  std::string name, secondName;
+  OperandScanner operands = line.operands();
+  operands.hex(script.tableBase);
+  operands.hex(address);
+  operands.word(name);
+  operands.word(secondName);
+  Sink& out = state.io.outText;
+  out.put("\n#PTRTBL(");
+  out.put(name);
+  out.put(", $");
+  out.hex(static_cast<uint32_t>(address));
+  out.put(", ");
+  out.put(width);
+  out.put(", ");
+  out.put(secondName);
+  out.put(')');
+}
+
+}  // namespace
+
+bool requireOutText(RunState& state) {
+  if (state.io.outText.isOpen()) return true;
+  fatalStop(state, "ERROR - no TEXT ", "");
+  return false;
+}
+
+void printCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  if (!requireOutText(state)) return;
+  state.io.outText.put(line.from(6));  // after "PRINT" and one separator
+}
+
+void jmpCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  if (!requireOutText(state)) return;
+  int32_t address = 0;
+  line.operands().hex(address);
+  state.io.outText.put("\n#JMP($");
+  state.io.outText.hex(static_cast<uint32_t>(address));
+  state.io.outText.put(')');
+}
+
+void rawOffsetCommand(RunState&, ScriptState& script, const ScriptLine& line) {
+  readHex(line, script.rawOffset);
+}
+
+void rawIndexCommand(RunState&, ScriptState& script, const ScriptLine& line) {
+  readHex(line, script.rawIndex);
+}
+
+void baseSetCommand(RunState&, ScriptState& script, const ScriptLine& line) {
+  OperandScanner operands = line.operands();
+  operands.hex(script.tableBase);
+  operands.dec(script.pointerStride);
+  operands.dec(script.offsetScale);
+}
+
+void table16Command(RunState& state, ScriptState& script, const ScriptLine& line) {
+  tableCommand(state, script, line, '2');
+}
+
+void table24Command(RunState& state, ScriptState& script, const ScriptLine& line) {
+  tableCommand(state, script, line, '3');
+}
+
+void table32Command(RunState& state, ScriptState& script, const ScriptLine& line) {
+  tableCommand(state, script, line, '4');
+}
+
+void fixedStringCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  readHex(line, state.dump.fixedString);
+}
+
+void warnStringCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  readHex(line, state.dump.warnString);
+}
+
+void outTextCommand(RunState& state, ScriptState&, const ScriptLine& line) {
+  std::string path;
+  line.operands().word(path);
+  state.io.closeOutText();
+  if (!state.io.outText.open(path)) fatalStop(state, "ERROR - no TEXT ", path);
+}

@@ -1,0 +1,19 @@
+// The line rules that the dump script and the rewind files share: lines read in pieces
+// of a fixed size, the end-of-file condition, and the lines that are skipped.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "io/text_reader.h"
+
+// A line whose first character is ';', CR, LF or a blank, or that begins with "//".
+bool isSkippedLine(std::string_view line);
+
+// Hands every line that is not skipped to handle, each seen as a C string (up to its
+// first NUL), until the end of the file, a failed read, a line that begins with NUL, or
+// handle returning false. A last line without a LF meets the end of the file while it is
+// read, so it is never handed on.
+void forEachLine(TextReader& reader, size_t pieceSize,
+                 const std::function<bool(std::string_view)>& handle);
