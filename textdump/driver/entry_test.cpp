@@ -1,0 +1,104 @@
+#include "driver/entry.h"
+
+#include <filesystem>
+
+#include "driver/script_test_rig.h"
+
+namespace {
+
+using EntryTest = ScriptTest;
+
+TEST_F(EntryTest, ArgumentCheck) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* stderrText;
+  } cases[] = {
+      {{}, -1, "ERROR - no program args\n"},
+      {{"DUMP_TEXT"}, -1, "ERROR - no program args\n"},
+      {{"dump_text", "script.txt"}, 0, ""},
+      {{"DUMP", "script.txt"}, 0, ""},
+      {{"DUMP_TEXT", "missing.txt"}, -1, "ERROR - no FILE missing.txt\n"},
+      {{"DUMP_TEXT", "."}, -1, "ERROR - no FILE .\n"},  // a folder is no script
+  };
+  write("script.txt", "OUT_TEXT out.txt\n");
+  for (const Case& c : cases) {
+    Outcome outcome = runArgs(c.args);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.stderrText);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.charsRead, c.status == 0 ? 0 : 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists("out.txt")) << "no run carried out the script";
+  Outcome extra = runArgs({"DUMP_TEXT", "script.txt", "more", "args"});
+  EXPECT_EQ(extra.status, 0);
+  EXPECT_TRUE(std::filesystem::exists("out.txt"));
+}
+
+TEST_F(EntryTest, FatalStopsEndTheRunAndKeepWhatWasWritten) {
+  std::filesystem::create_directory("folder");
+  struct Case {
+    const char* line;
+    const char* stderrText;
+  } cases[] = {
+      {"LOAD_ROM missing.bin\n", "ERROR - no ROM missing.bin\n"},
+      {"LOAD_ROM  game.bin\n", "ERROR - no ROM  game.bin\n"},  // the blank is part of the path
+      {"LOAD_ROM\n", "ERROR - no ROM \n"},
+      {"LOAD_ROM folder\n", "ERROR - no ROM folder\n"},
+      {"OUT_TEXT folder\n", "ERROR - no TEXT folder\n"},
+      {"OUT_TEXT no/such/dir/x.txt\n", "ERROR - no TEXT no/such/dir/x.txt\n"},
+  };
+  write("game.bin", "AB");
+  for (const Case& c : cases) {
+    Outcome outcome = run(std::string("OUT_TEXT out.txt\nPRINT before\n") + c.line +
+                          "PRINT after\nLOAD_ROM game.bin\nRAW 0 0 a\nDUMP x\n");
+    EXPECT_EQ(outcome.status, -1) << c.line;
+    EXPECT_EQ(outcome.err, c.stderrText);
+    EXPECT_EQ(outcome.out, "") << "no dump and no bank summary after a fatal stop";
+    EXPECT_EQ(outcome.charsRead, 1);
+    EXPECT_EQ(read("out.txt"), "before\r\n");
+  }
+}
+
+TEST_F(EntryTest, CommandsThatWriteStopWhenNoOutputTextIsOpen) {
+  const char* lines[] = {"PRINT hello\n",
+                         "PRINT\n",
+                         "JMP 10\n",
+                         "TABLE-16 0 0 a b\n",
+                         "TABLE-24 0 0 a b\n",
+                         "TABLE-32 0 0 a b\n",
+                         "DUMP x\n",
+                         "DUMP_MODE 0 x\n",
+                         "DUMP_PC98 SJIS MSB\n",
+                         "DUMP_PC98_MODE 0 SJIS MSB x\n"};
+  for (const char* line : lines) {
+    Outcome outcome = run(std::string("RAW 0 0 a\n") + line + "OUT_TEXT out.txt\n");
+    EXPECT_EQ(outcome.status, -1) << line;
+    EXPECT_EQ(outcome.err, "ERROR - no TEXT \n");
+    EXPECT_EQ(outcome.out, "") << "a dump command writes nothing to the console either";
+    EXPECT_EQ(outcome.charsRead, 1);
+    EXPECT_FALSE(std::filesystem::exists("out.txt"));
+  }
+}
+
+TEST_F(EntryTest, AFailedWriteToTheOutputTextIsReportedOnceAndTheRunGoesOn) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  write("game.bin", std::string("AB\0", 3));
+  write("table.tbl", "41=A\n42=B\n00=[END]\n");
+  std::string texts = "LOAD_ROM game.bin\nLOAD_TABLE table.tbl\nRAW 0 0 a\nDUMP x\n";
+  for (int line = 0; line < 3000; ++line) texts += "PRINT a line the full device refuses\n";
+  ASSERT_EQ(run("OUT_TEXT out.txt\n" + texts).status, 0)
+      << "the same run on a file reports nothing";
+  Outcome atEnd = run("OUT_TEXT /dev/full\n" + texts);
+  EXPECT_EQ(atEnd.status, -1);
+  EXPECT_EQ(atEnd.err, "");
+  std::string endBlock = "\n// END FILE x\n" + std::string(47, '/') + "\n\n";
+  EXPECT_EQ(atEnd.out, endBlock + "\n[00] 000000-000003\nERROR - cannot write TEXT /dev/full");
+
+  Outcome atReopen = run("OUT_TEXT /dev/full\n" + texts + "OUT_TEXT out.txt\nPRINT fine\n");
+  EXPECT_EQ(atReopen.status, -1);
+  EXPECT_EQ(atReopen.out, endBlock + "\nERROR - cannot write TEXT /dev/full\n[00] 000000-000003");
+  EXPECT_EQ(read("out.txt"), "fine\r\n");
+}
+
+}  // namespace

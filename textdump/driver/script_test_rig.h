@@ -1,0 +1,109 @@
+// What the driver's tests share: a fresh folder per test as the working directory, files
+// written and read back as bytes, and whole runs made in-process with memory consoles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/entry.h"
+#include "driver/run_state.h"
+#include "driver/script_reader.h"
+#include "io/sink.h"
+
+class ScriptTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    folder_ = std::filesystem::path(testing::TempDir()) / "textdump_driver" / name;
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  static void write(const std::string& name, std::string_view bytes) {
+    std::ofstream(name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // An image of size bytes of 0xEE with the given bytes placed at their addresses.
+  static void writeImage(const std::string& name, size_t size,
+                         const std::vector<std::pair<size_t, std::string>>& placed) {
+    std::string image(size, '\xEE');
+    for (const auto& [at, bytes] : placed) image.replace(at, bytes.size(), bytes);
+    write(name, image);
+  }
+
+  // What one run left on the console, with its exit status.
+  struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    int charsRead;
+  };
+  // textdump with these arguments, on a console of its own.
+  static Outcome runArgs(const std::vector<std::string>& args) {
+    MemorySink runOut, runErr;
+    int charsRead = 0;
+    int status = runTextdump(args, Console{runOut, runErr, [&charsRead] {
+                                             ++charsRead;
+                                             return -1;
+                                           }});
+    return {status, runOut.text(), runErr.text(), charsRead};
+  }
+  // textdump DUMP_TEXT script.txt, with script as the script's bytes.
+  static Outcome run(std::string_view script) {
+    write("script.txt", script);
+    return runArgs({"DUMP_TEXT", "script.txt"});
+  }
+  // The same run made on the fixture's console, with the state kept for a look at it.
+  std::unique_ptr<RunState> runKeepingState(std::string_view script) {
+    write("script.txt", script);
+    auto state = std::make_unique<RunState>(Console{out, err, [] { return -1; }});
+    resetRunState(*state);
+    runScript(*state, "script.txt");
+    return state;
+  }
+
+  MemorySink out;
+  MemorySink err;
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+};
+
+// A LF turned into CR LF, as the output text stores it.
+inline std::string crlf(std::string_view text) {
+  std::string stored;
+  for (char c : text) {
+    if (c == '\n') stored.push_back('\r');
+    stored.push_back(c);
+  }
+  return stored;
+}
+
+// Takes every entry off a list, front first.
+inline std::vector<PointerEntry> drain(PointerList& list) {
+  std::vector<PointerEntry> entries;
+  while (!list.empty()) {
+    entries.push_back(list.front());
+    list.popFront();
+  }
+  return entries;
+}
