@@ -8,6 +8,7 @@
 #include <string>
 
 #include "image_files.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ Outcome flatimg(const TempFolder& folder, const std::string& arguments) {
                               " >" + folder.path("out") + " 2>" + folder.path("err");
   const int raw = std::system(command.c_str());
   Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(readFile(folder.path("out"))),
-          text(readFile(folder.path("err")))};
+              text(readFile(folder.path("err")))};
   std::filesystem::remove(folder.path("out"));
   std::filesystem::remove(folder.path("err"));
   return run;

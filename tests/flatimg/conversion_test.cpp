@@ -8,6 +8,7 @@
 
 #include "flatimg.h"
 #include "image_files.h"
+#include "temp_folder.h"
 
 namespace {
 

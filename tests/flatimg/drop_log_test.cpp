@@ -7,6 +7,7 @@
 
 #include "flatimg.h"
 #include "image_files.h"
+#include "temp_folder.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
 #include "image_files.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace {
 
@@ -52,17 +49,6 @@ Bytes expectedXdf(const std::vector<int>& flagged, int storedCount) {
     std::copy(block.begin(), block.end(), xdf.begin() + kTrackBytes * flagged[k]);
   }
   return xdf;
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "flatimg-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 void writeFile(const std::string& path, const Bytes& bytes) {

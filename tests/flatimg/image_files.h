@@ -1,9 +1,8 @@
 // Images made by the tests themselves: headers with chosen fields and tracks whose bytes
-// tell which stored block they came from, in a fresh folder for every test.
+// tell which stored block they came from. Built for Windows too, for the dialog's tests.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,19 +28,6 @@ Bytes dimImage(unsigned char media, const std::vector<int>& flagged, int storedC
 // The xdf image expected from the flagged tracks, when the first storedCount of them are
 // stored: every track before the first missing one.
 Bytes expectedXdf(const std::vector<int>& flagged, int storedCount = -1);
-
-// A fresh, empty folder for one test, removed by the destructor.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string path(const std::string& name) const { return (root_ / name).string(); }
-
- private:
-  std::filesystem::path root_;
-};
 
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);

@@ -6,6 +6,7 @@
 #include "failing_memory.h"
 #include "flatimg.h"
 #include "image_files.h"
+#include "temp_folder.h"
 
 TEST(OutOfMemory, TheZeroBlockFailureIsShownAndNoOutputIsMade) {
   TempFolder folder;

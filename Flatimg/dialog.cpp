@@ -1,0 +1,102 @@
+// The Windows front end: one modal dialog that takes files dropped from the shell,
+// converts the images among them and keeps a running log of every drop in its edit box.
+#include <windows.h>
+// shellapi.h builds on windows.h
+#include <shellapi.h>
+
+#include "flatimg.h"
+#include "resource.h"
+#include "win32_port.h"
+
+namespace {
+
+constexpr std::size_t kPathSize = 256;
+LogText* logText = nullptr;
+
+// Shows the whole log with the caret and the view at its end, where the newest line is.
+void showLog(HWND dialog) {
+  SetDlgItemTextA(dialog, IDC_LOG, logText->text());
+  HWND box = GetDlgItem(dialog, IDC_LOG);
+  const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthW(box));
+  SendMessageA(box, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageA(box, EM_SCROLLCARET, 0, 0);
+}
+
+class DialogLog final : public LogSink {
+ public:
+  explicit DialogLog(HWND dialog) : dialog_(dialog) {}
+  void name(const char* fileName) override { logText->append(fileName); }
+  void text(const Text& text) override { logText->append(text.cp932); }
+  void endLine() override { logText->append("\r\n"); }
+  void show() override { showLog(dialog_); }
+
+ private:
+  HWND dialog_;
+};
+
+}  // namespace
+
+// Cuts path down, in place, to its file name.
+void FileNameOf(char* path) {
+  char copy[kPathSize];
+  lstrcpynA(copy, path, kPathSize);
+  lstrcpyA(path, fileNameOf(copy));
+}
+
+void OnDropFiles(HWND window, HDROP drop) {
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  auto* trackBuffer = static_cast<unsigned char*>(portAllocate(kTrackSize));
+  if (trackBuffer == nullptr) {
+    portShowFailure("", texts::kCannotAllocate.cp932);
+    return;
+  }
+  DialogLog log(window);
+  for (UINT i = 0; i < count; ++i) {
+    char name[kPathSize] = "";
+    char fullPath[kPathSize];
+    DragQueryFileA(drop, i, name, kPathSize);
+    lstrcpyA(fullPath, name);
+    FileNameOf(name);
+    logDroppedFile(fullPath, name, trackBuffer, log);
+    showLog(window);
+  }
+  logDropEnd(log);
+  showLog(window);
+  portFree(trackBuffer);
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+  switch (message) {
+    case WM_INITDIALOG:
+      setMessageOwner(window);
+      SetDlgItemTextA(window, IDC_LOG, texts::kBanner.cp932);
+      return TRUE;
+    case WM_COMMAND:
+      if (wParam == IDC_QUIT) PostQuitMessage(0);
+      return TRUE;
+    case WM_CLOSE:
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return TRUE;
+    case WM_DROPFILES:
+      OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
+                   int /*show*/) {
+  auto* store = static_cast<char*>(LocalAlloc(LPTR, LogText::kStoreSize));
+  if (store == nullptr) {
+    MessageBoxA(nullptr, texts::kCannotAllocate.cp932, texts::kCaption.cp932, MB_OK);
+    return 1;
+  }
+  LogText log(store);
+  logText = &log;
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+  logText = nullptr;
+  LocalFree(store);
+  return 0;
+}

@@ -1,0 +1,178 @@
+// Plays the user and the shell for Flatimg.exe under Wine, one scenario per run:
+//   flatimg_dialog_harness SCENARIO FLATIMG.EXE WORK_FOLDER
+// Exits with 0 when the scenario passed; says what went wrong otherwise.
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "check.h"
+#include "flatimg.h"
+#include "image_files.h"
+#include "program.h"
+#include "template_bytes.h"
+
+namespace {
+
+constexpr DWORD kExitMs = 15000;
+const std::wstring kBlockEnd = L"Complete.\r\n---------------------\r\n";
+
+BOOL CALLBACK matchText(HWND child, LPARAM wanted) {
+  return windowText(child) == *reinterpret_cast<const std::wstring*>(wanted) ? FALSE : TRUE;
+}
+
+bool hasChildWithText(HWND window, const std::wstring& text) {
+  return !EnumChildWindows(window, matchText, reinterpret_cast<LPARAM>(&text));
+}
+
+struct Setting {
+  std::string exe;
+  std::string folder;  // Windows form, ending in a backslash
+  std::string path(const std::string& name) const { return folder + name; }
+};
+
+void bannerBeforeTheFirstDrop(const Setting& s) {
+  Program program(s.exe);
+  CHECK(program.ok());
+  CHECK(program.logText() ==
+        L"Flatimg v1.02 / Nov 13 1999\r\nここにイメージファイルをドロップしてください");
+  CHECK(windowText(program.dialog()) == L"Flatimg");
+  CHECK(windowText(program.item(1001)) == L"終了");
+  CHECK(GetWindowLongW(program.dialog(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+void dropsAreLoggedBlockByBlock(const Setting& s) {
+  writeFile(s.path("GAME.DIM"), dimImage(0, {0, 7}));
+  writeFile(s.path("readme.txt"), {'h', 'i'});
+  writeFile(s.path("DISK.DCP"), dcpImage(1, {3}));
+  Program program(s.exe);
+  CHECK(program.ok());
+  CHECK(program.drop({s.path("GAME.DIM"), s.path("readme.txt"), s.path("DISK.DCP")}));
+  const std::wstring first =
+      L"GAME.DIM: Working...OK!\r\n"
+      L"readme.txt: イメージファイルではありません\r\n"
+      L"DISK.DCP: Working...OK!\r\n" +
+      kBlockEnd;
+  CHECK(program.logText() == first);
+  const std::string firstBytes = std::string("GAME.DIM: Working...OK!\r\nreadme.txt") +
+                                 texts::kNotImageLine.cp932 +
+                                 "\r\nDISK.DCP: Working...OK!\r\n"
+                                 "Complete.\r\n---------------------\r\n";
+  CHECK(program.logBytes() == firstBytes);
+  CHECK(readFile(s.path("GAME.xdf")) == expectedXdf({0, 7}));
+  CHECK(readFile(s.path("DISK.xdf")) == expectedXdf({3}));
+
+  // "ソフト.d2f": the second byte of its first character is 0x5C, which is no separator.
+  const std::string softD2f = s.path("\x83\x5c\x83\x74\x83\x67.d2f");
+  writeFile(s.path("BAD.DIM"), dimImage(0, {}, 0, "NONE"));
+  writeFile(softD2f, Bytes(128, 0));
+  CHECK(program.drop({s.path("BAD.DIM"), softD2f}));
+  CHECK(program.logText() == first + L"BAD.DIM: Working....dimファイルではありません\r\n" +
+                                 L"ソフト.d2f: Working...リードエラー！\r\n" + kBlockEnd);
+  PostMessageA(program.dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+void anUnopenableSourceIsShownInAnOwnedBox(const Setting& s) {
+  writeFile(s.path("held.dim"), dimImage(0, {}));
+  // Held open for writing by this program, so Flatimg may not open it for reading.
+  HANDLE held = CreateFileA(s.path("held.dim").c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  CHECK(held != INVALID_HANDLE_VALUE);
+  Program program(s.exe);
+  CHECK(program.ok());
+  CHECK(program.drop({s.path("held.dim")}, true));
+  HWND box = program.messageBox(0);
+  CHECK(GetWindow(box, GW_OWNER) == program.dialog());
+  CHECK(!IsWindowEnabled(program.dialog()));
+  CHECK(windowText(box) == L"Flatimg");
+  CHECK(hasChildWithText(box, L"cannot open file"));
+  CHECK(program.logText() == L"held.dim: Working...");
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  for (int i = 0; i < 200 && !program.logText().ends_with(kBlockEnd); ++i) Sleep(50);
+  CHECK(program.logText() == L"held.dim: Working...\r\n" + kBlockEnd);
+  CHECK(GetFileAttributesA(s.path("held.xdf").c_str()) == INVALID_FILE_ATTRIBUTES);
+  CloseHandle(held);
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+// Keys reach the dialog as the keyboard delivers them: to the focused button.
+void key(const Program& program, UINT message, WPARAM virtualKey, bool altDown) {
+  const LPARAM flags = 1 | (altDown ? (1 << 29) : 0);
+  PostMessageA(program.item(1001), message, virtualKey, flags);
+  PostMessageA(program.item(1001), message + 1, virtualKey, flags | (3 << 30));
+}
+
+void endsBy(const Setting& s, const std::function<void(Program&)>& action) {
+  Program program(s.exe);
+  CHECK(program.ok());
+  action(program);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+void escapeDoesNothing(const Setting& s) {
+  Program program(s.exe);
+  CHECK(program.ok());
+  key(program, WM_KEYDOWN, VK_ESCAPE, false);
+  Sleep(1500);
+  CHECK(program.running());
+  CHECK(IsWindowVisible(program.dialog()));
+  key(program, WM_KEYDOWN, VK_RETURN, false);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+void resourcesAreAsDesigned(const Setting& s) {
+  HMODULE module = LoadLibraryExA(s.exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  CHECK(module != nullptr);
+  const WORD english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  HRSRC dialog = FindResourceExA(module, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(101), english);
+  CHECK(dialog != nullptr);
+  const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, dialog)));
+  const std::string actual(reinterpret_cast<const char*>(bytes), SizeofResource(module, dialog));
+  CHECK(actual == expectedDialogTemplate());
+  HRSRC group = FindResourceExA(module, MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(102), english);
+  CHECK(group != nullptr);
+  const auto* icons = static_cast<const unsigned char*>(LockResource(LoadResource(module, group)));
+  CHECK(SizeofResource(module, group) == 6 + 14);
+  CHECK(icons[4] == 1 && icons[5] == 0);                      // one image
+  CHECK(icons[6] == 32 && icons[7] == 32 && icons[8] == 16);  // 32 x 32, 16 colours
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::map<std::string, std::function<void(const Setting&)>> scenarios = {
+      {"banner", bannerBeforeTheFirstDrop},
+      {"drops", dropsAreLoggedBlockByBlock},
+      {"unopenable", anUnopenableSourceIsShownInAnOwnedBox},
+      {"button",
+       [](const Setting& s) {
+         endsBy(s, [](Program& p) { PostMessageA(p.item(1001), BM_CLICK, 0, 0); });
+       }},
+      {"enter",
+       [](const Setting& s) {
+         endsBy(s, [](Program& p) { key(p, WM_KEYDOWN, VK_RETURN, false); });
+       }},
+      {"closebox",
+       [](const Setting& s) {
+         endsBy(s, [](Program& p) { PostMessageA(p.dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); });
+       }},
+      {"altf4",
+       [](const Setting& s) { endsBy(s, [](Program& p) { key(p, WM_SYSKEYDOWN, VK_F4, true); }); }},
+      {"escape", escapeDoesNothing},
+      {"resources", resourcesAreAsDesigned},
+  };
+  if (argc != 4 || scenarios.count(argv[1]) == 0) {
+    std::fputs("usage: flatimg_dialog_harness SCENARIO FLATIMG.EXE WORK_FOLDER\n", stderr);
+    return 2;
+  }
+  std::string folder = windowsPath(argv[3]);
+  if (!folder.ends_with("\\")) folder.push_back('\\');
+  scenarios.at(argv[1])(Setting{windowsPath(argv[2]), folder});
+  return checkFailures() == 0 ? 0 : 1;
+}
