@@ -71,6 +71,13 @@ class ScriptTest : public testing::Test {
     write("script.txt", script);
     return runArgs({"DUMP_TEXT", "script.txt"});
   }
+  // The output text of a script that opens out.txt first and reports nothing.
+  static std::string outTextOf(const std::string& body) {
+    Outcome outcome = run("OUT_TEXT out.txt\n" + body);
+    EXPECT_EQ(outcome.status, 0) << body;
+    EXPECT_EQ(outcome.out, "") << body;
+    return read("out.txt");
+  }
   // The same run made on the fixture's console, with the state kept for a look at it.
   std::unique_ptr<RunState> runKeepingState(std::string_view script) {
     write("script.txt", script);

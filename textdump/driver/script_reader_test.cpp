@@ -1,0 +1,93 @@
+#include "driver/script_reader.h"
+
+#include "driver/script_test_rig.h"
+
+namespace {
+
+using ScriptReaderTest = ScriptTest;
+
+TEST_F(ScriptReaderTest, CommandsThatWriteALine) {
+  struct Case {
+    const char* body;
+    const char* stored;
+  } cases[] = {
+      {"PRINT hello\n", "hello\r\n"},
+      {"PRINT\n", ""},
+      {"PRINT  x\n", " x\r\n"},
+      {"PRINT 100% %s\n", "100% %s\r\n"},
+      {"JMP 1A2B\n", "\r\n#JMP($1A2B)"},
+      {"JMP 0xffffffff\n", "\r\n#JMP($FFFFFFFF)"},
+      {"JMP\n", "\r\n#JMP($0)"},
+      {"TABLE-16 8000 12345 A B\n", "\r\n#PTRTBL(A, $12345, 2, B)"},
+      {"TABLE-24 0 0x10 name other\n", "\r\n#PTRTBL(name, $10, 3, other)"},
+      {"TABLE-32 0 0 first\n", "\r\n#PTRTBL(first, $0, 4, )"},
+      {"TABLE-16\n", "\r\n#PTRTBL(, $0, 2, )"},
+      {"\tJMP 12\n", "\r\n#JMP($0)"},  // a tab-led line finds its command, not its operands
+      {"JMP 1 ; JMP 2\n", "\r\n#JMP($1)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outTextOf(c.body), c.stored) << c.body;
+}
+
+TEST_F(ScriptReaderTest, LinesThatAreSkippedOrIgnored) {
+  const char* lines[] = {
+      "; JMP 1\n",        " JMP 1\n",         "\n",      "\r\n",   "\rJMP 1\n", "// JMP 1\n",
+      "//JMP 1\n",        "/RAW 100 200 a\n", "jmp 1\n", "JMP1\n", "RAW_\n",    "\t\n",
+      "NOTHING at all\n", "PRINTX y\n",
+  };
+  for (const char* line : lines) {
+    EXPECT_EQ(outTextOf(std::string(line) + "PRINT end\n"), "end\r\n") << line;
+  }
+}
+
+TEST_F(ScriptReaderTest, WhereReadingTheScriptStops) {
+  struct Case {
+    std::string body;
+    const char* stored;
+  } cases[] = {
+      {"PRINT a\nPRINT b", "a\r\n"},                         // the last line has no LF
+      {"PRINT a\r\nPRINT b\r\n", "a\r\nb\r\n"},              // CR LF reads as LF
+      {std::string("PRINT a\n\0PRINT b\n", 17), "a\r\n"},    // a zero byte ends the script
+      {std::string("PRINT a\0b\nPRINT c\n", 18), "ac\r\n"},  // a line ends at its NUL
+      {"PRINT a\n", "a\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outTextOf(c.body), c.stored) << c.body;
+}
+
+TEST_F(ScriptReaderTest, LongLinesAreReadInPiecesOf511) {
+  // The first piece ends after 511 characters; the rest is a line of its own.
+  std::string first = "PRINT " + std::string(505, 'x');
+  EXPECT_EQ(outTextOf(first + "JMP 5\n"), std::string(505, 'x') + "\r\n#JMP($5)");
+  EXPECT_EQ(outTextOf(first + "\nJMP 6\n"), std::string(505, 'x') + "\r\n#JMP($6)");
+}
+
+TEST_F(ScriptReaderTest, TwoOutputTexts) {
+  Outcome outcome = run("OUT_TEXT one.txt\nPRINT first\nOUT_TEXT two.txt\nPRINT second\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(read("one.txt"), "first\r\n");
+  EXPECT_EQ(read("two.txt"), "second\r\n");
+  write("two.txt", "old contents");
+  run("OUT_TEXT two.txt\n");
+  EXPECT_EQ(read("two.txt"), "") << "an existing output text is emptied";
+}
+
+TEST_F(ScriptReaderTest, FixedAndWarnStringKeepTheirValueWhenTheOperandIsMissing) {
+  auto state = runKeepingState("FIXED_STRING 1\nWARN_STRING 0x10\nFIXED_STRING\nWARN_STRING x\n");
+  EXPECT_EQ(state->dump.fixedString, 1);
+  EXPECT_EQ(state->dump.warnString, 0x10);
+}
+
+TEST_F(ScriptReaderTest, BankSummaryListsTheBanksThatWereRead) {
+  std::string text(15, 'A');
+  text.push_back('\0');
+  writeImage("game.bin", 0x30100,
+             {{0x20000, text}, {0x100, std::string(1, '\0')}, {0x30000, std::string(1, '\0')}});
+  write("table.tbl", "41=A\n00=[END]\n");
+  std::string loads = "OUT_TEXT out.txt\nLOAD_ROM game.bin\nLOAD_TABLE table.tbl\n";
+  Outcome outcome = run(loads + "RAW 0 30000 c\nRAW 0 20000 b\nDUMP\nRAW 0 100 a\nDUMP\n");
+  std::string endBlock = "\n// END FILE \n" + std::string(47, '/') + "\n\n";
+  EXPECT_EQ(outcome.out,
+            endBlock + endBlock + "\n[00] 000100-000101\n[02] 020000-020010\n[03] 030000-030001");
+  EXPECT_EQ(run(loads + "RAW 0 100 a\n").out, "") << "no dump, no summary";
+}
+
+}  // namespace
