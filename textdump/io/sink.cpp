@@ -1,5 +1,7 @@
 #include "io/sink.h"
 
+#include <cstring>
+
 #include "io/file_open.h"
 
 void Sink::hex(uint32_t value, int minDigits) {
@@ -52,10 +54,15 @@ bool CrlfFileSink::close() {
 bool CrlfFileSink::emit(std::string_view bytes) {
   if (file_ == nullptr) return false;
   translated_.clear();
-  translated_.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) {
-    if (c == '\n') translated_.push_back('\r');
-    translated_.push_back(c);
+  const char* run = bytes.data();
+  const char* end = run + bytes.size();
+  while (run < end) {
+    const void* found = std::memchr(run, '\n', static_cast<size_t>(end - run));
+    const char* lineFeed = found != nullptr ? static_cast<const char*>(found) : end;
+    translated_.append(run, lineFeed);
+    if (lineFeed == end) break;
+    translated_.append("\r\n");
+    run = lineFeed + 1;
   }
   return std::fwrite(translated_.data(), 1, translated_.size(), file_) == translated_.size();
 }
