@@ -143,6 +143,30 @@ void resourcesAreAsDesigned(const Setting& s) {
   CHECK(icons[6] == 32 && icons[7] == 32 && icons[8] == 16);  // 32 x 32, 16 colours
 }
 
+// Not a check: drops the example files, then writes the dialog's place on the screen to
+// WORK_FOLDER\ready and keeps it open until WORK_FOLDER\done appears (or a minute has
+// passed), so that a picture can be taken.
+void showcase(const Setting& s) {
+  writeFile(s.path("GAME.DIM"), dimImage(0, {0}));
+  writeFile(s.path("readme.txt"), {'h', 'i'});
+  writeFile(s.path("DISK.DCP"), dcpImage(1, {0}));
+  Program program(s.exe);
+  CHECK(program.ok());
+  CHECK(program.drop({s.path("GAME.DIM"), s.path("readme.txt"), s.path("DISK.DCP")}));
+  RECT place = {};
+  GetWindowRect(program.dialog(), &place);
+  const std::string geometry = std::to_string(place.right - place.left) + "x" +
+                               std::to_string(place.bottom - place.top) + "+" +
+                               std::to_string(place.left) + "+" + std::to_string(place.top);
+  writeFile(s.path("ready"), Bytes(geometry.begin(), geometry.end()));
+  for (int i = 0; i < 1200 && GetFileAttributesA(s.path("done").c_str()) == INVALID_FILE_ATTRIBUTES;
+       ++i) {
+    Sleep(50);
+  }
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +190,7 @@ int main(int argc, char** argv) {
        [](const Setting& s) { endsBy(s, [](Program& p) { key(p, WM_SYSKEYDOWN, VK_F4, true); }); }},
       {"escape", escapeDoesNothing},
       {"resources", resourcesAreAsDesigned},
+      {"showcase", showcase},
   };
   if (argc != 4 || scenarios.count(argv[1]) == 0) {
     std::fputs("usage: flatimg_dialog_harness SCENARIO FLATIMG.EXE WORK_FOLDER\n", stderr);
