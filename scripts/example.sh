@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds textdump and runs it on the bundled example (examples/), in build/example.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+cmake --preset default >/dev/null
+cmake --build --preset default --target textdump
+
+work="$root/build/example"
+rm -rf "$work"
+mkdir -p "$work"
+cp examples/script.txt examples/table.tbl examples/rewind.txt "$work/"
+
+# The image is kept as a hexadecimal text; turn it into bytes.
+hex_to_bytes() {
+  local address=0 line word target
+  while IFS= read -r line || [ -n "$line" ]; do
+    for word in ${line%%#*}; do
+      if [[ $word == @* ]]; then
+        target=$((16#${word#@}))
+        while ((address < target)); do
+          printf '\0'
+          address=$((address + 1))
+        done
+      elif [[ $word =~ ^[0-9A-Fa-f]{2}$ ]]; then
+        printf '%b' "\\x$word"
+        address=$((address + 1))
+      else
+        echo "bad word in $1: $word" >&2
+        return 1
+      fi
+    done
+  done <"$1"
+}
+hex_to_bytes examples/game.bin.hex >"$work/game.bin"
+
+echo "== textdump DUMP_TEXT script.txt (in $work)"
+status=0
+(cd "$work" && "$root/build/default/textdump/textdump" DUMP_TEXT script.txt </dev/null) || status=$?
+echo
+echo "== exit status $status (255 is -1: the example holds codes that its table lacks)"
+echo "== the listing went to $work/listing.txt (Shift_JIS, CR LF line ends)"
+if command -v iconv >/dev/null; then
+  echo "== its first lines, shown as UTF-8:"
+  iconv -f SHIFT_JIS -t UTF-8 "$work/listing.txt" | tr -d '\r' | head -n 40
+fi
