@@ -1,4 +1,5 @@
-// Runs the built textdump on every case folder under cases/. A case folder holds:
+// Runs the built textdump on every case folder under cases/ and on the bundled example.
+// A case folder holds:
 //   args           the arguments, one a line (without it: DUMP_TEXT script.txt)
 //   NAME.hex       bytes given as hexadecimal pairs, written as the file NAME; "@ADDR"
 //                  moves on to that address, filling with zeros, and "#" starts a comment
@@ -96,13 +97,15 @@ void prepareInputs(const fs::path& folder, const fs::path& work) {
   writeFile(work / ".stdin", "");
 }
 
-std::vector<std::string> caseNames() {
-  std::vector<std::string> names;
+// Every folder under cases/, and the bundled example, which is a case of its own.
+std::vector<std::string> caseFolders() {
+  std::vector<std::string> folders;
   for (const auto& item : fs::directory_iterator(TEXTDUMP_CASES_DIR)) {
-    if (item.is_directory()) names.push_back(item.path().filename().string());
+    if (item.is_directory()) folders.push_back(item.path().string());
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(folders.begin(), folders.end());
+  folders.push_back(TEXTDUMP_EXAMPLE_DIR);
+  return folders;
 }
 
 class TextdumpCase : public testing::TestWithParam<std::string> {};
@@ -110,9 +113,11 @@ class TextdumpCase : public testing::TestWithParam<std::string> {};
 TEST_P(TextdumpCase, RunGivesTheExpectedFilesAndConsole) {
   std::string program = environmentOr("TEXTDUMP_EXE", TEXTDUMP_PROGRAM);
   std::string launcher = environmentOr("TEXTDUMP_LAUNCHER", "");
-  fs::path folder = fs::path(TEXTDUMP_CASES_DIR) / GetParam();
+  fs::path folder = GetParam();
+  // The copy is named after the case alone, so that it always lies under the work folder.
   fs::path work =
-      fs::path(TEXTDUMP_WORK_DIR) / (launcher.empty() ? "native" : "launched") / GetParam();
+      fs::path(TEXTDUMP_WORK_DIR) / (launcher.empty() ? "native" : "launched") / folder.filename();
+  ASSERT_FALSE(folder.filename().empty()) << folder;
   prepareInputs(folder, work);
 
   std::string command =
@@ -139,9 +144,9 @@ TEST_P(TextdumpCase, RunGivesTheExpectedFilesAndConsole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextdumpCase, testing::ValuesIn(caseNames()),
+INSTANTIATE_TEST_SUITE_P(Cases, TextdumpCase, testing::ValuesIn(caseFolders()),
                          [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                           return fs::path(info.param).filename().string();
                          });
 
 }  // namespace
