@@ -10,8 +10,12 @@ namespace {
 
 constexpr size_t kRewindPiece = 255;
 
+// Addresses wrap around in 32 bits, as the pointer arithmetic of the image does.
 int32_t wrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t wrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
@@ -29,7 +33,7 @@ void queuePointer(RunState& state, const ScriptState& script, int32_t pointerAdd
   entry.tableBase = script.tableBase;
   entry.offsetScale = script.offsetScale;
   entry.pointerStride = script.pointerStride;
-  entry.textAddress = wrapAdd(textAddress, -script.rawOffset);
+  entry.textAddress = wrapSub(textAddress, script.rawOffset);
   entry.setLabel(label);
   ++state.dump.pendingTexts;
   insertInto(state, state.dump.textList, entry);

@@ -49,6 +49,7 @@ TEST_F(LoadCommandsTest, PointerLinesBuildEntriesFromTheScriptState) {
       {"TABLE-32 1234 0 n m\nRAW 1 2 l\n", {{0, 1, 2, "l", 0x1234, 4, 4}}, 1},
       {"RAW\n\tRAW 5 6 t\n", {{0, 0, 0, "", 0, 4, 4}, {1, 0, 0, "", 0, 4, 4}}, 2},
       {"RAW_OFFSET 10\nRAW 0 8 under\n", {{0, 0, -8, "under", 0, 4, 4}}, 1},
+      {"RAW_OFFSET 80000000\nRAW 0 1 wraps\n", {{0, 0, INT32_MIN + 1, "wraps", 0, 4, 4}}, 1},
       {"RAW 3 5 b\nRAW 1 5 a\nRAW 2 5 c\nRAW 0 4 z\n",
        {{3, 0, 4, "z", 0, 4, 4},
         {1, 1, 5, "a", 0, 4, 4},
