@@ -82,7 +82,7 @@ TEST_F(LoadCommandsTest, RewindFilesFillTheRewindList) {
         "; a comment\n\n 1 2 3 4\n// 5 6 7 8\n100 2000 0 0\r\n\t0x30 40 FFFFFFFF 7\n"
         "9 8\n" +
             std::string(260, '0') + "1 2 3 4\n1000 1000 1 1");
-  auto state = runKeepingState("REWIND rewind.txt\nREWIND missing.txt\nREWIND\n");
+  auto state = runKeepingState("REWIND rewind.txt\nREWIND missing.txt\nREWIND .\nREWIND\n");
   std::vector<PointerEntry> entries = drain(state->dump.rewindList);
   struct Numbers {
     int32_t pointer, text, extra1, extra2;

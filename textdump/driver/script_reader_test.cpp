@@ -68,6 +68,9 @@ TEST_F(ScriptReaderTest, TwoOutputTexts) {
   write("two.txt", "old contents");
   run("OUT_TEXT two.txt\n");
   EXPECT_EQ(read("two.txt"), "") << "an existing output text is emptied";
+  std::string longName = std::string(120, 'n') + ".txt";  // paths are taken whole
+  EXPECT_EQ(run("OUT_TEXT " + longName + "\nPRINT whole\n").status, 0);
+  EXPECT_EQ(read(longName), "whole\r\n");
 }
 
 TEST_F(ScriptReaderTest, FixedAndWarnStringKeepTheirValueWhenTheOperandIsMissing) {
