@@ -13,13 +13,15 @@ namespace {
 constexpr std::size_t kPathSize = 256;
 LogText* logText = nullptr;
 
-// Shows the whole log with the caret and the view at its end, where the newest line is.
+// Shows the whole log with the caret and the view at its end, where the newest line is,
+// and paints it at once: the dialog pumps no messages while a conversion runs.
 void showLog(HWND dialog) {
   SetDlgItemTextA(dialog, IDC_LOG, logText->text());
   HWND box = GetDlgItem(dialog, IDC_LOG);
   const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthW(box));
   SendMessageA(box, EM_SETSEL, end, static_cast<LPARAM>(end));
   SendMessageA(box, EM_SCROLLCARET, 0, 0);
+  UpdateWindow(box);
 }
 
 class DialogLog final : public LogSink {
@@ -43,6 +45,9 @@ void FileNameOf(char* path) {
   lstrcpyA(path, fileNameOf(copy));
 }
 
+// The log is shown before each conversion and at the end of the drop. Showing it after
+// every line as well would change nothing that can be seen, since nothing is painted
+// between one file and the next, but would lay out the whole log once per file.
 void OnDropFiles(HWND window, HDROP drop) {
   const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   auto* trackBuffer = static_cast<unsigned char*>(portAllocate(kTrackSize));
@@ -58,7 +63,6 @@ void OnDropFiles(HWND window, HDROP drop) {
     lstrcpyA(fullPath, name);
     FileNameOf(name);
     logDroppedFile(fullPath, name, trackBuffer, log);
-    showLog(window);
   }
   logDropEnd(log);
   showLog(window);

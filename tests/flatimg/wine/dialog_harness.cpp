@@ -16,8 +16,24 @@
 
 namespace {
 
-constexpr DWORD kExitMs = 15000;
+constexpr DWORD kExitMs = 30000;
 const std::wstring kBlockEnd = L"Complete.\r\n---------------------\r\n";
+
+// Compares a window's text with the expected one and shows both when they differ.
+bool same(const std::wstring& actual, const std::wstring& expected) {
+  if (actual == expected) return true;
+  auto utf8 = [](const std::wstring& text) {
+    std::string out(text.size() * 3 + 1, '\0');
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                            static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(size));
+    return out;
+  };
+  std::fputs(("expected: [" + utf8(expected) + "]\nactual:   [" + utf8(actual) + "]\n").c_str(),
+             stderr);
+  return false;
+}
 
 BOOL CALLBACK matchText(HWND child, LPARAM wanted) {
   return windowText(child) == *reinterpret_cast<const std::wstring*>(wanted) ? FALSE : TRUE;
@@ -36,8 +52,8 @@ struct Setting {
 void bannerBeforeTheFirstDrop(const Setting& s) {
   Program program(s.exe);
   CHECK(program.ok());
-  CHECK(program.logText() ==
-        L"Flatimg v1.02 / Nov 13 1999\r\nここにイメージファイルをドロップしてください");
+  CHECK(same(program.logText(),
+             L"Flatimg v1.02 / Nov 13 1999\r\nここにイメージファイルをドロップしてください"));
   CHECK(windowText(program.dialog()) == L"Flatimg");
   CHECK(windowText(program.item(1001)) == L"終了");
   CHECK(GetWindowLongW(program.dialog(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
@@ -57,7 +73,7 @@ void dropsAreLoggedBlockByBlock(const Setting& s) {
       L"readme.txt: イメージファイルではありません\r\n"
       L"DISK.DCP: Working...OK!\r\n" +
       kBlockEnd;
-  CHECK(program.logText() == first);
+  CHECK(same(program.logText(), first));
   const std::string firstBytes = std::string("GAME.DIM: Working...OK!\r\nreadme.txt") +
                                  texts::kNotImageLine.cp932 +
                                  "\r\nDISK.DCP: Working...OK!\r\n"
@@ -71,8 +87,8 @@ void dropsAreLoggedBlockByBlock(const Setting& s) {
   writeFile(s.path("BAD.DIM"), dimImage(0, {}, 0, "NONE"));
   writeFile(softD2f, Bytes(128, 0));
   CHECK(program.drop({s.path("BAD.DIM"), softD2f}));
-  CHECK(program.logText() == first + L"BAD.DIM: Working....dimファイルではありません\r\n" +
-                                 L"ソフト.d2f: Working...リードエラー！\r\n" + kBlockEnd);
+  CHECK(same(program.logText(), first + L"BAD.DIM: Working....dimファイルではありません\r\n" +
+                                    L"ソフト.d2f: Working...リードエラー！\r\n" + kBlockEnd));
   PostMessageA(program.dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
   CHECK(program.endsWithZero(kExitMs));
 }
@@ -91,10 +107,10 @@ void anUnopenableSourceIsShownInAnOwnedBox(const Setting& s) {
   CHECK(!IsWindowEnabled(program.dialog()));
   CHECK(windowText(box) == L"Flatimg");
   CHECK(hasChildWithText(box, L"cannot open file"));
-  CHECK(program.logText() == L"held.dim: Working...");
+  CHECK(same(program.logText(), L"held.dim: Working..."));
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   for (int i = 0; i < 200 && !program.logText().ends_with(kBlockEnd); ++i) Sleep(50);
-  CHECK(program.logText() == L"held.dim: Working...\r\n" + kBlockEnd);
+  CHECK(same(program.logText(), L"held.dim: Working...\r\n" + kBlockEnd));
   CHECK(GetFileAttributesA(s.path("held.xdf").c_str()) == INVALID_FILE_ATTRIBUTES);
   CloseHandle(held);
   PostMessageA(program.item(1001), BM_CLICK, 0, 0);
@@ -143,6 +159,33 @@ void resourcesAreAsDesigned(const Setting& s) {
   CHECK(icons[6] == 32 && icons[7] == 32 && icons[8] == 16);  // 32 x 32, 16 colours
 }
 
+// A log past its store drops its oldest lines, keeps whole lines and shows its end.
+void aFullLogKeepsTheNewestLines(const Setting& s) {
+  Program program(s.exe);
+  CHECK(program.ok());
+  std::vector<std::string> notes;
+  for (int i = 0; i < 400; ++i) {
+    notes.push_back(s.path("note number " + std::to_string(1000 + i) + " of a long drop.txt"));
+  }
+  CHECK(program.drop(notes));
+  CHECK(program.drop(notes));
+  const std::string bytes = program.logBytes();
+  CHECK(bytes.size() <= 32767);
+  CHECK(bytes.size() > 32767 - 200);
+  CHECK(bytes.starts_with("note number "));
+  CHECK(bytes.ends_with(std::string("note number 1399 of a long drop.txt") +
+                        texts::kNotImageLine.cp932 + "\r\nComplete.\r\n---------------------\r\n"));
+  HWND box = program.item(1002);
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  CHECK(start == end && end == program.logText().size());
+  const LRESULT lines = SendMessageA(box, EM_GETLINECOUNT, 0, 0);
+  CHECK(SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0) > lines - 20);
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
 // Not a check: drops the example files, then writes the dialog's place on the screen to
 // WORK_FOLDER\ready and keeps it open until WORK_FOLDER\done appears (or a minute has
 // passed), so that a picture can be taken.
@@ -189,6 +232,7 @@ int main(int argc, char** argv) {
       {"altf4",
        [](const Setting& s) { endsBy(s, [](Program& p) { key(p, WM_SYSKEYDOWN, VK_F4, true); }); }},
       {"escape", escapeDoesNothing},
+      {"fulllog", aFullLogKeepsTheNewestLines},
       {"resources", resourcesAreAsDesigned},
       {"showcase", showcase},
   };
