@@ -16,7 +16,9 @@ struct TableRig {
   CharTable table;
 
   void load(const std::string& contents, const std::string& name = "table.tbl") {
-    std::string path = testing::TempDir() + name;
+    // ctest runs tests in parallel processes: each test gets files of its own.
+    std::string path = testing::TempDir() +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::ofstream(path, std::ios::binary) << contents;
     loadTable(table, path, io);
   }
