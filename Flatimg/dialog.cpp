@@ -6,7 +6,6 @@
 
 #include "flatimg.h"
 #include "resource.h"
-#include "win32_port.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ void OnDropFiles(HWND window, HDROP drop) {
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
   switch (message) {
     case WM_INITDIALOG:
-      setMessageOwner(window);
+      portSetMessageOwner(window);
       SetDlgItemTextA(window, IDC_LOG, texts::kBanner.cp932);
       return TRUE;
     case WM_COMMAND:

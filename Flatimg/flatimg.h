@@ -127,6 +127,9 @@ void portClose(PortFile file);
 // Tells the user of a failure about path: a message box on Windows, standard error on the
 // command line. Returns once the user has seen it.
 void portShowFailure(const char* path, const char* message);
+// The window that owns the message boxes from now on, so that while one is open the
+// dialog takes no drop and no click; without windows there is nothing to own them.
+void portSetMessageOwner(void* window);
 // nullptr when the memory cannot be had.
 void* portAllocate(std::size_t size);
 void portFree(void* block);

@@ -75,3 +75,5 @@ void portShowFailure(const char* path, const char* message) {
   const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
 }
+
+void portSetMessageOwner(void* /*window*/) {}

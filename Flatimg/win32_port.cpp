@@ -1,6 +1,6 @@
 // The port on Windows: the byte-string (code page) forms of the file, message box and
 // memory calls. Paths and texts arrive as code page 932 bytes and go on untouched.
-#include "win32_port.h"
+#include <windows.h>
 
 #include "flatimg.h"
 
@@ -18,8 +18,8 @@ PortFile portFileOf(HANDLE handle) {
 
 }  // namespace
 
-void setMessageOwner(HWND window) {
-  messageOwner = window;
+void portSetMessageOwner(void* window) {
+  messageOwner = static_cast<HWND>(window);
 }
 
 PortFile portOpenSource(const char* path) {
