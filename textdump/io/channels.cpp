@@ -1,6 +1,8 @@
 #include "io/channels.h"
 
-OutputText::~OutputText() { close(); }
+OutputText::~OutputText() {
+  close();
+}
 
 bool OutputText::open(const std::string& path) {
   close();

@@ -5,14 +5,15 @@
 #include "io/file_open.h"
 
 void Sink::hex(uint32_t value, int minDigits) {
-  char digits[8];
-  int count = 0;
+  // Filled from the end; every caller asks for at most 8 digits.
+  char digits[16];
+  char* start = digits + sizeof digits;
   do {
-    digits[count++] = "0123456789ABCDEF"[value & 0xF];
+    *--start = "0123456789ABCDEF"[value & 0xF];
     value >>= 4;
   } while (value != 0);
-  for (int i = count; i < minDigits; ++i) put('0');
-  while (count > 0) put(digits[--count]);
+  while (start > digits && digits + sizeof digits - start < minDigits) *--start = '0';
+  put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
 }
 
 void Sink::dec(int32_t value) {
@@ -39,9 +40,12 @@ bool StreamSink::emit(std::string_view bytes) {
   return std::fflush(stream_) == 0 && ok;
 }
 
-CrlfFileSink::CrlfFileSink(const std::string& path) : file_(openFile(path, FileMode::WriteBinary)) {}
+CrlfFileSink::CrlfFileSink(const std::string& path)
+    : file_(openFile(path, FileMode::WriteBinary)) {}
 
-CrlfFileSink::~CrlfFileSink() { close(); }
+CrlfFileSink::~CrlfFileSink() {
+  close();
+}
 
 bool CrlfFileSink::close() {
   if (file_ == nullptr) return good();

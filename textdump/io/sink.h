@@ -16,8 +16,14 @@ class Sink {
   Sink& operator=(const Sink&) = delete;
   virtual ~Sink() = default;
 
-  void put(std::string_view bytes) { buffer_.append(bytes); if (buffer_.size() >= kFlushAt) flush(); }
-  void put(char byte) { buffer_.push_back(byte); if (buffer_.size() >= kFlushAt) flush(); }
+  void put(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+  void put(char byte) {
+    buffer_.push_back(byte);
+    if (buffer_.size() >= kFlushAt) flush();
+  }
   // Upper-case hexadecimal of the 32-bit pattern, at least minDigits digits ("%0*X").
   void hex(uint32_t value, int minDigits = 1);
   // Signed decimal ("%d").

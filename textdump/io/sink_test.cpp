@@ -25,8 +25,12 @@ TEST(Sink, NumbersComeOutAsPrintfWouldWriteThem) {
     uint32_t value;
     int width;
     const char* hex;
-  } cases[] = {{0, 1, "0"}, {0xAB, 2, "AB"}, {5, 2, "05"}, {0x1234, 6, "001234"},
-               {0xFFFFFFFC, 1, "FFFFFFFC"}, {0x12345678, 4, "12345678"}};
+  } cases[] = {{0, 1, "0"},
+               {0xAB, 2, "AB"},
+               {5, 2, "05"},
+               {0x1234, 6, "001234"},
+               {0xFFFFFFFC, 1, "FFFFFFFC"},
+               {0x12345678, 4, "12345678"}};
   for (const Case& c : cases) {
     MemorySink sink;
     sink.hex(c.value, c.width);
@@ -66,6 +70,38 @@ TEST(TextReader, ReadsCrLfAsLfAndTakesLinesInPieces) {
   EXPECT_EQ(piece, "last");
   EXPECT_TRUE(reader->atEnd());  // a last line without LF meets the end while it is read
   EXPECT_FALSE(reader->readPiece(piece, 4));
+}
+
+// Pieces taken a run at a time must be exactly what taking one character at a time gives,
+// also where a CR LF or a piece straddles the reader's 64 KiB chunks.
+TEST(TextReader, PiecesMatchCharacterByCharacterReadingAcrossChunks) {
+  std::string bytes;
+  uint32_t seed = 7;
+  for (int i = 0; i < 300000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    unsigned r = (seed >> 16) % 23;
+    bytes.push_back(r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? '\0' : static_cast<char>('a' + r));
+  }
+  bytes.replace(65535, 2, "\r\n");
+  std::string path = testing::TempDir() + "chunks.txt";
+  writeAll(path, bytes);
+  for (size_t maxChars : {1, 7, 255, 511}) {
+    auto fast = TextReader::open(path);
+    auto slow = TextReader::open(path);
+    std::string piece, expected;
+    while (true) {
+      expected.clear();
+      for (int c; expected.size() < maxChars && (c = slow->get()) >= 0;) {
+        expected.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+      }
+      bool got = fast->readPiece(piece, maxChars);
+      ASSERT_EQ(got, !expected.empty());
+      ASSERT_EQ(piece, expected);
+      ASSERT_EQ(fast->atEnd(), slow->atEnd());
+      if (!got) break;
+    }
+  }
 }
 
 TEST(TextReader, FolderOrMissingFileCannotBeOpened) {
