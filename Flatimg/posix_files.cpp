@@ -26,8 +26,16 @@ int fdOf(PortFile file) {
 
 }  // namespace
 
+// A folder opens for reading here but not on Windows, where the dialog says it cannot
+// open it; the command line says the same.
 PortFile portOpenSource(const char* path) {
-  return openSequential(path, O_RDONLY);
+  const PortFile file = openSequential(path, O_RDONLY);
+  struct stat status {};
+  if (file != kNoFile && ::fstat(fdOf(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fdOf(file));
+    return kNoFile;
+  }
+  return file;
 }
 
 PortFile portCreateOutput(const char* path) {

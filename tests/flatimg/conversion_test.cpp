@@ -96,13 +96,16 @@ TEST(Conversion, FailuresTheUserMustSeeAreShownAndLeaveFailureTextEmpty) {
   TempFolder folder;
   const std::string missing = folder.path("missing.dim");
   const std::string blocked = folder.path("blocked.dcp");
+  const std::string folderSource = folder.path("folder.dim");  // no file to read
   writeFile(blocked, dcpImage(1, {3}));
+  std::filesystem::create_directory(folderSource);
   std::filesystem::create_directory(folder.path("blocked.xdf"));
   const struct {
     std::string source;
     std::string message;
   } cases[] = {
       {missing, "flatimg: " + missing + ": cannot open file\n"},
+      {folderSource, "flatimg: " + folderSource + ": cannot open file\n"},
       {blocked, "flatimg: " + folder.path("blocked.xdf") + ": cannot create file\n"},
   };
   for (const auto& c : cases) {
