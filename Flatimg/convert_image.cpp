@@ -3,6 +3,7 @@
 // the source is read straight through, one header and then one block per stored track.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "image_format.h"
 
@@ -24,6 +25,18 @@ int showFailure(const char* path, const Text& message) {
   portShowFailure(path, message.cp932);
   return 1;
 }
+
+// A failure the user must see once the conversion's files are closed, so that while its
+// message is open the source is free for others again.
+struct Notice {
+  std::string path;
+  const Text* message = nullptr;
+  int keep(std::string noticePath, const Text& noticeMessage) {
+    path = std::move(noticePath);
+    message = &noticeMessage;
+    return 1;
+  }
+};
 
 const ImageFormat* formatOf(ImageType type) {
   switch (type) {
@@ -63,15 +76,15 @@ int copyTracks(PortFile source, PortFile output, const unsigned char* flags,
 }
 
 int writeImage(const char* path, PortFile source, const unsigned char* flags,
-               unsigned char* trackBuffer) {
+               unsigned char* trackBuffer, Notice& notice) {
   auto* zeroBlock = static_cast<unsigned char*>(portAllocate(kTrackSize));
-  if (zeroBlock == nullptr) return showFailure(path, texts::kCannotAllocate);
+  if (zeroBlock == nullptr) return notice.keep(path, texts::kCannotAllocate);
   std::memset(zeroBlock, 0, kTrackSize);
   int result = 1;
   const std::string outputPath = outputPathOf(path);
   const PortFile output = portCreateOutput(outputPath.c_str());
   if (output == kNoFile) {
-    showFailure(outputPath.c_str(), texts::kCannotCreate);
+    notice.keep(outputPath, texts::kCannotCreate);
   } else {
     result = copyTracks(source, output, flags, trackBuffer, zeroBlock);
     portClose(output);
@@ -81,14 +94,14 @@ int writeImage(const char* path, PortFile source, const unsigned char* flags,
 }
 
 int convertSource(const char* path, PortFile source, const ImageFormat& format,
-                  unsigned char* trackBuffer) {
+                  unsigned char* trackBuffer, Notice& notice) {
   unsigned char header[kLargestHeader] = {};
   std::uint32_t delivered = 0;
   if (!portRead(source, header, format.headerSize, &delivered) || delivered != format.headerSize) {
     return fail(texts::kReadError);
   }
   if (const Text* reason = format.checkHeader(header, portSizeOf(source))) return fail(*reason);
-  return writeImage(path, source, header + kTrackFlagsOffset, trackBuffer);
+  return writeImage(path, source, header + kTrackFlagsOffset, trackBuffer, notice);
 }
 
 }  // namespace
@@ -99,7 +112,9 @@ int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer) {
   if (format == nullptr) return fail(texts::kReadError);
   const PortFile source = portOpenSource(path);
   if (source == kNoFile) return showFailure(path, texts::kCannotOpen);
-  const int result = convertSource(path, source, *format, trackBuffer);
+  Notice notice;
+  const int result = convertSource(path, source, *format, trackBuffer, notice);
   portClose(source);
+  if (notice.message != nullptr) showFailure(notice.path.c_str(), *notice.message);
   return result;
 }

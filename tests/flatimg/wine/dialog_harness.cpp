@@ -93,6 +93,24 @@ void dropsAreLoggedBlockByBlock(const Setting& s) {
   CHECK(program.endsWithZero(kExitMs));
 }
 
+// Drops the one file and checks the owned box that comes up with message and the line
+// that stops at ": Working..."; whileOpen runs before the box is closed.
+void dropGivesABox(Program& program, const Setting& s, const std::string& name,
+                   const std::wstring& message, const std::function<void()>& whileOpen) {
+  CHECK(program.drop({s.path(name)}, true));
+  HWND box = program.messageBox(0);
+  CHECK(GetWindow(box, GW_OWNER) == program.dialog());
+  CHECK(!IsWindowEnabled(program.dialog()));
+  CHECK(windowText(box) == L"Flatimg");
+  CHECK(hasChildWithText(box, message));
+  const std::wstring line(name.begin(), name.end());
+  CHECK(same(program.logText(), line + L": Working..."));
+  whileOpen();
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  for (int i = 0; i < 200 && !program.logText().ends_with(kBlockEnd); ++i) Sleep(50);
+  CHECK(same(program.logText(), line + L": Working...\r\n" + kBlockEnd));
+}
+
 void anUnopenableSourceIsShownInAnOwnedBox(const Setting& s) {
   writeFile(s.path("held.dim"), dimImage(0, {}));
   // Held open for writing by this program, so Flatimg may not open it for reading.
@@ -101,18 +119,30 @@ void anUnopenableSourceIsShownInAnOwnedBox(const Setting& s) {
   CHECK(held != INVALID_HANDLE_VALUE);
   Program program(s.exe);
   CHECK(program.ok());
-  CHECK(program.drop({s.path("held.dim")}, true));
-  HWND box = program.messageBox(0);
-  CHECK(GetWindow(box, GW_OWNER) == program.dialog());
-  CHECK(!IsWindowEnabled(program.dialog()));
-  CHECK(windowText(box) == L"Flatimg");
-  CHECK(hasChildWithText(box, L"cannot open file"));
-  CHECK(same(program.logText(), L"held.dim: Working..."));
-  PostMessageA(box, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 200 && !program.logText().ends_with(kBlockEnd); ++i) Sleep(50);
-  CHECK(same(program.logText(), L"held.dim: Working...\r\n" + kBlockEnd));
+  dropGivesABox(program, s, "held.dim", L"cannot open file", [] {});
+  CHECK(checkFailures() == 0);
   CHECK(GetFileAttributesA(s.path("held.xdf").c_str()) == INVALID_FILE_ATTRIBUTES);
   CloseHandle(held);
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+// The source is closed before the box comes up: while it is open, others may write it.
+void anUncreatableOutputIsShownOnceTheSourceIsClosed(const Setting& s) {
+  writeFile(s.path("stuck.dim"), dimImage(0, {}));
+  CHECK(CreateDirectoryA(s.path("stuck.xdf").c_str(), nullptr));
+  Program program(s.exe);
+  CHECK(program.ok());
+  bool writable = false;
+  dropGivesABox(program, s, "stuck.dim", L"cannot create file", [&] {
+    HANDLE source =
+        CreateFileA(s.path("stuck.dim").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    writable = source != INVALID_HANDLE_VALUE;
+    if (writable) CloseHandle(source);
+  });
+  CHECK(checkFailures() == 0);
+  CHECK(writable);
   PostMessageA(program.item(1001), BM_CLICK, 0, 0);
   CHECK(program.endsWithZero(kExitMs));
 }
@@ -217,6 +247,7 @@ int main(int argc, char** argv) {
       {"banner", bannerBeforeTheFirstDrop},
       {"drops", dropsAreLoggedBlockByBlock},
       {"unopenable", anUnopenableSourceIsShownInAnOwnedBox},
+      {"uncreatable", anUncreatableOutputIsShownOnceTheSourceIsClosed},
       {"button",
        [](const Setting& s) {
          endsBy(s, [](Program& p) { PostMessageA(p.item(1001), BM_CLICK, 0, 0); });
