@@ -58,7 +58,7 @@ TEST(DumpPass, PointerLineForms) {
   struct Case {
     const char* name;
     int32_t fixedString;
-    std::vector<EntrySpec> entries;  // all to the text at 0x1200
+    std::vector<EntryFields> entries;  // all to the text at 0x1200
     std::string lines;
   } cases[] = {
       {"plain", 0, {{.pointer = 0x100, .text = 0x1200, .label = "A"}}, "\n#WRITE(A, $100)"},
@@ -114,7 +114,7 @@ TEST(DumpPass, PointerLineForms) {
     DumpTestEnv t;
     t.state.dumpMode = 2;
     t.state.fixedString = c.fixedString;
-    for (const EntrySpec& spec : c.entries) t.addText(spec);
+    for (const EntryFields& fields : c.entries) t.addText(fields);
     t.addSentinel();
     dumpPass(t.state, t.env);
     EXPECT_EQ(t.outText(), "\n//[001200 = 0000]" + c.lines + "\n\n\n") << c.name;

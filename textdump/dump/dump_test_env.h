@@ -14,7 +14,7 @@
 #include "text/char_table.h"
 #include "text/text_env.h"
 
-struct EntrySpec {
+struct EntryFields {
   int32_t pointer;
   int32_t text;
   std::string_view label = "";
@@ -24,15 +24,15 @@ struct EntrySpec {
   int32_t scale = 0;
 };
 
-inline PointerEntry makeEntry(const EntrySpec& spec) {
+inline PointerEntry makeEntry(const EntryFields& fields) {
   PointerEntry entry;
-  entry.pointerAddress = spec.pointer;
-  entry.textAddress = spec.text;
-  entry.setLabel(spec.label);
-  entry.serial = spec.serial;
-  entry.tableBase = spec.tableBase;
-  entry.pointerStride = spec.stride;
-  entry.offsetScale = spec.scale;
+  entry.pointerAddress = fields.pointer;
+  entry.textAddress = fields.text;
+  entry.setLabel(fields.label);
+  entry.serial = fields.serial;
+  entry.tableBase = fields.tableBase;
+  entry.pointerStride = fields.stride;
+  entry.offsetScale = fields.scale;
   return entry;
 }
 
@@ -63,11 +63,11 @@ class DumpTestEnv {
   }
 
   // A pointer command's entry: counted as pending, as the pointer commands do.
-  void addText(const EntrySpec& spec) {
-    state.textList.insertByText(makeEntry(spec));
+  void addText(const EntryFields& fields) {
+    state.textList.insertByText(makeEntry(fields));
     ++state.pendingTexts;
   }
-  void addRewind(const EntrySpec& spec) { state.rewindList.insertByText(makeEntry(spec)); }
+  void addRewind(const EntryFields& fields) { state.rewindList.insertByText(makeEntry(fields)); }
   void addSentinel() {
     state.textList.insertByText(makeEntry({.pointer = kNone, .text = kSentinelAddress}));
   }

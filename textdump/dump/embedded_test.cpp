@@ -12,7 +12,7 @@ namespace {
 TEST(ResolveEmbedded, SettlesAndDropsFrontEntries) {
   struct Case {
     const char* name;
-    std::vector<EntrySpec> list;
+    std::vector<EntryFields> list;
     int32_t address;
     int32_t embBefore;
     std::string out;
@@ -102,7 +102,7 @@ TEST(ResolveEmbedded, SettlesAndDropsFrontEntries) {
   };
   for (const Case& c : cases) {
     DumpTestEnv t;
-    for (const EntrySpec& spec : c.list) t.addRewind(spec);
+    for (const EntryFields& fields : c.list) t.addRewind(fields);
     t.rom.seek(c.address + 1);
     int32_t emb = c.embBefore;
     resolveEmbedded(t.state.rewindList, c.address, emb, t.rom, t.io);
