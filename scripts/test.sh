@@ -24,7 +24,7 @@ if windows_tools_present; then
   windows_args=(-DWINDOWS_BUILD_DIR="$root/build/windows")
 else
   echo "SKIPPED: Windows tests (need mingw-w64, wine, xvfb and the ja_JP.UTF-8 locale:" \
-    "apt-get install mingw-w64 wine64 xvfb locales && localedef -i ja_JP -f UTF-8 ja_JP.UTF-8)"
+    "apt-get install mingw-w64 wine wine64 xvfb locales && localedef -i ja_JP -f UTF-8 ja_JP.UTF-8)"
   if [ "${REQUIRE_WINDOWS_TESTS:-0}" = 1 ]; then
     echo "error: Windows tests are required here" >&2
     exit 1
