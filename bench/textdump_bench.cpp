@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/entry.h"
+#include "driver/program.h"
 #include "io/sink.h"
 
 namespace fs = std::filesystem;

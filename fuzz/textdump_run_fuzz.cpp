@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/entry.h"
+#include "driver/program.h"
 #include "io/sink.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "driver/script_test_rig.h"
+#include "testing/script_rig.h"
 
 namespace {
 

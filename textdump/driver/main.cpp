@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/entry.h"
+#include "driver/program.h"
 #include "io/sink.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "driver/script_reader.h"
 
-#include "driver/script_test_rig.h"
+#include "testing/script_rig.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump_test_env.h"
 #include "dump/pointer_lines.h"
+#include "testing/dump_rig.h"
 
 namespace {
 
@@ -35,23 +35,23 @@ std::string codeBlock(const std::string& address, const std::string& body,
 }
 
 TEST(DumpPass, WritesEachTextOnceWithAllItsPointers) {
-  DumpTestEnv t;
-  t.loadImage(0x1300, {{0x1200, std::string("AB\0", 3)}, {0x1210, std::string("B\0", 2)}});
-  t.addText({.pointer = 0x104, .text = 0x1200, .label = "B"});
-  t.addText({.pointer = 0x108, .text = 0x1210, .label = "C"});
-  t.addText({.pointer = 0x100, .text = 0x1200, .label = "A"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.outText(),
+  DumpRig rig;
+  rig.loadImage(0x1300, {{0x1200, std::string("AB\0", 3)}, {0x1210, std::string("B\0", 2)}});
+  rig.addText({.pointer = 0x104, .text = 0x1200, .label = "B"});
+  rig.addText({.pointer = 0x108, .text = 0x1210, .label = "C"});
+  rig.addText({.pointer = 0x100, .text = 0x1200, .label = "A"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.output(),
             textBlock("001200 = 0000", "\n#WRITE(A, $100)\n#WRITE(B, $104)", kAB, "001200-001203") +
                 textBlock("001210 = 0002", "\n#WRITE(C, $108)", kB, "001210-001212"));
-  EXPECT_EQ(t.consoleText(), "");
-  EXPECT_EQ(t.io.exitStatus, 0);
-  EXPECT_EQ(t.state.textList.size(), 1u) << "the sentinel stays";
-  EXPECT_EQ(t.state.pendingTexts, 0);
-  EXPECT_EQ(t.state.bankLow[0], 0x1200);
-  EXPECT_EQ(t.state.bankHigh[0], 0x1212);
-  EXPECT_TRUE(t.state.addressFlags.test(0x1210, AddressFlags::kWritten));
+  EXPECT_EQ(rig.consoleText(), "");
+  EXPECT_EQ(rig.io.exitStatus, 0);
+  EXPECT_EQ(rig.state.textList.size(), 1u) << "the sentinel stays";
+  EXPECT_EQ(rig.state.pendingTexts, 0);
+  EXPECT_EQ(rig.state.bankLow[0], 0x1200);
+  EXPECT_EQ(rig.state.bankHigh[0], 0x1212);
+  EXPECT_TRUE(rig.state.addressFlags.test(0x1210, AddressFlags::kWritten));
 }
 
 TEST(DumpPass, PointerLineForms) {
@@ -111,13 +111,13 @@ TEST(DumpPass, PointerLineForms) {
        "\n#WRITE(B, $104)"},
   };
   for (const Case& c : cases) {
-    DumpTestEnv t;
-    t.state.dumpMode = 2;
-    t.state.fixedString = c.fixedString;
-    for (const EntryFields& fields : c.entries) t.addText(fields);
-    t.addSentinel();
-    dumpPass(t.state, t.env);
-    EXPECT_EQ(t.outText(), "\n//[001200 = 0000]" + c.lines + "\n\n\n") << c.name;
+    DumpRig rig;
+    rig.state.dumpMode = 2;
+    rig.state.fixedString = c.fixedString;
+    for (const EntryFields& fields : c.entries) rig.addText(fields);
+    rig.addSentinel();
+    dumpPass(rig.state, rig.env);
+    EXPECT_EQ(rig.output(), "\n//[001200 = 0000]" + c.lines + "\n\n\n") << c.name;
   }
 }
 
@@ -145,56 +145,56 @@ TEST(TableOffset, WrapsAndTruncatesLikeSigned32BitArithmetic) {
 }
 
 TEST(DumpPass, TextBehindTheReadPositionIsMissed) {
-  DumpTestEnv t;
-  t.loadImage(0x40, {{0x10, std::string("AB\0B\0", 5)}});
-  t.addText({.pointer = 0x200, .text = 0x10, .label = "A"});
-  t.addText({.pointer = 0x204, .text = 0x12, .label = "M"});
-  t.addText({.pointer = 0x208, .text = 0x13, .label = "N"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.outText(), textBlock("000010 = 0000", "\n#WRITE(A, $200)", kAB, "000010-000013") +
-                             textBlock("000013 = 0001", "\n#WRITE(N, $208)", kB, "000013-000015"));
-  EXPECT_EQ(t.consoleText(), "\n[*** MISS DUMP] 204 -> 12");
-  EXPECT_EQ(t.io.exitStatus, -1);
-  EXPECT_EQ(t.state.pendingTexts, 0);
+  DumpRig rig;
+  rig.loadImage(0x40, {{0x10, std::string("AB\0B\0", 5)}});
+  rig.addText({.pointer = 0x200, .text = 0x10, .label = "A"});
+  rig.addText({.pointer = 0x204, .text = 0x12, .label = "M"});
+  rig.addText({.pointer = 0x208, .text = 0x13, .label = "N"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.output(), textBlock("000010 = 0000", "\n#WRITE(A, $200)", kAB, "000010-000013") +
+                              textBlock("000013 = 0001", "\n#WRITE(N, $208)", kB, "000013-000015"));
+  EXPECT_EQ(rig.consoleText(), "\n[*** MISS DUMP] 204 -> 12");
+  EXPECT_EQ(rig.io.exitStatus, -1);
+  EXPECT_EQ(rig.state.pendingTexts, 0);
 }
 
 TEST(DumpPass, ALaterPassReportsTextsWrittenBeforeAsDuplicates) {
-  DumpTestEnv t;
-  t.loadImage(0x40, {{0x10, std::string("AB\0B\0", 5)}});
-  t.addText({.pointer = 0x200, .text = 0x10, .label = "A"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  t.state.textList.clear();
-  size_t firstPass = t.outText().size();
+  DumpRig rig;
+  rig.loadImage(0x40, {{0x10, std::string("AB\0B\0", 5)}});
+  rig.addText({.pointer = 0x200, .text = 0x10, .label = "A"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  rig.state.textList.clear();
+  size_t firstPass = rig.output().size();
 
-  t.rom.seek(0);  // as the pointer commands leave it
-  t.addText({.pointer = 0x300, .text = 0x10, .label = "X"});
-  t.addText({.pointer = 0x304, .text = 0x10, .label = "Y"});
-  t.addText({.pointer = 0x308, .text = 0x13, .label = "Z"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.outText().substr(firstPass),
+  rig.rom.seek(0);  // as the pointer commands leave it
+  rig.addText({.pointer = 0x300, .text = 0x10, .label = "X"});
+  rig.addText({.pointer = 0x304, .text = 0x10, .label = "Y"});
+  rig.addText({.pointer = 0x308, .text = 0x13, .label = "Z"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.output().substr(firstPass),
             textBlock("000013 = 0000", "\n#WRITE(Z, $308)", kB, "000013-000015"));
-  EXPECT_EQ(t.consoleText(),
+  EXPECT_EQ(rig.consoleText(),
             "\n@@@ [DUPLICATE] 000300 -> 000010\n@@@ [DUPLICATE] 000304 -> 000010");
-  EXPECT_EQ(t.io.exitStatus, 0);
-  EXPECT_EQ(t.state.pendingTexts, 0);
+  EXPECT_EQ(rig.io.exitStatus, 0);
+  EXPECT_EQ(rig.state.pendingTexts, 0);
 }
 
 TEST(DumpPass, EndsAtTheSentinelAddressAndCountsWhatWasLeft) {
-  DumpTestEnv t;
-  t.state.dumpMode = 2;
-  t.addText({.pointer = 0x100, .text = 0x10, .label = "A"});
-  t.addText({.pointer = 0x104, .text = kSentinelAddress, .label = "S"});
-  t.addText({.pointer = 0x108, .text = kSentinelAddress, .label = "T"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.outText(), "\n//[000010 = 0000]\n#WRITE(A, $100)\n\n\n");
-  EXPECT_EQ(t.consoleText(), "\n[FAIL-SAFE] Bad text count = 2");
-  EXPECT_EQ(t.io.exitStatus, 0);
-  EXPECT_EQ(t.state.pendingTexts, 0);
-  EXPECT_EQ(t.state.textList.size(), 3u);
+  DumpRig rig;
+  rig.state.dumpMode = 2;
+  rig.addText({.pointer = 0x100, .text = 0x10, .label = "A"});
+  rig.addText({.pointer = 0x104, .text = kSentinelAddress, .label = "S"});
+  rig.addText({.pointer = 0x108, .text = kSentinelAddress, .label = "T"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.output(), "\n//[000010 = 0000]\n#WRITE(A, $100)\n\n\n");
+  EXPECT_EQ(rig.consoleText(), "\n[FAIL-SAFE] Bad text count = 2");
+  EXPECT_EQ(rig.io.exitStatus, 0);
+  EXPECT_EQ(rig.state.pendingTexts, 0);
+  EXPECT_EQ(rig.state.textList.size(), 3u);
 }
 
 TEST(DumpPass, WarnLineAtTheEndUnlessTextsAreFixed) {
@@ -203,15 +203,15 @@ TEST(DumpPass, WarnLineAtTheEndUnlessTextsAreFixed) {
     bool warned;
   } cases[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
   for (const Case& c : cases) {
-    DumpTestEnv t;
-    t.state.warnString = c.warnString;
-    t.state.fixedString = c.fixedString;
-    t.loadImage(0x1240, {{0x1231, std::string("AB\0", 3)}});
-    t.addText({.pointer = kNone, .text = 0x1231});
-    t.addSentinel();
-    dumpPass(t.state, t.env);
+    DumpRig rig;
+    rig.state.warnString = c.warnString;
+    rig.state.fixedString = c.fixedString;
+    rig.loadImage(0x1240, {{0x1231, std::string("AB\0", 3)}});
+    rig.addText({.pointer = kNone, .text = 0x1231});
+    rig.addSentinel();
+    dumpPass(rig.state, rig.env);
     std::string warn = "\n#WARN($1234, \"1234\")\n\n";
-    std::string out = t.outText();
+    std::string out = rig.output();
     ASSERT_GE(out.size(), warn.size());
     EXPECT_EQ(out.substr(out.size() - warn.size()) == warn, c.warned)
         << c.warnString << c.fixedString;
@@ -219,19 +219,19 @@ TEST(DumpPass, WarnLineAtTheEndUnlessTextsAreFixed) {
 }
 
 TEST(DumpPass, KeepsBankRangesOnlyForBanksItHas) {
-  DumpTestEnv t;
+  DumpRig rig;
   std::string across(0x15, 'A');
   across.back() = '\0';
-  t.loadImage(0x10010, {{0xFFF0, across}});
-  t.addText({.pointer = kNone, .text = 0xFFF0});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.state.bankLow[0], 0xFFF0);
-  EXPECT_EQ(t.state.bankHigh[0], 0);
-  EXPECT_EQ(t.state.bankLow[1], kSentinelAddress);
-  EXPECT_EQ(t.state.bankHigh[1], 0x10005);
+  rig.loadImage(0x10010, {{0xFFF0, across}});
+  rig.addText({.pointer = kNone, .text = 0xFFF0});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.state.bankLow[0], 0xFFF0);
+  EXPECT_EQ(rig.state.bankHigh[0], 0);
+  EXPECT_EQ(rig.state.bankLow[1], kSentinelAddress);
+  EXPECT_EQ(rig.state.bankHigh[1], 0x10005);
 
-  DumpTestEnv u;
+  DumpRig u;
   u.state.dumpMode = 2;
   u.addText({.pointer = kNone, .text = 0x20000});
   u.addText({.pointer = kNone, .text = 0x1000000});
@@ -250,62 +250,62 @@ TEST(DumpPass, KeepsBankRangesOnlyForBanksItHas) {
   u.addSentinel();
   dumpPass(u.state, u.env);
   EXPECT_EQ(u.consoleText(), "");
-  EXPECT_TRUE(u.outText().ends_with("\n\n\n\n//[1000000 = 0000]\n\n\n"));
+  EXPECT_TRUE(u.output().ends_with("\n\n\n\n//[1000000 = 0000]\n\n\n"));
 }
 
 TEST(DumpPass, RewindEntriesBeforeATextAreTrappedAsCode) {
-  DumpTestEnv t;
-  t.loadImage(0x1100, {{0x800, std::string("AB\0", 3)}, {0x1000, std::string("B\0", 2)}});
-  t.addRewind({.pointer = 0x2000, .text = 0x800});
-  t.addText({.pointer = 0x100, .text = 0x1000, .label = "T"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.outText(), codeBlock("000800", kAB, "000800-000803") +
-                             textBlock("001000 = 0000", "\n#WRITE(T, $100)", kB, "001000-001002"));
-  EXPECT_EQ(t.consoleText(),
+  DumpRig rig;
+  rig.loadImage(0x1100, {{0x800, std::string("AB\0", 3)}, {0x1000, std::string("B\0", 2)}});
+  rig.addRewind({.pointer = 0x2000, .text = 0x800});
+  rig.addText({.pointer = 0x100, .text = 0x1000, .label = "T"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.output(), codeBlock("000800", kAB, "000800-000803") +
+                              textBlock("001000 = 0000", "\n#WRITE(T, $100)", kB, "001000-001002"));
+  EXPECT_EQ(rig.consoleText(),
             "\n[TRAP CODE = -1] 002000 -> 000800 (@ 000000)"
             "\n[*** ABORT WRITE REWIND = -1] 002000 -> 000800 (@ 000803)");
-  EXPECT_EQ(t.io.exitStatus, -1);
-  EXPECT_TRUE(t.state.rewindList.empty());
-  EXPECT_FALSE(t.state.addressFlags.test(0x800, AddressFlags::kWritten));
-  EXPECT_EQ(t.state.bankLow[0], 0x800);
+  EXPECT_EQ(rig.io.exitStatus, -1);
+  EXPECT_TRUE(rig.state.rewindList.empty());
+  EXPECT_FALSE(rig.state.addressFlags.test(0x800, AddressFlags::kWritten));
+  EXPECT_EQ(rig.state.bankLow[0], 0x800);
 }
 
 TEST(DumpPass, AOneByteCodeTextSettlesAsEmbeddedPointer) {
-  DumpTestEnv t;
-  t.state.embWriteNumber = 3;
-  t.loadImage(0x1100, {{0x800, std::string(1, '\0')}, {0x1000, std::string("B\0", 2)}});
-  t.addRewind({.pointer = 0x2000, .text = 0x800});
-  t.addText({.pointer = 0x100, .text = 0x1000, .label = "T"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.outText(), codeBlock("000800", "[END]\n\n\n", "000800-000801") + "\n#EMBWRITE(3)\n" +
-                             textBlock("001000 = 0000", "\n#WRITE(T, $100)", kB, "001000-001002"));
-  EXPECT_EQ(t.consoleText(),
+  DumpRig rig;
+  rig.state.embWriteNumber = 3;
+  rig.loadImage(0x1100, {{0x800, std::string(1, '\0')}, {0x1000, std::string("B\0", 2)}});
+  rig.addRewind({.pointer = 0x2000, .text = 0x800});
+  rig.addText({.pointer = 0x100, .text = 0x1000, .label = "T"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.output(), codeBlock("000800", "[END]\n\n\n", "000800-000801") + "\n#EMBWRITE(3)\n" +
+                              textBlock("001000 = 0000", "\n#WRITE(T, $100)", kB, "001000-001002"));
+  EXPECT_EQ(rig.consoleText(),
             "\n[TRAP CODE = -1] 002000 -> 000800 (@ 000000)"
             "\n[WRITE REWIND = 3] 002000 -> 000800 (@ 000801)");
-  EXPECT_EQ(t.io.exitStatus, 0);
-  EXPECT_EQ(t.state.embWriteNumber, 4);
+  EXPECT_EQ(rig.io.exitStatus, 0);
+  EXPECT_EQ(rig.state.embWriteNumber, 4);
 }
 
 TEST(DumpPass, UnreadTrapsAreWrittenOnceAndLeaveTheList) {
-  DumpTestEnv t;
-  t.state.dumpMode = 2;
-  t.addRewind({.pointer = 0x2000, .text = 0x800});
-  t.addRewind({.pointer = 0x2004, .text = 0x900});
-  t.addRewind({.pointer = 0x2008, .text = 0x3000});  // behind the last text: trapped at the end
-  t.addText({.pointer = 0x100, .text = 0x1000, .label = "T"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.outText(),
+  DumpRig rig;
+  rig.state.dumpMode = 2;
+  rig.addRewind({.pointer = 0x2000, .text = 0x800});
+  rig.addRewind({.pointer = 0x2004, .text = 0x900});
+  rig.addRewind({.pointer = 0x2008, .text = 0x3000});  // behind the last text: trapped at the end
+  rig.addText({.pointer = 0x100, .text = 0x1000, .label = "T"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.output(),
             "\n//[000800 - CODE]\n\n\n\n//[000900 - CODE]\n\n\n"
             "\n//[001000 = 0000]\n#WRITE(T, $100)\n\n\n\n//[003000 - CODE]\n\n\n");
-  EXPECT_EQ(t.consoleText(),
+  EXPECT_EQ(rig.consoleText(),
             "\n[TRAP CODE = -1] 002000 -> 000800 (@ 000000)"
             "\n[TRAP CODE = -1] 002004 -> 000900 (@ 000800)"
             "\n[TRAP CODE = -1] 002008 -> 003000 (@ 001000)");
-  EXPECT_TRUE(t.state.rewindList.empty());
-  EXPECT_EQ(t.io.exitStatus, 0);
+  EXPECT_TRUE(rig.state.rewindList.empty());
+  EXPECT_EQ(rig.io.exitStatus, 0);
 }
 
 TEST(DumpPass, TrapsOutsideTheImageEndAndTouchNothingOutsideTheArrays) {
@@ -314,33 +314,33 @@ TEST(DumpPass, TrapsOutsideTheImageEndAndTouchNothingOutsideTheArrays) {
     int32_t bankLow0, bankHigh0;
   } cases[] = {{0x5000, 0x5000, 0x5000}, {-5, kSentinelAddress, 0}};
   for (const Case& c : cases) {
-    DumpTestEnv t;
-    t.loadImage(0x100, {});
-    t.addRewind({.pointer = 0x10, .text = c.text});
-    t.addSentinel();
-    dumpPass(t.state, t.env);
-    std::string out = t.outText();
+    DumpRig rig;
+    rig.loadImage(0x100, {});
+    rig.addRewind({.pointer = 0x10, .text = c.text});
+    rig.addSentinel();
+    dumpPass(rig.state, rig.env);
+    std::string out = rig.output();
     EXPECT_NE(out.find(" - CODE]"), std::string::npos) << c.text;
     EXPECT_EQ(out.find(" - CODE]"), out.rfind(" - CODE]")) << c.text;
-    EXPECT_TRUE(t.state.rewindList.empty()) << c.text;
-    EXPECT_EQ(t.io.exitStatus, -1) << c.text;
-    EXPECT_EQ(t.state.bankLow[0], c.bankLow0) << c.text;
-    EXPECT_EQ(t.state.bankHigh[0], c.bankHigh0) << c.text;
+    EXPECT_TRUE(rig.state.rewindList.empty()) << c.text;
+    EXPECT_EQ(rig.io.exitStatus, -1) << c.text;
+    EXPECT_EQ(rig.state.bankLow[0], c.bankLow0) << c.text;
+    EXPECT_EQ(rig.state.bankHigh[0], c.bankHigh0) << c.text;
   }
 }
 
 TEST(DumpPass, ARewindEntryLeftBehindIsDroppedWithoutACodeBlock) {
-  DumpTestEnv t;
-  t.loadImage(0x40, {{0x10, std::string("AB\0", 3)}, {0x20, std::string("B\0", 2)}});
-  t.addText({.pointer = 0x200, .text = 0x10, .label = "A"});
-  t.addRewind({.pointer = 0x2000, .text = 0x11});
-  t.addText({.pointer = 0x204, .text = 0x20, .label = "B"});
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.outText(), textBlock("000010 = 0000", "\n#WRITE(A, $200)", kAB, "000010-000013") +
-                             textBlock("000020 = 0001", "\n#WRITE(B, $204)", kB, "000020-000022"));
-  EXPECT_EQ(t.consoleText(), "\n[*** ABORT WRITE REWIND = -1] 002000 -> 000011 (@ 000013)");
-  EXPECT_EQ(t.io.exitStatus, -1);
+  DumpRig rig;
+  rig.loadImage(0x40, {{0x10, std::string("AB\0", 3)}, {0x20, std::string("B\0", 2)}});
+  rig.addText({.pointer = 0x200, .text = 0x10, .label = "A"});
+  rig.addRewind({.pointer = 0x2000, .text = 0x11});
+  rig.addText({.pointer = 0x204, .text = 0x20, .label = "B"});
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.output(), textBlock("000010 = 0000", "\n#WRITE(A, $200)", kAB, "000010-000013") +
+                              textBlock("000020 = 0001", "\n#WRITE(B, $204)", kB, "000020-000022"));
+  EXPECT_EQ(rig.consoleText(), "\n[*** ABORT WRITE REWIND = -1] 002000 -> 000011 (@ 000013)");
+  EXPECT_EQ(rig.io.exitStatus, -1);
 }
 
 TEST(DumpPass, AMillionPointersAreListedQuickly) {
@@ -348,8 +348,8 @@ TEST(DumpPass, AMillionPointersAreListedQuickly) {
   constexpr int kPointers = 1000000;
   std::string image;
   for (int i = 0; i < kTexts; ++i) image += std::string("AB\0", 3);
-  DumpTestEnv t;
-  t.rom.loadBytes(image);
+  DumpRig rig;
+  rig.rom.loadBytes(image);
   std::mt19937 random(7);
   std::vector<PointerEntry> entries;
   std::vector<bool> pointedTo(kTexts);
@@ -359,15 +359,15 @@ TEST(DumpPass, AMillionPointersAreListedQuickly) {
     entries.push_back(makeEntry({.pointer = 0x400000 + i * 4, .text = text * 3, .label = "p"}));
   }
   auto start = std::chrono::steady_clock::now();
-  for (const PointerEntry& entry : entries) t.state.textList.insertByText(entry);
-  t.state.pendingTexts = kPointers;
-  t.addSentinel();
-  dumpPass(t.state, t.env);
+  for (const PointerEntry& entry : entries) rig.state.textList.insertByText(entry);
+  rig.state.pendingTexts = kPointers;
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(t.consoleText(), "");
-  EXPECT_EQ(t.state.pendingTexts, 0);
-  EXPECT_EQ(t.state.textNumber, kPointers);
-  std::string out = t.outText();
+  EXPECT_EQ(rig.consoleText(), "");
+  EXPECT_EQ(rig.state.pendingTexts, 0);
+  EXPECT_EQ(rig.state.textNumber, kPointers);
+  std::string out = rig.output();
   auto headers = std::count(out.begin(), out.end(), '=');
   EXPECT_EQ(headers, std::count(pointedTo.begin(), pointedTo.end(), true));
   EXPECT_LT(seconds, kSecondsForAMillion);

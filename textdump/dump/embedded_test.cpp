@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump_test_env.h"
+#include "testing/dump_rig.h"
 
 namespace {
 
@@ -101,52 +101,53 @@ TEST(ResolveEmbedded, SettlesAndDropsFrontEntries) {
        -1},
   };
   for (const Case& c : cases) {
-    DumpTestEnv t;
-    for (const EntryFields& fields : c.list) t.addRewind(fields);
-    t.rom.seek(c.address + 1);
+    DumpRig rig;
+    for (const EntryFields& fields : c.list) rig.addRewind(fields);
+    rig.rom.seek(c.address + 1);
     int32_t emb = c.embBefore;
-    resolveEmbedded(t.state.rewindList, c.address, emb, t.rom, t.io);
-    EXPECT_EQ(t.outText(), c.out) << c.name;
-    EXPECT_EQ(t.consoleText(), c.console) << c.name;
-    EXPECT_EQ(t.state.rewindList.size(), c.remaining) << c.name;
+    resolveEmbedded(rig.state.rewindList, c.address, emb, rig.rom, rig.io);
+    EXPECT_EQ(rig.output(), c.out) << c.name;
+    EXPECT_EQ(rig.consoleText(), c.console) << c.name;
+    EXPECT_EQ(rig.state.rewindList.size(), c.remaining) << c.name;
     EXPECT_EQ(emb, c.embAfter) << c.name;
-    EXPECT_EQ(t.io.exitStatus, c.exitStatus) << c.name;
+    EXPECT_EQ(rig.io.exitStatus, c.exitStatus) << c.name;
   }
 }
 
 TEST(ResolveEmbedded, NumbersRunOnAcrossCalls) {
-  DumpTestEnv t;
+  DumpRig rig;
   int32_t emb = 0;
   for (int32_t text : {0x100, 0x200}) {
-    t.addRewind({.pointer = 0x5000, .text = text});
-    t.rom.seek(text + 1);
-    resolveEmbedded(t.state.rewindList, text, emb, t.rom, t.io);
+    rig.addRewind({.pointer = 0x5000, .text = text});
+    rig.rom.seek(text + 1);
+    resolveEmbedded(rig.state.rewindList, text, emb, rig.rom, rig.io);
   }
-  EXPECT_EQ(t.outText(), "\n#EMBWRITE(0)\n\n#EMBWRITE(1)\n");
+  EXPECT_EQ(rig.output(), "\n#EMBWRITE(0)\n\n#EMBWRITE(1)\n");
   EXPECT_EQ(emb, 2);
 }
 
 TEST(InsertAndSettle, ResolvesOnlyWhenTheReadPositionIsAboveZero) {
-  DumpTestEnv t;
+  DumpRig rig;
   int32_t emb = 0;
-  insertAndSettle(t.state.rewindList, makeEntry({.pointer = 0x100, .text = 0}), emb, t.rom, t.io);
-  EXPECT_EQ(t.state.rewindList.size(), 1u);
+  insertAndSettle(rig.state.rewindList, makeEntry({.pointer = 0x100, .text = 0}), emb, rig.rom,
+                  rig.io);
+  EXPECT_EQ(rig.state.rewindList.size(), 1u);
 
-  t.state.rewindList.clear();
-  t.rom.seek(0x1234);
-  insertAndSettle(t.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1234}), emb, t.rom,
-                  t.io);
-  EXPECT_EQ(t.state.rewindList.size(), 1u) << "text at the read position is still ahead";
-  insertAndSettle(t.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1233}), emb, t.rom,
-                  t.io);
-  insertAndSettle(t.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1000}), emb, t.rom,
-                  t.io);
-  EXPECT_EQ(t.state.rewindList.size(), 1u);
-  EXPECT_EQ(t.outText(), "\n#EMBWRITE(0)\n");
-  EXPECT_EQ(t.consoleText(),
+  rig.state.rewindList.clear();
+  rig.rom.seek(0x1234);
+  insertAndSettle(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1234}), emb,
+                  rig.rom, rig.io);
+  EXPECT_EQ(rig.state.rewindList.size(), 1u) << "text at the read position is still ahead";
+  insertAndSettle(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1233}), emb,
+                  rig.rom, rig.io);
+  insertAndSettle(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1000}), emb,
+                  rig.rom, rig.io);
+  EXPECT_EQ(rig.state.rewindList.size(), 1u);
+  EXPECT_EQ(rig.output(), "\n#EMBWRITE(0)\n");
+  EXPECT_EQ(rig.consoleText(),
             "\n[WRITE REWIND = 0] 002000 -> 001233 (@ 001234)"
             "\n[*** ABORT WRITE REWIND = -1] 002000 -> 001000 (@ 001234)");
-  EXPECT_EQ(t.io.exitStatus, -1);
+  EXPECT_EQ(rig.io.exitStatus, -1);
 }
 
 }  // namespace

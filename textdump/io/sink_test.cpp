@@ -8,6 +8,7 @@
 
 #include "io/channels.h"
 #include "io/text_reader.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ TEST(Sink, NumbersComeOutAsPrintfWouldWriteThem) {
 }
 
 TEST(OutputText, StoresEveryLineFeedAsCrLfAndKeepsPercentSigns) {
-  std::string path = testing::TempDir() + "crlf_out.txt";
+  TempFolder folder;
+  std::string path = folder.path("crlf_out.txt");
   OutputText out;
   ASSERT_TRUE(out.open(path));
   out.put("\nA%sB\r\n\n");
@@ -55,7 +57,8 @@ TEST(OutputText, StoresEveryLineFeedAsCrLfAndKeepsPercentSigns) {
 }
 
 TEST(TextReader, ReadsCrLfAsLfAndTakesLinesInPieces) {
-  std::string path = testing::TempDir() + "pieces.txt";
+  TempFolder folder;
+  std::string path = folder.path("pieces.txt");
   writeAll(path, "abcdef\r\nx\ry\n\r\nlast");
   auto reader = TextReader::open(path);
   ASSERT_NE(reader, nullptr);
@@ -83,7 +86,8 @@ TEST(TextReader, PiecesMatchCharacterByCharacterReadingAcrossChunks) {
     bytes.push_back(r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? '\0' : static_cast<char>('a' + r));
   }
   bytes.replace(65535, 2, "\r\n");
-  std::string path = testing::TempDir() + "chunks.txt";
+  TempFolder folder;
+  std::string path = folder.path("chunks.txt");
   writeAll(path, bytes);
   for (size_t maxChars : {1, 7, 255, 511}) {
     auto fast = TextReader::open(path);
@@ -105,8 +109,9 @@ TEST(TextReader, PiecesMatchCharacterByCharacterReadingAcrossChunks) {
 }
 
 TEST(TextReader, FolderOrMissingFileCannotBeOpened) {
-  EXPECT_EQ(TextReader::open(testing::TempDir()), nullptr);
-  EXPECT_EQ(TextReader::open(testing::TempDir() + "no/such/file"), nullptr);
+  TempFolder folder;
+  EXPECT_EQ(TextReader::open(folder.path()), nullptr);
+  EXPECT_EQ(TextReader::open(folder.path("no/such/file")), nullptr);
 }
 
 }  // namespace

@@ -5,19 +5,10 @@
 #include <fstream>
 #include <string>
 
-namespace {
+#include "testing/rom_rig.h"
+#include "testing/temp_folder.h"
 
-struct Rig {
-  MemorySink console;
-  MemorySink out;  // outlives io, whose output text hands it the last bytes
-  Channels io{console};
-  RomWindow rom{io};
-  Rig() { io.outText.openTarget(out, "out"); }
-  std::string output() {
-    io.outText.flush();
-    return out.text();
-  }
-};
+namespace {
 
 std::string countingBytes(size_t size) {
   std::string bytes(size, '\0');
@@ -26,7 +17,7 @@ std::string countingBytes(size_t size) {
 }
 
 TEST(RomWindow, AReadPastTheDataFailsWithoutAdvancing) {
-  Rig rig;
+  RomRig rig;
   std::string image = countingBytes(100);
   rig.rom.loadBytes(image);
   EXPECT_EQ(rig.rom.loadedCount(), 100);
@@ -46,7 +37,7 @@ TEST(RomWindow, AReadPastTheDataFailsWithoutAdvancing) {
 }
 
 TEST(RomWindow, BytesTakenBeforeAFailingOneStayConsumed) {
-  Rig rig;
+  RomRig rig;
   rig.rom.loadBytes("\x10\x20\x30");
   rig.rom.seek(1);
   EXPECT_EQ(rig.rom.readBytes(5), 0xFF);
@@ -67,7 +58,7 @@ TEST(RomWindow, SeekSplitsTheAddressIntoPageAndOffset) {
                {0x7FFFFFFF, 0x7FFF0000, 0xFFFF},
                {-1, -0x10000, 0xFFFF},
                {INT32_MIN, INT32_MIN, 0}};
-  Rig rig;
+  RomRig rig;
   for (const Case& c : cases) {
     rig.rom.seek(c.address);
     EXPECT_EQ(rig.rom.pageBase(), c.pageBase) << c.address;
@@ -77,7 +68,7 @@ TEST(RomWindow, SeekSplitsTheAddressIntoPageAndOffset) {
 }
 
 TEST(RomWindow, ReadingCrossesA64KiBBoundaryWithoutASeek) {
-  Rig rig;
+  RomRig rig;
   std::string image = countingBytes(0x10002);
   rig.rom.loadBytes(image);
   rig.rom.seek(0xFFFF);
@@ -92,26 +83,27 @@ TEST(RomWindow, ReadingCrossesA64KiBBoundaryWithoutASeek) {
 TEST(RomWindow, EveryAddressOutsideTheDataFails) {
   const int32_t addresses[] = {-1, -0x10000, INT32_MIN, 4, 0x10000, 0x7FFFFFFF};
   for (int32_t address : addresses) {
-    Rig rig;
+    RomRig rig;
     rig.rom.loadBytes("abcd");
     rig.rom.seek(address);
     EXPECT_EQ(rig.rom.readBytes(1), 0xFF) << address;
     EXPECT_EQ(rig.rom.currentAddress(), address);
     EXPECT_EQ(rig.io.exitStatus, -1);
   }
-  Rig empty;  // nothing loaded yet
+  RomRig empty;  // nothing loaded yet
   EXPECT_EQ(empty.rom.loadedCount(), 0);
   EXPECT_EQ(empty.rom.readBytes(1), 0xFF);
   EXPECT_EQ(empty.io.exitStatus, -1);
 }
 
 TEST(RomWindow, LoadReadsFromTheOffsetAndPutsThePositionAtZero) {
-  std::string path = testing::TempDir() + "rom_window_image.bin";
+  TempFolder folder;
+  std::string path = folder.path("image.bin");
   std::string image = countingBytes(300);
   std::ofstream(path, std::ios::binary) << image;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
-  Rig rig;
+  RomRig rig;
   rig.rom.load(file, 2);
   EXPECT_EQ(rig.rom.loadedCount(), 298);
   rig.rom.seek(0x1FF);
@@ -127,7 +119,7 @@ TEST(RomWindow, LoadReadsFromTheOffsetAndPutsThePositionAtZero) {
 
 TEST(RomWindow, LoadTakesAtMostFourMiB) {
   std::string image = countingBytes(RomWindow::kCapacity + 5);
-  Rig rig;
+  RomRig rig;
   rig.rom.loadBytes(image);
   EXPECT_EQ(rig.rom.loadedCount(), RomWindow::kCapacity);
   rig.rom.seek(RomWindow::kCapacity - 1);
@@ -136,7 +128,7 @@ TEST(RomWindow, LoadTakesAtMostFourMiB) {
 }
 
 TEST(RomWindow, DumpBytesMarksEachByteAndFFPastTheData) {
-  Rig rig;
+  RomRig rig;
   rig.rom.loadBytes("\x12\xAB\x05");
   rig.rom.dumpBytes(2);
   EXPECT_EQ(rig.output(), "<$12><$AB>");

@@ -2,23 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "testing/capture_rig.h"
+#include "testing/temp_folder.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-struct TableRig {
-  MemorySink console;
-  Channels io{console};
+struct TableRig : CaptureRig {
+  TempFolder folder;
   CharTable table;
 
   void load(const std::string& contents, const std::string& name = "table.tbl") {
-    // ctest runs tests in parallel processes: each test gets files of its own.
-    std::string path = testing::TempDir() +
-                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    std::string path = folder.path(name);
     std::ofstream(path, std::ios::binary) << contents;
     loadTable(table, path, io);
   }
@@ -123,8 +122,7 @@ TEST(CharTable, ANewTableReplacesTheOld) {
 TEST(CharTable, AMissingTableIsReportedAndKeepsTheOldOne) {
   TableRig rig;
   rig.load("41=A\n");
-  std::string missing = testing::TempDir() + "no_such_table.tbl";
-  std::filesystem::remove(missing);
+  std::string missing = rig.folder.path("no_such_table.tbl");
   loadTable(rig.table, missing, rig.io);
   EXPECT_EQ(rig.console.text(), "\nTable file not found: " + missing);
   EXPECT_EQ(rig.io.exitStatus, -1);
@@ -132,8 +130,8 @@ TEST(CharTable, AMissingTableIsReportedAndKeepsTheOldOne) {
 
   MemorySink console;
   Channels io(console);
-  loadTable(rig.table, testing::TempDir(), io);  // a folder cannot be opened as a table
-  EXPECT_EQ(console.text(), "\nTable file not found: " + testing::TempDir());
+  loadTable(rig.table, rig.folder.path(), io);  // a folder cannot be opened as a table
+  EXPECT_EQ(console.text(), "\nTable file not found: " + rig.folder.path());
   EXPECT_EQ(rig.filledSlots(), 1);
 }
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "text/text_test_rig.h"
+#include "testing/text_rig.h"
 
 namespace {
 
 // Every code is written as if its byte had just been read at 0x10.
-struct CodeRig : TextTestRig {
+struct CodeRig : TextRig {
   CodeRig() {
     rom.loadBytes(std::string(0x20, '\0'));
     rom.seek(0x10);

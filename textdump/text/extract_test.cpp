@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/text_test_rig.h"
+#include "testing/text_rig.h"
 
 using namespace std::string_literals;
 
@@ -16,7 +16,7 @@ std::string footer(const char* range) {
   return "\n//["s + range + "]\n" + kSlashes;
 }
 
-struct ExtractRig : TextTestRig {
+struct ExtractRig : TextRig {
   ExtractRig(const std::string& image, int32_t start = 0) {
     rom.loadBytes(image);
     rom.seek(start);

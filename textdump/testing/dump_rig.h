@@ -1,5 +1,5 @@
-// What the dump room's tests share: a small image and table, memory sinks for the
-// console and the output text, and a builder for entries.
+// What the dump room's tests share: the decoding rig with a dump state, a small table,
+// and a builder for pointer entries.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "dump/dump_state.h"
-#include "io/channels.h"
-#include "rom/rom_window.h"
-#include "text/char_table.h"
-#include "text/text_env.h"
+#include "testing/text_rig.h"
 
+// The fields of a pointer entry a test sets; the rest keep PointerEntry's defaults.
 struct EntryFields {
   int32_t pointer;
   int32_t text;
@@ -36,19 +34,10 @@ inline PointerEntry makeEntry(const EntryFields& fields) {
   return entry;
 }
 
-class DumpTestEnv {
- public:
-  MemorySink console;
-  MemorySink out;  // declared before io: the output text flushes into it when io goes
-  Channels io{console};
-  RomWindow rom{io};
-  CharTable table;
-  CodeSettings code;
+struct DumpRig : TextRig {
   DumpState state;
-  TextEnv env{table, rom, code, io};
 
-  DumpTestEnv() {
-    io.outText.openTarget(out, "out");
+  DumpRig() {
     state.bankLow.fill(kSentinelAddress);
     table.set(0x41, "A");
     table.set(0x42, "B");
@@ -71,12 +60,6 @@ class DumpTestEnv {
   void addSentinel() {
     state.textList.insertByText(makeEntry({.pointer = kNone, .text = kSentinelAddress}));
   }
-
-  std::string outText() {
-    io.outText.flush();
-    return out.text();
-  }
-  std::string consoleText() { return console.text(); }
 };
 
 // The footer the extraction closes a text with.

@@ -1,4 +1,4 @@
-// The program entry: `textdump DUMP_TEXT script`.
+// The program: `textdump DUMP_TEXT script`, run on a console that the caller hands in.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
-// What the driver's tests share: a fresh folder per test as the working directory, files
-// written and read back as bytes, and whole runs made in-process with memory consoles.
+// What the driver's tests share: a fresh folder per test as the working directory (removed
+// at the end), files written and read back as bytes, and whole runs made in-process with
+// memory consoles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,26 +13,23 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/entry.h"
+#include "driver/program.h"
 #include "driver/run_state.h"
 #include "driver/script_reader.h"
 #include "io/sink.h"
+#include "testing/temp_folder.h"
 
 class ScriptTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    folder_ = std::filesystem::path(testing::TempDir()) / "textdump_driver" / name;
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = std::make_unique<TempFolder>();
     previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+    std::filesystem::current_path(folder_->root());
   }
-  void TearDown() override { std::filesystem::current_path(previous_); }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    folder_.reset();
+  }
 
   static void write(const std::string& name, std::string_view bytes) {
     std::ofstream(name, std::ios::binary)
@@ -91,7 +89,7 @@ class ScriptTest : public testing::Test {
   MemorySink err;
 
  private:
-  std::filesystem::path folder_;
+  std::unique_ptr<TempFolder> folder_;
   std::filesystem::path previous_;
 };
 

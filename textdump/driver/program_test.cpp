@@ -1,14 +1,14 @@
-#include "driver/entry.h"
+#include "driver/program.h"
 
 #include <filesystem>
 
-#include "driver/script_test_rig.h"
+#include "testing/script_rig.h"
 
 namespace {
 
-using EntryTest = ScriptTest;
+using ProgramTest = ScriptTest;
 
-TEST_F(EntryTest, ArgumentCheck) {
+TEST_F(ProgramTest, ArgumentCheck) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -35,7 +35,7 @@ TEST_F(EntryTest, ArgumentCheck) {
   EXPECT_TRUE(std::filesystem::exists("out.txt"));
 }
 
-TEST_F(EntryTest, FatalStopsEndTheRunAndKeepWhatWasWritten) {
+TEST_F(ProgramTest, FatalStopsEndTheRunAndKeepWhatWasWritten) {
   std::filesystem::create_directory("folder");
   struct Case {
     const char* line;
@@ -60,7 +60,7 @@ TEST_F(EntryTest, FatalStopsEndTheRunAndKeepWhatWasWritten) {
   }
 }
 
-TEST_F(EntryTest, CommandsThatWriteStopWhenNoOutputTextIsOpen) {
+TEST_F(ProgramTest, CommandsThatWriteStopWhenNoOutputTextIsOpen) {
   const char* lines[] = {"PRINT hello\n",
                          "PRINT\n",
                          "JMP 10\n",
@@ -81,7 +81,7 @@ TEST_F(EntryTest, CommandsThatWriteStopWhenNoOutputTextIsOpen) {
   }
 }
 
-TEST_F(EntryTest, AFailedWriteToTheOutputTextIsReportedOnceAndTheRunGoesOn) {
+TEST_F(ProgramTest, AFailedWriteToTheOutputTextIsReportedOnceAndTheRunGoesOn) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   write("game.bin", std::string("AB\0", 3));
   write("table.tbl", "41=A\n42=B\n00=[END]\n");

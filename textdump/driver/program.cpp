@@ -1,4 +1,4 @@
-#include "driver/entry.h"
+#include "driver/program.h"
 
 #include <memory>
 

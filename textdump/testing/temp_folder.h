@@ -1,0 +1,32 @@
+// A fresh, empty folder of its own for one test, removed with everything in it at the end,
+// so that tests run at the same time never meet in each other's files.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "textdump-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  // The path of name inside the folder (the folder itself for an empty name).
+  std::string path(const std::string& name = "") const { return (root_ / name).string(); }
+
+ private:
+  std::filesystem::path root_;
+};
