@@ -3,6 +3,7 @@
 #include "driver/commands.h"
 #include "dump/dump_pass.h"
 #include "dump/embedded.h"
+#include "io/reports.h"
 
 namespace {
 
@@ -17,14 +18,6 @@ void setByteOrder(CodeSettings& code, const std::string& word) {
   if (word == "LSB") code.byteOrder = kLsb;
 }
 
-void writeEndOfFile(Sink& sink, const std::string& name) {
-  sink.put("\n// END FILE ");
-  sink.put(name);
-  sink.put('\n');
-  sink.put(std::string(47, '/'));
-  sink.put("\n\n");
-}
-
 // The sentinel closes textList, so the pass stops behind the last text of the group.
 void runDump(RunState& state, const std::string& name) {
   PointerEntry sentinel;
@@ -34,8 +27,8 @@ void runDump(RunState& state, const std::string& name) {
   TextEnv env = state.textEnv();
   dumpPass(state.dump, env);
   state.dump.textList.clear();
-  writeEndOfFile(state.io.outText, name);
-  writeEndOfFile(state.io.console, name);
+  reportEndOfFile(state.io.outText, name);  // the listing closes the group with the same block
+  reportEndOfFile(state.io.console, name);
 }
 
 }  // namespace

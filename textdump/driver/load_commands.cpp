@@ -4,6 +4,7 @@
 #include "driver/script_lines.h"
 #include "dump/embedded.h"
 #include "io/file_open.h"
+#include "io/reports.h"
 #include "io/text_reader.h"
 
 namespace {
@@ -97,7 +98,7 @@ void loadRomCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   if (!path.empty()) path.pop_back();
   std::FILE* file = openFile(path, FileMode::ReadBinary);
   if (file == nullptr) {
-    fatalStop(state, "ERROR - no ROM ", path);
+    fatalStop(state, reportNoRom, path);
     return;
   }
   state.romFiles.push_back(file);

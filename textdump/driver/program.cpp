@@ -3,10 +3,11 @@
 #include <memory>
 
 #include "driver/script_reader.h"
+#include "io/reports.h"
 
 int runTextdump(const std::vector<std::string>& args, Console console) {
   if (args.size() < 2) {
-    stopOnConsole(console, "ERROR - no program args", "");
+    stopOnConsole(console, reportNoProgramArgs);
     return -1;
   }
   if (args[0] != "DUMP_TEXT") return 0;

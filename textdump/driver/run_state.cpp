@@ -21,17 +21,16 @@ void resetRunState(RunState& state) {
   state.dump.bankLow.fill(0x7FFFFFFF);
 }
 
-void stopOnConsole(Console& console, std::string_view message, std::string_view path) {
+void stopOnConsole(Console& console, const std::function<void(Sink& err)>& report) {
   console.out.flush();  // what the run said so far comes before the error
-  console.err.put(message);
-  console.err.put(path);
-  console.err.put('\n');
+  report(console.err);
   console.err.flush();
   console.readChar();
 }
 
-void fatalStop(RunState& state, std::string_view message, std::string_view path) {
-  stopOnConsole(state.console, message, path);
+void fatalStop(RunState& state, void (*report)(Sink& err, std::string_view path),
+               std::string_view path) {
+  stopOnConsole(state.console, [&](Sink& err) { report(err, path); });
   state.io.fail();
   state.stopped = true;
 }

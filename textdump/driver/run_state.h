@@ -46,10 +46,11 @@ struct RunState {
 // sets every bankLow to 0x7FFFFFFF. The rest of the state stays as it is.
 void resetRunState(RunState& state);
 
-// Writes message and path and a LF to standard error, then reads one character from
-// standard input: the stop both the entry and the run make.
-void stopOnConsole(Console& console, std::string_view message, std::string_view path);
+// The stop both the program and the run make: what standard output holds goes out first,
+// then report writes to standard error, then one character is read from standard input,
+// so that the message waits for the user before the program ends.
+void stopOnConsole(Console& console, const std::function<void(Sink& err)>& report);
 
-// Writes message and path and a LF to standard error, reads one character from standard input, sets
-// the exit status to -1 and marks the run as stopped.
-void fatalStop(RunState& state, std::string_view message, std::string_view path);
+// stopOnConsole with report(err, path); then the exit status is -1 and the run stops.
+void fatalStop(RunState& state, void (*report)(Sink& err, std::string_view path),
+               std::string_view path);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "driver/commands.h"
+#include "io/reports.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void tableCommand(RunState& state, ScriptState& script, const ScriptLine& line, 
 
 bool requireOutText(RunState& state) {
   if (state.io.outText.isOpen()) return true;
-  fatalStop(state, "ERROR - no TEXT ", "");
+  fatalStop(state, reportNoText, "");
   return false;
 }
 
@@ -90,5 +91,5 @@ void outTextCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   std::string path;
   line.operands().word(path);
   state.io.closeOutText();
-  if (!state.io.outText.open(path)) fatalStop(state, "ERROR - no TEXT ", path);
+  if (!state.io.outText.open(path)) fatalStop(state, reportNoText, path);
 }

@@ -4,6 +4,7 @@
 
 #include "driver/commands.h"
 #include "driver/script_lines.h"
+#include "io/reports.h"
 #include "io/text_reader.h"
 
 namespace {
@@ -61,12 +62,8 @@ void writeBankSummary(RunState& state) {
   Sink& console = state.io.console;
   for (size_t bank = 0; bank < state.dump.bankHigh.size(); ++bank) {
     if (state.dump.bankHigh[bank] <= 0) continue;
-    console.put("\n[");
-    console.hex(static_cast<uint32_t>(bank), 2);
-    console.put("] ");
-    console.hex(static_cast<uint32_t>(state.dump.bankLow[bank]), 6);
-    console.put('-');
-    console.hex(static_cast<uint32_t>(state.dump.bankHigh[bank]), 6);
+    reportBankRange(console, static_cast<int32_t>(bank), state.dump.bankLow[bank],
+                    state.dump.bankHigh[bank]);
   }
 }
 
@@ -77,7 +74,7 @@ void runScript(RunState& state, const std::string& path) {
   state.dump.textList.clear();
   auto reader = TextReader::open(path);
   if (reader == nullptr) {
-    fatalStop(state, "ERROR - no FILE ", path);
+    fatalStop(state, reportNoScript, path);
     return;
   }
   ScriptState script;

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "dump/embedded.h"
-#include "dump/entry_report.h"
 #include "dump/pointer_lines.h"
+#include "io/reports.h"
 #include "text/extract.h"
 
 namespace {
@@ -14,21 +14,6 @@ constexpr int32_t kBankShift = 16;
 void takeFront(DumpState& state) {
   state.textList.popFront();
   --state.pendingTexts;
-}
-
-void reportMissed(Channels& io, const PointerEntry& entry) {
-  io.console.put("\n[*** MISS DUMP] ");
-  io.console.hex(static_cast<uint32_t>(entry.pointerAddress));
-  io.console.put(" -> ");
-  io.console.hex(static_cast<uint32_t>(entry.textAddress));
-  io.fail();
-}
-
-void reportDuplicate(Channels& io, const PointerEntry& entry) {
-  io.console.put("\n@@@ [DUPLICATE] ");
-  io.console.hex(static_cast<uint32_t>(entry.pointerAddress), 6);
-  io.console.put(" -> ");
-  io.console.hex(static_cast<uint32_t>(entry.textAddress), 6);
 }
 
 // The header, then one line per pointer to this text; the further entries of the same
@@ -97,8 +82,8 @@ std::optional<PointerEntry> nextTrap(DumpState& state, TextEnv& env, int32_t tex
 bool writeTrap(DumpState& state, TextEnv& env, int32_t textAddress) {
   std::optional<PointerEntry> trapped = nextTrap(state, env, textAddress);
   if (!trapped) return false;
-  reportEntry(env.io.console, "\n[TRAP CODE = ", trapped->serial, *trapped,
-              env.rom.currentAddress());
+  reportTrap(env.io.console, trapped->serial, trapped->pointerAddress, trapped->textAddress,
+             env.rom.currentAddress());
   env.io.outText.put("\n//[");
   env.io.outText.hex(static_cast<uint32_t>(trapped->textAddress), 6);
   env.io.outText.put(" - CODE]\n");
@@ -111,8 +96,7 @@ bool writeTrap(DumpState& state, TextEnv& env, int32_t textAddress) {
 
 void endPass(DumpState& state, TextEnv& env) {
   if (state.pendingTexts != 0) {
-    env.io.console.put("\n[FAIL-SAFE] Bad text count = ");
-    env.io.console.dec(state.pendingTexts);
+    reportBadTextCount(env.io.console, state.pendingTexts);
   }
   state.pendingTexts = 0;
   if (state.warnString != 0 && state.fixedString == 0) {
@@ -129,7 +113,8 @@ void endPass(DumpState& state, TextEnv& env) {
 bool dumpStep(DumpState& state, TextEnv& env) {
   PointerEntry entry = state.textList.front();
   if (env.rom.currentAddress() > entry.textAddress) {
-    reportMissed(env.io, entry);
+    reportMissed(env.io.console, entry.pointerAddress, entry.textAddress);
+    env.io.fail();
     takeFront(state);
     return true;
   }
@@ -137,7 +122,7 @@ bool dumpStep(DumpState& state, TextEnv& env) {
   if (entry.textAddress == kSentinelAddress) return false;
   takeFront(state);
   if (state.addressFlags.test(entry.textAddress, AddressFlags::kWritten)) {
-    reportDuplicate(env.io, entry);
+    reportDuplicate(env.io.console, entry.pointerAddress, entry.textAddress);
     return true;
   }
   state.addressFlags.mark(entry.textAddress, AddressFlags::kWritten);

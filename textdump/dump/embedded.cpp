@@ -1,6 +1,6 @@
 #include "dump/embedded.h"
 
-#include "dump/entry_report.h"
+#include "io/reports.h"
 
 namespace {
 
@@ -10,12 +10,12 @@ void dropPassed(PointerList& list, int32_t address, const RomWindow& rom, Channe
   while (!list.empty() && list.front().textAddress < address) {
     const PointerEntry& passed = list.front();
     if (passed.isForward()) {
-      reportEntry(io.console, "\n[*** ABORT WRITE FORWARD = ", passed.serial, passed,
-                  rom.currentAddress());
+      reportAbortWriteForward(io.console, passed.serial, passed.pointerAddress, passed.textAddress,
+                              rom.currentAddress());
       io.fail();
     } else if (passed.isRewindDirection()) {
-      reportEntry(io.console, "\n[*** ABORT WRITE REWIND = ", passed.serial, passed,
-                  rom.currentAddress());
+      reportAbortWriteRewind(io.console, passed.serial, passed.pointerAddress, passed.textAddress,
+                             rom.currentAddress());
       io.fail();
     }
     list.popFront();
@@ -37,11 +37,13 @@ bool settleAt(PointerList& list, int32_t address, int32_t& embWriteNumber, const
     PointerEntry entry = list.front();
     if (entry.isForward()) {
       writeEmbWrite(io, entry.serial);
-      reportEntry(io.console, "\n[WRITE FORWARD = ", entry.serial, entry, rom.currentAddress());
+      reportWriteForward(io.console, entry.serial, entry.pointerAddress, entry.textAddress,
+                         rom.currentAddress());
     } else if (entry.isRewindDirection()) {
       writeEmbWrite(io, embWriteNumber);
       entry.serial = embWriteNumber++;
-      reportEntry(io.console, "\n[WRITE REWIND = ", entry.serial, entry, rom.currentAddress());
+      reportWriteRewind(io.console, entry.serial, entry.pointerAddress, entry.textAddress,
+                        rom.currentAddress());
     }
     list.popFront();
     settled = true;

@@ -1,5 +1,7 @@
 #include "io/channels.h"
 
+#include "io/reports.h"
+
 OutputText::~OutputText() {
   close();
 }
@@ -44,8 +46,7 @@ void Channels::closeOutText() {
   if (!outText.isOpen()) return;
   std::string path = outText.path();
   if (!outText.close()) {
-    console.put("\nERROR - cannot write TEXT ");
-    console.put(path);
+    reportCannotWriteText(console, path);
     console.flush();
     fail();
   }

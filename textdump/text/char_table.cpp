@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "io/reports.h"
 #include "io/text_reader.h"
 
 namespace {
@@ -72,8 +73,7 @@ void CharTable::clear() {
 void loadTable(CharTable& table, const std::string& path, Channels& io) {
   std::unique_ptr<TextReader> reader = TextReader::open(path);
   if (reader == nullptr) {
-    io.console.put("\nTable file not found: ");
-    io.console.put(path);
+    reportTableNotFound(io.console, path);
     io.fail();
     return;
   }

@@ -1,5 +1,6 @@
 #include "text/code_output.h"
 
+#include "io/reports.h"
 #include "rom/byte_marker.h"
 
 namespace {
@@ -17,13 +18,9 @@ bool writeTableText(TextEnv& env, uint16_t code) {
 }
 
 void writeOneByteMissing(TextEnv& env, uint8_t code) {
-  Sink& console = env.io.console;
-  console.put("\nJIS98 code = ");
-  console.hex(code, 2);
-  console.put(" [");
   // The byte has just been read, so it stands one below the read position.
-  console.hex(static_cast<uint32_t>(env.rom.currentAddress()) - 1U, 6);
-  console.put(']');
+  reportMissingOneByteCode(env.io.console, code,
+                           static_cast<uint32_t>(env.rom.currentAddress()) - 1U);
   env.io.fail();
   writeByteMarker(env.io.outText, code);
 }
@@ -36,8 +33,7 @@ void writeTwoBytesMissing(TextEnv& env, uint16_t code) {
     env.io.outText.put(static_cast<char>(trail));
     return;
   }
-  env.io.console.put("\nSJIS code = ");
-  env.io.console.hex(code, 4);
+  reportMissingTwoByteCode(env.io.console, code);
   env.io.fail();
   writeByteMarker(env.io.outText, lead);
   writeByteMarker(env.io.outText, trail);
@@ -47,8 +43,7 @@ void writeTwoBytesMissing(TextEnv& env, uint16_t code) {
 
 void writeControlCode(TextEnv& env, uint8_t code) {
   if (writeTableText(env, code)) return;
-  env.io.console.put("\nCODE = ");
-  env.io.console.hex(code, 2);
+  reportMissingControlCode(env.io.console, code);
   env.io.fail();
   env.io.outText.put("<CODE ");
   env.io.outText.hex(code, 2);

@@ -1,0 +1,134 @@
+#include "io/reports.h"
+
+namespace {
+
+uint32_t bits(int32_t value) {
+  return static_cast<uint32_t>(value);
+}
+
+void writeFatal(Sink& err, std::string_view message, std::string_view path) {
+  err.put(message);
+  err.put(path);
+  err.put('\n');
+}
+
+// "PPPPPP -> TTTTTT", each address with at least digits digits.
+void writeArrow(Sink& console, int32_t pointer, int32_t text, int digits) {
+  console.hex(bits(pointer), digits);
+  console.put(" -> ");
+  console.hex(bits(text), digits);
+}
+
+// "<head><serial>] PPPPPP -> TTTTTT (@ RRRRRR)"
+void writeEntry(Sink& console, std::string_view head, int32_t serial, int32_t pointer, int32_t text,
+                int32_t readAddress) {
+  console.put(head);
+  console.dec(serial);
+  console.put("] ");
+  writeArrow(console, pointer, text, 6);
+  console.put(" (@ ");
+  console.hex(bits(readAddress), 6);
+  console.put(')');
+}
+
+}  // namespace
+
+void reportNoProgramArgs(Sink& err) {
+  writeFatal(err, "ERROR - no program args", "");
+}
+
+void reportNoScript(Sink& err, std::string_view path) {
+  writeFatal(err, "ERROR - no FILE ", path);
+}
+
+void reportNoRom(Sink& err, std::string_view path) {
+  writeFatal(err, "ERROR - no ROM ", path);
+}
+
+void reportNoText(Sink& err, std::string_view path) {
+  writeFatal(err, "ERROR - no TEXT ", path);
+}
+
+void reportCannotWriteText(Sink& console, std::string_view path) {
+  console.put("\nERROR - cannot write TEXT ");
+  console.put(path);
+}
+
+void reportTableNotFound(Sink& console, std::string_view path) {
+  console.put("\nTable file not found: ");
+  console.put(path);
+}
+
+void reportMissingOneByteCode(Sink& console, uint8_t code, uint32_t address) {
+  console.put("\nJIS98 code = ");
+  console.hex(code, 2);
+  console.put(" [");
+  console.hex(address, 6);
+  console.put(']');
+}
+
+void reportMissingTwoByteCode(Sink& console, uint16_t code) {
+  console.put("\nSJIS code = ");
+  console.hex(code, 4);
+}
+
+void reportMissingControlCode(Sink& console, uint8_t code) {
+  console.put("\nCODE = ");
+  console.hex(code, 2);
+}
+
+void reportMissed(Sink& console, int32_t pointer, int32_t text) {
+  console.put("\n[*** MISS DUMP] ");
+  writeArrow(console, pointer, text, 1);
+}
+
+void reportDuplicate(Sink& console, int32_t pointer, int32_t text) {
+  console.put("\n@@@ [DUPLICATE] ");
+  writeArrow(console, pointer, text, 6);
+}
+
+void reportTrap(Sink& console, int32_t serial, int32_t pointer, int32_t text, int32_t readAddress) {
+  writeEntry(console, "\n[TRAP CODE = ", serial, pointer, text, readAddress);
+}
+
+void reportWriteForward(Sink& console, int32_t serial, int32_t pointer, int32_t text,
+                        int32_t readAddress) {
+  writeEntry(console, "\n[WRITE FORWARD = ", serial, pointer, text, readAddress);
+}
+
+void reportWriteRewind(Sink& console, int32_t serial, int32_t pointer, int32_t text,
+                       int32_t readAddress) {
+  writeEntry(console, "\n[WRITE REWIND = ", serial, pointer, text, readAddress);
+}
+
+void reportAbortWriteForward(Sink& console, int32_t serial, int32_t pointer, int32_t text,
+                             int32_t readAddress) {
+  writeEntry(console, "\n[*** ABORT WRITE FORWARD = ", serial, pointer, text, readAddress);
+}
+
+void reportAbortWriteRewind(Sink& console, int32_t serial, int32_t pointer, int32_t text,
+                            int32_t readAddress) {
+  writeEntry(console, "\n[*** ABORT WRITE REWIND = ", serial, pointer, text, readAddress);
+}
+
+void reportBadTextCount(Sink& console, int32_t pending) {
+  console.put("\n[FAIL-SAFE] Bad text count = ");
+  console.dec(pending);
+}
+
+void reportEndOfFile(Sink& console, std::string_view name) {
+  console.put("\n// END FILE ");
+  console.put(name);
+  console.put('\n');
+  console.put(std::string_view("///////////////////////////////////////////////"));
+  console.put("\n\n");
+}
+
+void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high) {
+  console.put("\n[");
+  console.hex(bits(bank), 2);
+  console.put("] ");
+  console.hex(bits(low), 6);
+  console.put('-');
+  console.hex(bits(high), 6);
+}

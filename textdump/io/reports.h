@@ -1,0 +1,50 @@
+// Every line textdump says on the console, one function each, so that the list of its
+// messages is this one file. Reports on standard output begin with a LF and end without
+// one (the next report or the end of the run closes the line); the fatal stops on
+// standard error end with a LF. Addresses and codes are upper-case hexadecimal.
+// A report only writes: making the exit status -1 is the caller's decision.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "io/sink.h"
+
+// Standard error: the stops that end a run.
+void reportNoProgramArgs(Sink& err);
+void reportNoScript(Sink& err, std::string_view path);
+void reportNoRom(Sink& err, std::string_view path);
+// An output text that cannot be created (path), or a command that writes before one is
+// open (empty path).
+void reportNoText(Sink& err, std::string_view path);
+
+// Standard output: files.
+void reportCannotWriteText(Sink& console, std::string_view path);
+void reportTableNotFound(Sink& console, std::string_view path);
+
+// Standard output: codes the table lacks. address is that of the code's byte.
+void reportMissingOneByteCode(Sink& console, uint8_t code, uint32_t address);
+void reportMissingTwoByteCode(Sink& console, uint16_t code);
+void reportMissingControlCode(Sink& console, uint8_t code);
+
+// Standard output: pointers of a dump pass. A text the read position has passed, and a
+// text that was written before.
+void reportMissed(Sink& console, int32_t pointer, int32_t text);
+void reportDuplicate(Sink& console, int32_t pointer, int32_t text);
+// An entry on its way through a resolution or a trap, with the read position readAddress.
+void reportTrap(Sink& console, int32_t serial, int32_t pointer, int32_t text, int32_t readAddress);
+void reportWriteForward(Sink& console, int32_t serial, int32_t pointer, int32_t text,
+                        int32_t readAddress);
+void reportWriteRewind(Sink& console, int32_t serial, int32_t pointer, int32_t text,
+                       int32_t readAddress);
+void reportAbortWriteForward(Sink& console, int32_t serial, int32_t pointer, int32_t text,
+                             int32_t readAddress);
+void reportAbortWriteRewind(Sink& console, int32_t serial, int32_t pointer, int32_t text,
+                            int32_t readAddress);
+// The pointers of a pass that were counted in and not taken out.
+void reportBadTextCount(Sink& console, int32_t pending);
+
+// Standard output: the close of a dump command. The listing is given the same block.
+void reportEndOfFile(Sink& console, std::string_view name);
+// Standard output: the range of the texts read in one 64 KiB bank.
+void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high);
