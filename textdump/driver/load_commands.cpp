@@ -3,6 +3,7 @@
 #include "driver/commands.h"
 #include "driver/script_lines.h"
 #include "dump/embedded.h"
+#include "dump/wrapping.h"
 #include "io/file_open.h"
 #include "io/reports.h"
 #include "io/text_reader.h"
@@ -10,14 +11,6 @@
 namespace {
 
 constexpr size_t kRewindPiece = 255;
-
-// Addresses wrap around in 32 bits, as the pointer arithmetic of the image does.
-int32_t wrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
   insertAndSettle(list, entry, state.dump.embWriteNumber, state.rom, state.io);

@@ -1,13 +1,12 @@
 #include "driver/operands.h"
 
+#include "text/hex_digit.h"
+
 namespace {
 
 int digitValue(char c, bool hexadecimal) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hexadecimal) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  int value = hexDigitValue(c);
+  return hexadecimal || value < 10 ? value : -1;
 }
 
 }  // namespace

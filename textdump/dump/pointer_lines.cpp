@@ -1,11 +1,8 @@
 #include "dump/pointer_lines.h"
 
-namespace {
+#include "dump/wrapping.h"
 
-// Keeps the low 32 bits, as 32-bit arithmetic would, without signed overflow.
-int32_t wrap(int64_t value) {
-  return static_cast<int32_t>(static_cast<uint64_t>(value));
-}
+namespace {
 
 void writeHex(Sink& out, int32_t value) {
   out.hex(static_cast<uint32_t>(value));
@@ -33,9 +30,8 @@ void writeOwnForm(Sink& out, const PointerEntry& entry) {
 
 int32_t tableOffset(const PointerEntry& entry) {
   if (entry.pointerStride == 0) return 0;
-  int32_t distance = wrap(int64_t{entry.pointerAddress} - entry.tableBase);
-  int32_t index = wrap(int64_t{distance} / entry.pointerStride);
-  return wrap(int64_t{index} * entry.offsetScale);
+  int32_t index = wrapDiv(wrapSub(entry.pointerAddress, entry.tableBase), entry.pointerStride);
+  return wrapMul(index, entry.offsetScale);
 }
 
 void writeFirstPointerLines(Sink& out, const PointerEntry& entry, bool fixedString) {

@@ -4,6 +4,7 @@
 
 #include "io/reports.h"
 #include "io/text_reader.h"
+#include "text/hex_digit.h"
 
 namespace {
 
@@ -11,13 +12,6 @@ constexpr size_t kPieceSize = 255;  // a 256-byte line buffer with its terminati
 
 bool isAsciiAlnum(int c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // The key width is where the first "=" stands among the indexes 2, 4, 6 and 8.
@@ -36,7 +30,7 @@ void storeEntry(CharTable& table, std::string_view line) {
   if (width == 0) return;
   uint32_t key = 0;
   for (size_t i = 0; i < width; ++i) {
-    int digit = hexValue(line[i]);
+    int digit = hexDigitValue(line[i]);
     if (digit < 0) return;
     key = key << 4 | static_cast<uint32_t>(digit);
   }
