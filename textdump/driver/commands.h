@@ -19,6 +19,7 @@ struct ScriptState {
 struct ScriptLine {
   std::string_view text;  // up to its first NUL, the LF included when the piece has one
   std::string_view word;  // the command word
+  int32_t value = 0;      // what the command's row gives its handler (a table's width)
 
   // The operands after the command word. A line that begins with white space does not
   // match the pattern's leading command word, so none of its operands is read.
@@ -26,8 +27,13 @@ struct ScriptLine {
     if (text.empty() || isScriptSpace(text[0])) return OperandScanner();
     return OperandScanner(text.substr(word.size()));
   }
-  // The line from its character at index `at` on (empty when it is shorter).
-  std::string_view from(size_t at) const { return text.size() > at ? text.substr(at) : ""; }
+  // The line past the command word and the one separator behind it, which may be any
+  // character; counted from the line's start, so a line led by a tab keeps its separator.
+  // Empty when the line is no longer.
+  std::string_view afterWord() const {
+    size_t at = word.size() + 1;
+    return text.size() > at ? text.substr(at) : "";
+  }
 };
 
 using CommandHandler = void (*)(RunState&, ScriptState&, const ScriptLine&);
@@ -38,9 +44,8 @@ void jmpCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawOffsetCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawIndexCommand(RunState&, ScriptState&, const ScriptLine&);
 void baseSetCommand(RunState&, ScriptState&, const ScriptLine&);
-void table16Command(RunState&, ScriptState&, const ScriptLine&);
-void table24Command(RunState&, ScriptState&, const ScriptLine&);
-void table32Command(RunState&, ScriptState&, const ScriptLine&);
+// TABLE-16, TABLE-24 and TABLE-32: the row's value is the width of a pointer in bytes.
+void tableCommand(RunState&, ScriptState&, const ScriptLine&);
 void fixedStringCommand(RunState&, ScriptState&, const ScriptLine&);
 void warnStringCommand(RunState&, ScriptState&, const ScriptLine&);
 void outTextCommand(RunState&, ScriptState&, const ScriptLine&);

@@ -85,9 +85,8 @@ void rewindCommand(RunState& state, ScriptState&, const ScriptLine& line) {
 }
 
 void loadRomCommand(RunState& state, ScriptState&, const ScriptLine& line) {
-  // The rest of the line after "LOAD_ROM" and one separator, without its last character
-  // (the LF): blanks belong to the path.
-  std::string path(line.from(9));
+  // The rest of the line without its last character (the LF): blanks belong to the path.
+  std::string path(line.afterWord());
   if (!path.empty()) path.pop_back();
   std::FILE* file = openFile(path, FileMode::ReadBinary);
   if (file == nullptr) {

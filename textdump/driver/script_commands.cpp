@@ -9,7 +9,15 @@ void readHex(const ScriptLine& line, int32_t& target) {
   line.operands().hex(target);
 }
 
-void tableCommand(RunState& state, ScriptState& script, const ScriptLine& line, char width) {
+}  // namespace
+
+bool requireOutText(RunState& state) {
+  if (state.io.outText.isOpen()) return true;
+  fatalStop(state, reportNoText, "");
+  return false;
+}
+
+void tableCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
   if (!requireOutText(state)) return;
   int32_t address = 0;
   std::string name, secondName;
@@ -24,23 +32,15 @@ void tableCommand(RunState& state, ScriptState& script, const ScriptLine& line, 
   out.put(", $");
   out.hex(static_cast<uint32_t>(address));
   out.put(", ");
-  out.put(width);
+  out.dec(line.value);
   out.put(", ");
   out.put(secondName);
   out.put(')');
 }
 
-}  // namespace
-
-bool requireOutText(RunState& state) {
-  if (state.io.outText.isOpen()) return true;
-  fatalStop(state, reportNoText, "");
-  return false;
-}
-
 void printCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   if (!requireOutText(state)) return;
-  state.io.outText.put(line.from(6));  // after "PRINT" and one separator
+  state.io.outText.put(line.afterWord());
 }
 
 void jmpCommand(RunState& state, ScriptState&, const ScriptLine& line) {
@@ -65,18 +65,6 @@ void baseSetCommand(RunState&, ScriptState& script, const ScriptLine& line) {
   operands.hex(script.tableBase);
   operands.dec(script.pointerStride);
   operands.dec(script.offsetScale);
-}
-
-void table16Command(RunState& state, ScriptState& script, const ScriptLine& line) {
-  tableCommand(state, script, line, '2');
-}
-
-void table24Command(RunState& state, ScriptState& script, const ScriptLine& line) {
-  tableCommand(state, script, line, '3');
-}
-
-void table32Command(RunState& state, ScriptState& script, const ScriptLine& line) {
-  tableCommand(state, script, line, '4');
 }
 
 void fixedStringCommand(RunState& state, ScriptState&, const ScriptLine& line) {

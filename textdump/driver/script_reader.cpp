@@ -14,9 +14,10 @@ constexpr size_t kScriptPiece = 511;
 struct Command {
   std::string_view word;
   CommandHandler handler;
+  int32_t value = 0;
 };
 
-// In the order in which a command word is compared.
+// A line runs the command whose word is its first word exactly.
 constexpr Command kCommands[] = {
     {"PRINT", printCommand},
     {"JMP", jmpCommand},
@@ -25,9 +26,9 @@ constexpr Command kCommands[] = {
     {"RAW_OFFSET", rawOffsetCommand},
     {"RAW_INDEX", rawIndexCommand},
     {"BASE_SET", baseSetCommand},
-    {"TABLE-16", table16Command},
-    {"TABLE-24", table24Command},
-    {"TABLE-32", table32Command},
+    {"TABLE-16", tableCommand, 2},
+    {"TABLE-24", tableCommand, 3},
+    {"TABLE-32", tableCommand, 4},
     {"FIXED_STRING", fixedStringCommand},
     {"WARN_STRING", warnStringCommand},
     {"REWIND", rewindCommand},
@@ -49,10 +50,10 @@ std::string_view commandWord(std::string_view line) {
 }
 
 void runLine(RunState& state, ScriptState& script, std::string_view text) {
-  ScriptLine line{text, commandWord(text)};
+  std::string_view word = commandWord(text);
   for (const Command& command : kCommands) {
-    if (line.word == command.word) {
-      command.handler(state, script, line);
+    if (word == command.word) {
+      command.handler(state, script, ScriptLine{text, word, command.value});
       return;
     }
   }
