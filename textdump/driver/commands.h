@@ -1,4 +1,4 @@
-// The script commands: what a handler is given, and one handler per command word.
+// The script commands: what a handler is given, and the handlers of the command words.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,9 @@ struct ScriptLine {
   std::string_view word;  // the command word
   int32_t value = 0;      // what the command's row gives its handler (a table's width)
 
-  // The operands after the command word. A line that begins with white space does not
-  // match the pattern's leading command word, so none of its operands is read.
+  // The operands after the command word. Operands count only behind a command word at the
+  // very start of the line: a line led by white space runs its command with every operand
+  // missing.
   OperandScanner operands() const {
     if (text.empty() || isScriptSpace(text[0])) return OperandScanner();
     return OperandScanner(text.substr(word.size()));

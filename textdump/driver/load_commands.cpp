@@ -67,7 +67,7 @@ void rawCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
 }
 
 void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
-  PointerLine pointer(line);  // its first number is read and not used
+  PointerLine pointer(line);  // its first number only holds the place: the table gives it
   int32_t pointerAddress = wrapAdd(script.tableBase, script.rawIndex);
   script.rawIndex = wrapAdd(script.rawIndex, script.pointerStride);
   queuePointer(state, script, pointerAddress, pointer.text, pointer.label);
@@ -98,7 +98,7 @@ void loadRomCommand(RunState& state, ScriptState&, const ScriptLine& line) {
 }
 
 void loadTableCommand(RunState& state, ScriptState&, const ScriptLine& line) {
-  std::string path;  // the two words after it are read and not used
+  std::string path;  // anything after the path is ignored
   line.operands().word(path);
   loadTable(state.table, path, state.io);
 }

@@ -1,6 +1,7 @@
-// Reads the operands of a script line the way C's scanf reads them: every operand skips
-// the white space in front of it, then takes what it can; the first operand that does not
-// match ends the reading of the line, and every later one is left as it was.
+// Reads the operands of a script line: every operand skips the white space in front of
+// it, then takes what it can; the first operand that does not match ends the reading of
+// the line, and every later one is left as it was, so a missing operand keeps the value
+// its target had.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ bool isScriptSpace(char c);
 
 class OperandScanner {
  public:
-  // A scanner that matches nothing: the line did not match the pattern's start.
+  // A scanner that reads nothing: every operand is missing.
   OperandScanner() = default;
   explicit OperandScanner(std::string_view rest) : rest_(rest), matching_(true) {}
 

@@ -29,7 +29,7 @@ struct RunState {
 
   Console console;
   Channels io;                       // console.out, outText, exitStatus
-  std::vector<std::FILE*> romFiles;  // every image opened stays open; the last is romFile
+  std::vector<std::FILE*> romFiles;  // every image opened, closed only at the end of the run
   RomWindow rom;
   CharTable table;
   CodeSettings code;
@@ -38,7 +38,7 @@ struct RunState {
   bool stopped = false;  // set by a fatal stop: the script reader returns at once
 
   TextEnv textEnv() { return TextEnv{table, rom, code, io}; }
-  // Closes romFile and outText, as the entry does before the process ends.
+  // Closes every image and the output text; the program does so before it returns.
   void closeFiles();
 };
 

@@ -12,7 +12,8 @@
 void resolveEmbedded(PointerList& list, int32_t address, int32_t& embWriteNumber,
                      const RomWindow& rom, Channels& io);
 
-// insertByText followed by the hook every insert owes: when the read position is above
-// 0, resolveEmbedded on the same list at the read position minus 1.
+// insertByText, then, when the read position is above 0, resolveEmbedded on the same list
+// at the read position minus 1, so that an entry whose text has been read already is
+// settled at once instead of waiting in the list.
 void insertAndSettle(PointerList& list, const PointerEntry& entry, int32_t& embWriteNumber,
                      const RomWindow& rom, Channels& io);

@@ -1,4 +1,5 @@
-// One pointer of the image and the text it leads to: nine signed 32-bit fields and a label.
+// One pointer of the image and the text it leads to, with the table values its pointer
+// line was read under and the label the listing names it by.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,14 @@ constexpr int32_t kSentinelAddress = 0x7FFFFFFF;
 constexpr int32_t kNone = -1;
 
 struct PointerEntry {
-  int32_t kind = 1;
+  int32_t kind = 1;  // 1, a pointer: the only kind there is
   int32_t serial = 0;
   int32_t pointerAddress = 0;
-  int32_t rewindExtra1 = 0;
+  int32_t rewindExtra1 = 0;  // a rewind line's third number: kept, never listed
   int32_t tableBase = 0;
   int32_t offsetScale = 0;
   int32_t textAddress = 0;
-  int32_t rewindExtra2 = 0;
+  int32_t rewindExtra2 = 0;  // a rewind line's fourth number: kept, never listed
   int32_t pointerStride = 0;
   char label[40] = {};
 

@@ -1,6 +1,6 @@
 // Text files read in the Windows manner on every platform: CR LF comes out as LF (a lone
-// CR stays), and lines are taken in pieces of a fixed size, the way a C program takes
-// them with fgets. The script, rewind and table readers all read through this.
+// CR stays), and lines are taken in pieces of a fixed size, so a longer line comes in
+// several pieces. The script, rewind and table readers all read through this.
 #pragma once
 
 #include <cstdio>

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr size_t kPieceSize = 255;  // a 256-byte line buffer with its terminating zero
+// Lines are taken this many bytes at a time; the rest of a longer line is judged as a
+// line of its own.
+constexpr size_t kPieceSize = 255;
 
 bool isAsciiAlnum(int c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
