@@ -80,6 +80,7 @@ TEST_F(DumpCommandsTest, VariantsOfTheListing) {
            endBlock("y")},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
     Outcome outcome = run(withInputs(c.body));
     EXPECT_EQ(read("out.txt"), crlf(c.listing)) << c.body;
     EXPECT_EQ(outcome.status, 0) << c.body;

@@ -23,6 +23,7 @@ TEST_F(ProgramTest, ArgumentCheck) {
   };
   write("script.txt", "OUT_TEXT out.txt\n");
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     Outcome outcome = runArgs(c.args);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.err, c.stderrText);
@@ -50,6 +51,7 @@ TEST_F(ProgramTest, FatalStopsEndTheRunAndKeepWhatWasWritten) {
   };
   write("game.bin", "AB");
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
     Outcome outcome = run(std::string("OUT_TEXT out.txt\nPRINT before\n") + c.line +
                           "PRINT after\nLOAD_ROM game.bin\nRAW 0 0 a\nDUMP x\n");
     EXPECT_EQ(outcome.status, -1) << c.line;
@@ -72,6 +74,7 @@ TEST_F(ProgramTest, CommandsThatWriteStopWhenNoOutputTextIsOpen) {
                          "DUMP_PC98 SJIS MSB\n",
                          "DUMP_PC98_MODE 0 SJIS MSB x\n"};
   for (const char* line : lines) {
+    SCOPED_TRACE(line);
     Outcome outcome = run(std::string("RAW 0 0 a\n") + line + "OUT_TEXT out.txt\n");
     EXPECT_EQ(outcome.status, -1) << line;
     EXPECT_EQ(outcome.err, "ERROR - no TEXT \n");

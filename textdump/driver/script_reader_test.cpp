@@ -35,6 +35,7 @@ TEST_F(ScriptReaderTest, LinesThatAreSkippedOrIgnored) {
       "NOTHING at all\n", "PRINTX y\n",
   };
   for (const char* line : lines) {
+    SCOPED_TRACE(testing::PrintToString(std::string(line)));
     EXPECT_EQ(outTextOf(std::string(line) + "PRINT end\n"), "end\r\n") << line;
   }
 }

@@ -111,6 +111,7 @@ TEST(DumpPass, PointerLineForms) {
        "\n#WRITE(B, $104)"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DumpRig rig;
     rig.state.dumpMode = 2;
     rig.state.fixedString = c.fixedString;
@@ -203,6 +204,7 @@ TEST(DumpPass, WarnLineAtTheEndUnlessTextsAreFixed) {
     bool warned;
   } cases[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "warn " << c.warnString << ", fixed " << c.fixedString);
     DumpRig rig;
     rig.state.warnString = c.warnString;
     rig.state.fixedString = c.fixedString;

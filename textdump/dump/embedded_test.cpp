@@ -101,6 +101,7 @@ TEST(ResolveEmbedded, SettlesAndDropsFrontEntries) {
        -1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DumpRig rig;
     for (const EntryFields& fields : c.list) rig.addRewind(fields);
     rig.rom.seek(c.address + 1);

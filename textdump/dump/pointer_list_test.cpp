@@ -61,6 +61,7 @@ TEST(PointerList, KeepsTextThenPointerOrderAndInsertionOrderOnTies) {
         {kSentinelAddress, 7, 3}}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PointerList list;
     for (const Keys& k : c.inserted) {
       PointerEntry e;
@@ -135,12 +136,14 @@ TEST(PointerList, HoldsCopiesWithAllFields) {
 TEST(AddressFlags, MarksOnlyAddressesItCoversAndClears) {
   AddressFlags flags;
   for (int32_t address : {0, 0x123456, 0xFFFFFF}) {
+    SCOPED_TRACE(address);
     EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
     flags.mark(address, AddressFlags::kWritten);
     EXPECT_TRUE(flags.test(address, AddressFlags::kWritten));
     EXPECT_FALSE(flags.test(address, 0x01));
   }
   for (int32_t address : {-1, 0x1000000, INT32_MIN, kSentinelAddress}) {
+    SCOPED_TRACE(address);
     flags.mark(address, AddressFlags::kWritten);
     EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
   }

@@ -33,6 +33,7 @@ TEST(Sink, NumbersComeOutAsPrintfWouldWriteThem) {
                {0xFFFFFFFC, 1, "FFFFFFFC"},
                {0x12345678, 4, "12345678"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
     MemorySink sink;
     sink.hex(c.value, c.width);
     EXPECT_EQ(sink.text(), c.hex);
@@ -65,6 +66,7 @@ TEST(TextReader, ReadsCrLfAsLfAndTakesLinesInPieces) {
   std::string piece;
   const char* expected[] = {"abcd", "ef\n", "x\ry\n", "\n"};
   for (const char* e : expected) {
+    SCOPED_TRACE(testing::PrintToString(std::string(e)));
     ASSERT_TRUE(reader->readPiece(piece, 4));
     EXPECT_EQ(piece, e);
     EXPECT_FALSE(reader->atEnd());
@@ -90,6 +92,7 @@ TEST(TextReader, PiecesMatchCharacterByCharacterReadingAcrossChunks) {
   std::string path = folder.path("chunks.txt");
   writeAll(path, bytes);
   for (size_t maxChars : {1, 7, 255, 511}) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << maxChars);
     auto fast = TextReader::open(path);
     auto slow = TextReader::open(path);
     std::string piece, expected;

@@ -60,6 +60,7 @@ TEST(RomWindow, SeekSplitsTheAddressIntoPageAndOffset) {
                {INT32_MIN, INT32_MIN, 0}};
   RomRig rig;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
     rig.rom.seek(c.address);
     EXPECT_EQ(rig.rom.pageBase(), c.pageBase) << c.address;
     EXPECT_EQ(rig.rom.pageOffset(), c.pageOffset) << c.address;
@@ -83,6 +84,7 @@ TEST(RomWindow, ReadingCrossesA64KiBBoundaryWithoutASeek) {
 TEST(RomWindow, EveryAddressOutsideTheDataFails) {
   const int32_t addresses[] = {-1, -0x10000, INT32_MIN, 4, 0x10000, 0x7FFFFFFF};
   for (int32_t address : addresses) {
+    SCOPED_TRACE(address);
     RomRig rig;
     rig.rom.loadBytes("abcd");
     rig.rom.seek(address);

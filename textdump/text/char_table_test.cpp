@@ -46,6 +46,7 @@ TEST(CharTable, EntryLinesNameTheirSlotByTheFirstEqualsSign) {
   };
   for (const Case& c : cases) {
     for (const char* end : {"\n", "\r\n", ""}) {
+      SCOPED_TRACE(testing::PrintToString(c.line + end));
       TableRig rig;
       rig.load(c.line + end);
       EXPECT_EQ(rig.table.text(c.slot), c.text) << c.line;
@@ -62,6 +63,7 @@ TEST(CharTable, LinesThatAreNoValidEntryChangeNothing) {
       "0x=A",  "+1=A",  "00010000=A", "FFFFFFFF=A", "word",  "41",     "00",
   };
   for (const std::string& line : lines) {
+    SCOPED_TRACE(testing::PrintToString(line));
     TableRig rig;
     rig.load("42=B\n" + line + "\n43=C");
     EXPECT_EQ(rig.filledSlots(), 2) << line;

@@ -40,6 +40,7 @@ TEST(CodeOutput, CodesWithoutTableTextAreRawOrMarkedAndReported) {
       {0x41, false, "<$41>", "\nJIS98 code = 41 [000010]"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.code);
     CodeRig rig;
     rig.table.set(0x4142, "not this one");
     writeCode(rig.env, c.code, c.twoBytes);
@@ -52,6 +53,7 @@ TEST(CodeOutput, CodesWithoutTableTextAreRawOrMarkedAndReported) {
 TEST(CodeOutput, ATableTextIsWrittenAsItStands) {
   const uint16_t codes[] = {0x41, 0x889F, 0x8140, 0xE040, 0xFFFF, 0x00};
   for (uint16_t code : codes) {
+    SCOPED_TRACE(testing::Message() << std::hex << code);
     CodeRig rig;
     rig.table.set(code, "%s<%d>");
     writeCode(rig.env, code, code > 0xFF);

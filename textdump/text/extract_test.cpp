@@ -56,6 +56,7 @@ TEST(ExtractTerminated, ControlCodesAndTheTerminator) {
       {"A\x02\0"s, "A<$02>{00}\n\n\n" + footer("000000-000003"), "\nJIS98 code = 02 [000001]", 3},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.image));
     ExtractRig rig(c.image);
     for (uint8_t code : {0x00, 0x01, 0x09, 0x0A, 0x0D}) {
       rig.table.set(code, "{0" + std::string(1, "0123456789ABCDEF"[code]) + "}");
@@ -83,6 +84,7 @@ TEST(ExtractTerminated, AFailedReadEndsTheTextThere) {
       {{"AB", "\n\n" + footer("FFFFFFFF-FFFFFFFF"), "", -1}, -1},
   };
   for (const FailCase& f : cases) {
+    SCOPED_TRACE(testing::PrintToString(f.c.image));
     ExtractRig rig(f.c.image, f.start);
     extractTerminated(rig.env);
     EXPECT_EQ(rig.output(), f.c.out);
@@ -115,6 +117,7 @@ TEST(ExtractFixed, ThirtyTwoCountedBytesWithoutControlCodes) {
        32},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.image));
     ExtractRig rig(c.image);
     extractFixed(rig.env);
     expectText(rig, c);
