@@ -5,35 +5,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 cmake --preset default >/dev/null
-cmake --build --preset default --target textdump
+cmake --build --preset default --target textdump hexbytes
 
 work="$root/build/example"
 rm -rf "$work"
 mkdir -p "$work"
 cp examples/script.txt examples/table.tbl examples/rewind.txt "$work/"
 
-# The image is kept as a hexadecimal text; turn it into bytes.
-hex_to_bytes() {
-  local address=0 line word target
-  while IFS= read -r line || [ -n "$line" ]; do
-    for word in ${line%%#*}; do
-      if [[ $word == @* ]]; then
-        target=$((16#${word#@}))
-        while ((address < target)); do
-          printf '\0'
-          address=$((address + 1))
-        done
-      elif [[ $word =~ ^[0-9A-Fa-f]{2}$ ]]; then
-        printf '%b' "\\x$word"
-        address=$((address + 1))
-      else
-        echo "bad word in $1: $word" >&2
-        return 1
-      fi
-    done
-  done <"$1"
-}
-hex_to_bytes examples/game.bin.hex >"$work/game.bin"
+# The image is kept as hexadecimal text; hexbytes (tools/hexbytes.cpp) turns it into bytes.
+"$root/build/default/tools/hexbytes" examples/game.bin.hex "$work/game.bin"
 
 echo "== textdump DUMP_TEXT script.txt (in $work)"
 status=0

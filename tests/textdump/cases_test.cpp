@@ -1,8 +1,8 @@
 // Runs the built textdump on every case folder under cases/ and on the bundled example.
 // A case folder holds:
 //   args           the arguments, one a line (without it: DUMP_TEXT script.txt)
-//   NAME.hex       bytes given as hexadecimal pairs, written as the file NAME; "@ADDR"
-//                  moves on to that address, filling with zeros, and "#" starts a comment
+//   NAME.hex       bytes kept as hexadecimal text, turned into the file NAME by hexbytes
+//                  (tools/hexbytes.cpp describes the format)
 //   expected/      stdout, stderr and status (the exit status), and every file the run
 //                  must write, under its own name
 //   any other file is an input, copied as it is.
@@ -54,23 +54,15 @@ std::string withoutCarriageReturns(const std::string& text) {
   return plain;
 }
 
-// The bytes of a .hex file.
-std::string bytesOf(const std::string& hexText) {
-  std::string bytes;
-  std::istringstream lines(hexText);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    for (std::string word; words >> word;) {
-      if (word[0] == '@') {
-        size_t address = std::stoul(word.substr(1), nullptr, 16);
-        if (address < bytes.size()) ADD_FAILURE() << "address goes back: " << word;
-        bytes.resize(address, '\0');
-      } else {
-        bytes.push_back(static_cast<char>(std::stoul(word, nullptr, 16)));
-      }
-    }
-  }
-  return bytes;
+// hexbytes on source, writing target; its exit status, what it said in message.
+int decodeHex(const fs::path& source, const fs::path& target, std::string* message = nullptr) {
+  fs::path said = target.string() + ".said";
+  std::string command = shellQuoted(HEXBYTES_PROGRAM) + " " + shellQuoted(source.string()) + " " +
+                        shellQuoted(target.string()) + " 2>" + shellQuoted(said.string());
+  int wait = std::system(command.c_str());
+  if (message != nullptr) *message = readFile(said);
+  fs::remove(said);
+  return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 }
 
 std::vector<std::string> argumentsOf(const fs::path& folder) {
@@ -89,7 +81,8 @@ void prepareInputs(const fs::path& folder, const fs::path& work) {
     std::string name = item.path().filename().string();
     if (name == "expected" || name == "args") continue;
     if (item.path().extension() == ".hex") {
-      writeFile(work / item.path().stem(), bytesOf(readFile(item.path())));
+      std::string message;
+      ASSERT_EQ(decodeHex(item.path(), work / item.path().stem(), &message), 0) << message;
     } else {
       fs::copy(item.path(), work / name, fs::copy_options::recursive);
     }
@@ -118,7 +111,7 @@ TEST_P(TextdumpCase, RunGivesTheExpectedFilesAndConsole) {
   fs::path work =
       fs::path(TEXTDUMP_WORK_DIR) / (launcher.empty() ? "native" : "launched") / folder.filename();
   ASSERT_FALSE(folder.filename().empty()) << folder;
-  prepareInputs(folder, work);
+  ASSERT_NO_FATAL_FAILURE(prepareInputs(folder, work));
 
   std::string command =
       "cd " + shellQuoted(work.string()) + " && " + launcher + " " + shellQuoted(program);
@@ -142,6 +135,47 @@ TEST_P(TextdumpCase, RunGivesTheExpectedFilesAndConsole) {
     ASSERT_TRUE(fs::exists(work / name)) << name << " was not written";
     EXPECT_EQ(readFile(work / name), readFile(item.path())) << name;
   }
+}
+
+// The fixture format itself: what each kind of word makes, and the words it refuses.
+TEST(HexFixture, WordsBecomeBytesAndBadWordsStopTheDecoding) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int status;
+    std::string bytes;    // what is written when the status is 0
+    std::string message;  // what standard error holds otherwise, after "in.hex:"
+  } cases[] = {
+      {"pairs in any case", "41 a0 Ff\r\n00\n", 0, std::string("\x41\xA0\xFF\0", 4), ""},
+      {"comments and blank lines", "# head\n\n41 # 42\n\t43\n", 0, "AC", ""},
+      {"an address fills with zeros", "41 @4 42 @5 43", 0, std::string("A\0\0\0BC", 6), ""},
+      {"an empty file", "", 0, "", ""},
+      {"one digit", "41 4\n", 1, "", "1: bad word: 4\n"},
+      {"three digits", "\n123\n", 1, "", "2: bad word: 123\n"},
+      {"no hexadecimal", "4G", 1, "", "1: bad word: 4G\n"},
+      {"a C prefix", "0x41", 1, "", "1: bad word: 0x41\n"},
+      {"an address that goes back", "41 42 @1", 1, "", "1: address goes back: @1\n"},
+      {"an address without digits", "@", 1, "", "1: bad address: @\n"},
+      {"an address beyond 64 MiB", "@4000001", 1, "", "1: bad address: @4000001\n"},
+  };
+  fs::path work = fs::path(TEXTDUMP_WORK_DIR) / "hexbytes";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(work / "out");
+    writeFile(work / "in.hex", c.text);
+    std::string message;
+    EXPECT_EQ(decodeHex(work / "in.hex", work / "out", &message), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(readFile(work / "out"), c.bytes);
+      EXPECT_EQ(message, "");
+    } else {
+      EXPECT_EQ(message, (work / "in.hex").string() + ":" + c.message);
+      EXPECT_FALSE(fs::exists(work / "out")) << "nothing is written for a bad fixture";
+    }
+  }
+  fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextdumpCase, testing::ValuesIn(caseFolders()),
