@@ -37,7 +37,8 @@ bool opensAPath(std::string_view line) {
 }
 
 std::string safeScript(std::string_view body) {
-  std::string script = "OUT_TEXT out.txt\nLOAD_ROM image.bin\nLOAD_TABLE table.tbl\nREWIND rewind.txt\n";
+  std::string script =
+      "OUT_TEXT out.txt\nLOAD_ROM image.bin\nLOAD_TABLE table.tbl\nREWIND rewind.txt\n";
   while (!body.empty()) {
     size_t end = body.find('\n');
     std::string_view line = body.substr(0, end == std::string_view::npos ? body.size() : end + 1);
@@ -49,7 +50,8 @@ std::string safeScript(std::string_view body) {
 }
 
 void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace

@@ -2,12 +2,30 @@
 # Builds everything from nothing and runs every test: the native build with its unit and
 # end-to-end tests, the Windows programs cross-built with mingw-w64 and run under Wine,
 # and the native tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# First come the house habits: the tracked sources follow .clang-format, and after the
+# native build its sources pass .clang-tidy (each skipped with a plain message when the
+# tool is missing).
 # Without the cross tools (or the ja_JP.UTF-8 locale that gives Wine code page 932) the
 # Windows part is skipped with a plain message; REQUIRE_WINDOWS_TESTS=1 makes that a failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The sources git tracks (every source below the root outside a git checkout).
+tracked_sources() {
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$root" ls-files -z -- '*.cpp' '*.h'
+  else
+    find "$root" -path "$root/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+  fi
+}
+
+if command -v clang-format >/dev/null; then
+  tracked_sources | xargs -0 clang-format --dry-run -Werror
+else
+  echo "SKIPPED: clang-format check (apt-get install clang-format)"
+fi
 
 windows_tools_present() {
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || command -v x86_64-w64-mingw32-g++ >/dev/null || return 1
@@ -33,9 +51,16 @@ fi
 
 cmake --preset default -DWARNINGS_AS_ERRORS=ON "${windows_args[@]}"
 cmake --build --preset default -j "$jobs"
-ctest --test-dir build/default --output-on-failure -j "$jobs"
+ctest --preset default -j "$jobs"
+
+# The native build's compilation database names every source it compiles.
+if command -v run-clang-tidy >/dev/null && command -v clang-tidy >/dev/null; then
+  run-clang-tidy -quiet -p build/default -j "$jobs" "$root/(textdump|Flatimg|tests|tools|bench)/"
+else
+  echo "SKIPPED: clang-tidy check (apt-get install clang-tidy)"
+fi
 
 # The sanitizer run repeats the native tests; the Wine tests would only repeat themselves.
 cmake --preset sanitize -DWARNINGS_AS_ERRORS=ON
 cmake --build --preset sanitize -j "$jobs"
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+ctest --preset sanitize -j "$jobs"

@@ -28,8 +28,8 @@ Conversion convert(const std::string& path) {
 }
 
 Bytes allTracks() {
-  std::vector<int> every;
-  for (int t = 0; t < kTracks; ++t) every.push_back(t);
+  std::vector<int> every(kTracks);
+  for (int t = 0; t < kTracks; ++t) every[static_cast<std::size_t>(t)] = t;
   return expectedXdf(every);
 }
 

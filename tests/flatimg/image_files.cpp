@@ -23,7 +23,8 @@ Bytes image(std::size_t headerSize, unsigned char media, const std::vector<int>&
 Bytes storedBlock(int k) {
   Bytes block(kTrackBytes);
   for (std::size_t i = 0; i < block.size(); ++i) {
-    block[i] = static_cast<unsigned char>(1 + (k * 31 + i * 7 + i / 251) % 255);
+    block[i] =
+        static_cast<unsigned char>(1 + (static_cast<std::size_t>(k) * 31 + i * 7 + i / 251) % 255);
   }
   return block;
 }
@@ -46,7 +47,8 @@ Bytes expectedXdf(const std::vector<int>& flagged, int storedCount) {
   Bytes xdf(kTrackBytes * end, 0);
   for (int k = 0; k < storedCount; ++k) {
     const Bytes block = storedBlock(k);
-    std::copy(block.begin(), block.end(), xdf.begin() + kTrackBytes * flagged[k]);
+    std::copy(block.begin(), block.end(),
+              xdf.begin() + static_cast<std::ptrdiff_t>(kTrackBytes) * flagged[k]);
   }
   return xdf;
 }

@@ -28,8 +28,8 @@ void PointerList::settle() const {
     rebuild();
     return;
   }
-  for (Item& item : incoming_) {
-    late_.push_back(std::move(item));
+  for (const Item& item : incoming_) {
+    late_.push_back(item);
     std::push_heap(late_.begin(), late_.end(), After{});
   }
   incoming_.clear();
