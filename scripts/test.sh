@@ -55,7 +55,14 @@ ctest --preset default -j "$jobs"
 
 # The native build's compilation database names every source it compiles.
 if command -v run-clang-tidy >/dev/null && command -v clang-tidy >/dev/null; then
-  run-clang-tidy -quiet -p build/default -j "$jobs" "$root/(textdump|Flatimg|tests|tools|bench)/"
+  # It names every file it checks: the log is shown only when there are findings.
+  if ! run-clang-tidy -quiet -p build/default -j "$jobs" "$root/(textdump|Flatimg|tests|tools|bench)/" \
+    >build/default/clang-tidy.log 2>&1; then
+    cat build/default/clang-tidy.log >&2
+    echo "error: clang-tidy has findings (above, and in build/default/clang-tidy.log)" >&2
+    exit 1
+  fi
+  echo "clang-tidy: no findings"
 else
   echo "SKIPPED: clang-tidy check (apt-get install clang-tidy)"
 fi

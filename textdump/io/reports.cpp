@@ -120,7 +120,7 @@ void reportEndOfFile(Sink& console, std::string_view name) {
   console.put("\n// END FILE ");
   console.put(name);
   console.put('\n');
-  console.put(std::string_view("///////////////////////////////////////////////"));
+  console.put("///////////////////////////////////////////////");
   console.put("\n\n");
 }
 
