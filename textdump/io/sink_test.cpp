@@ -8,7 +8,7 @@
 
 #include "io/channels.h"
 #include "io/text_reader.h"
-#include "testing/temp_folder.h"
+#include "temp_folder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "temp_folder.h"
 #include "testing/rom_rig.h"
-#include "testing/temp_folder.h"
 
 namespace {
 

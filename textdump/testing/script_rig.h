@@ -17,7 +17,7 @@
 #include "driver/run_state.h"
 #include "driver/script_reader.h"
 #include "io/sink.h"
-#include "testing/temp_folder.h"
+#include "temp_folder.h"
 
 class ScriptTest : public testing::Test {
  protected:

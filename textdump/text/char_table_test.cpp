@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "temp_folder.h"
 #include "testing/capture_rig.h"
-#include "testing/temp_folder.h"
 
 using namespace std::string_literals;
 

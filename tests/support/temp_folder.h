@@ -1,5 +1,6 @@
 // A fresh, empty folder of its own for one test, removed with everything in it at the end,
-// so that tests run at the same time never meet in each other's files.
+// so that tests run at the same time never meet in each other's files. Shared by the
+// tests of both programs.
 #pragma once
 
 #include <unistd.h>
@@ -12,7 +13,7 @@
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "textdump-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "pc98-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
   }
