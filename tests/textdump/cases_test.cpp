@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -29,15 +29,6 @@ namespace {
 std::string environmentOr(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string shellQuoted(const std::string& word) {
@@ -60,7 +51,7 @@ int decodeHex(const fs::path& source, const fs::path& target, std::string* messa
   std::string command = shellQuoted(HEXBYTES_PROGRAM) + " " + shellQuoted(source.string()) + " " +
                         shellQuoted(target.string()) + " 2>" + shellQuoted(said.string());
   int wait = std::system(command.c_str());
-  if (message != nullptr) *message = readFile(said);
+  if (message != nullptr) *message = readFileBytes(said);
   fs::remove(said);
   return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 }
@@ -68,7 +59,7 @@ int decodeHex(const fs::path& source, const fs::path& target, std::string* messa
 std::vector<std::string> argumentsOf(const fs::path& folder) {
   if (!fs::exists(folder / "args")) return {"DUMP_TEXT", "script.txt"};
   std::vector<std::string> args;
-  std::istringstream lines(readFile(folder / "args"));
+  std::istringstream lines(readFileBytes(folder / "args"));
   for (std::string line; std::getline(lines, line);) args.push_back(line);
   return args;
 }
@@ -87,7 +78,7 @@ void prepareInputs(const fs::path& folder, const fs::path& work) {
       fs::copy(item.path(), work / name, fs::copy_options::recursive);
     }
   }
-  writeFile(work / ".stdin", "");
+  writeFileBytes(work / ".stdin", "");
 }
 
 // Every folder under cases/, and the bundled example, which is a case of its own.
@@ -123,17 +114,17 @@ TEST_P(TextdumpCase, RunGivesTheExpectedFilesAndConsole) {
 
   fs::path expected = folder / "expected";
   auto console = [&](const char* name) {
-    std::string text = readFile(work / ("." + std::string(name)));
+    std::string text = readFileBytes(work / ("." + std::string(name)));
     return launcher.empty() ? text : withoutCarriageReturns(text);
   };
-  EXPECT_EQ(console("stdout"), readFile(expected / "stdout"));
-  EXPECT_EQ(console("stderr"), readFile(expected / "stderr"));
-  EXPECT_EQ(std::to_string(status) + "\n", readFile(expected / "status"));
+  EXPECT_EQ(console("stdout"), readFileBytes(expected / "stdout"));
+  EXPECT_EQ(console("stderr"), readFileBytes(expected / "stderr"));
+  EXPECT_EQ(std::to_string(status) + "\n", readFileBytes(expected / "status"));
   for (const auto& item : fs::directory_iterator(expected)) {
     std::string name = item.path().filename().string();
     if (name == "stdout" || name == "stderr" || name == "status") continue;
     ASSERT_TRUE(fs::exists(work / name)) << name << " was not written";
-    EXPECT_EQ(readFile(work / name), readFile(item.path())) << name;
+    EXPECT_EQ(readFileBytes(work / name), readFileBytes(item.path())) << name;
   }
 }
 
@@ -164,11 +155,11 @@ TEST(HexFixture, WordsBecomeBytesAndBadWordsStopTheDecoding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(work / "out");
-    writeFile(work / "in.hex", c.text);
+    writeFileBytes(work / "in.hex", c.text);
     std::string message;
     EXPECT_EQ(decodeHex(work / "in.hex", work / "out", &message), c.status);
     if (c.status == 0) {
-      EXPECT_EQ(readFile(work / "out"), c.bytes);
+      EXPECT_EQ(readFileBytes(work / "out"), c.bytes);
       EXPECT_EQ(message, "");
     } else {
       EXPECT_EQ(message, (work / "in.hex").string() + ":" + c.message);

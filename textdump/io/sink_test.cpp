@@ -3,23 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "file_bytes.h"
 #include "io/channels.h"
 #include "io/text_reader.h"
 #include "temp_folder.h"
 
 namespace {
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST(Sink, NumbersComeOutAsPrintfWouldWriteThem) {
   struct Case {
@@ -54,13 +44,13 @@ TEST(OutputText, StoresEveryLineFeedAsCrLfAndKeepsPercentSigns) {
   ASSERT_TRUE(out.open(path));
   out.put("\nA%sB\r\n\n");
   ASSERT_TRUE(out.close());
-  EXPECT_EQ(readAll(path), "\r\nA%sB\r\r\n\r\n");
+  EXPECT_EQ(readFileBytes(path), "\r\nA%sB\r\r\n\r\n");
 }
 
 TEST(TextReader, ReadsCrLfAsLfAndTakesLinesInPieces) {
   TempFolder folder;
   std::string path = folder.path("pieces.txt");
-  writeAll(path, "abcdef\r\nx\ry\n\r\nlast");
+  writeFileBytes(path, "abcdef\r\nx\ry\n\r\nlast");
   auto reader = TextReader::open(path);
   ASSERT_NE(reader, nullptr);
   std::string piece;
@@ -90,7 +80,7 @@ TEST(TextReader, PiecesMatchCharacterByCharacterReadingAcrossChunks) {
   bytes.replace(65535, 2, "\r\n");
   TempFolder folder;
   std::string path = folder.path("chunks.txt");
-  writeAll(path, bytes);
+  writeFileBytes(path, bytes);
   for (size_t maxChars : {1, 7, 255, 511}) {
     SCOPED_TRACE(testing::Message() << "pieces of " << maxChars);
     auto fast = TextReader::open(path);

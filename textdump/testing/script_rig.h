@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +14,7 @@
 #include "driver/program.h"
 #include "driver/run_state.h"
 #include "driver/script_reader.h"
+#include "file_bytes.h"
 #include "io/sink.h"
 #include "temp_folder.h"
 
@@ -32,13 +31,9 @@ class ScriptTest : public testing::Test {
   }
 
   static void write(const std::string& name, std::string_view bytes) {
-    std::ofstream(name, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeFileBytes(name, bytes);
   }
-  static std::string read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  static std::string read(const std::string& name) { return readFileBytes(name); }
   // An image of size bytes of 0xEE with the given bytes placed at their addresses.
   static void writeImage(const std::string& name, size_t size,
                          const std::vector<std::pair<size_t, std::string>>& placed) {
