@@ -1,5 +1,6 @@
-// Where the words of a run go: the console, the output text, and the exit status that
-// every report turns to -1. Each room is handed these; none of them owns them.
+// Where the words of a run go: the console, the output text, and the exit status, which
+// a problem turns to -1 (io/reports.h holds what the console is told). Each room is
+// handed these; none of them owns them.
 #pragma once
 
 #include <cstdint>
