@@ -22,14 +22,17 @@ struct PointerEntry {
   int32_t rewindExtra2 = 0;  // a rewind line's fourth number: kept, never listed
   int32_t pointerStride = 0;
   char label[40] = {};
+  uint8_t labelLength = 0;  // kept, so that no one measures the label again
 
   // Copies name into the label, cut to the 39 characters the field holds.
   void setLabel(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
     size_t n = name.size() < sizeof label - 1 ? name.size() : sizeof label - 1;
     std::memcpy(label, name.data(), n);
     label[n] = '\0';
+    labelLength = static_cast<uint8_t>(n);
   }
-  std::string_view labelText() const { return label; }
+  std::string_view labelText() const { return {label, labelLength}; }
   // Forward: the pointer is stored before its text; rewind-direction: after it.
   bool isForward() const { return pointerAddress < textAddress; }
   bool isRewindDirection() const { return textAddress < pointerAddress; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -10,58 +11,150 @@ constexpr size_t kCompactAt = 4096;
 
 }  // namespace
 
-bool PointerList::Before::operator()(const Item& a, const Item& b) const {
-  if (a.entry.textAddress != b.entry.textAddress) {
-    return a.entry.textAddress < b.entry.textAddress;
-  }
-  if (a.entry.pointerAddress != b.entry.pointerAddress) {
-    return a.entry.pointerAddress < b.entry.pointerAddress;
-  }
-  return a.order < b.order;
+void PointerList::Store::add(const PointerEntry& entry, std::string_view label) {
+  Shared fields{entry.kind,          entry.tableBase,    entry.offsetScale,
+                entry.pointerStride, entry.rewindExtra1, entry.rewindExtra2};
+  if (shared.empty() || !(shared.back() == fields)) shared.push_back(fields);
+  rests.push_back({entry.serial, static_cast<uint32_t>(shared.size() - 1), labels.add(label)});
+}
+
+void PointerList::Store::clear() {
+  rests.clear();
+  shared.clear();
+  labels.clear();
+}
+
+void PointerList::insertByText(const PointerEntry& entry) {
+  if (empty()) clear();  // nothing refers to what was stored before
+  if (store_.rests.size() >= UINT32_MAX) throw std::bad_alloc();
+  auto arrival = static_cast<uint32_t>(store_.rests.size());
+  store_.add(entry, entry.labelText());
+  incoming_.push_back({entry.textAddress, entry.pointerAddress, arrival});
+  frontReady_ = false;
 }
 
 // Many arrivals at once are sorted together with everything that waits; a few go to the
-// heap. Rebuilding only when the arrivals outnumber the rest keeps it O(n log n) overall.
+// heap. Rebuilding only when the arrivals outnumber the rest keeps it O(n log n) overall;
+// so does rebuilding when most of what is stored has been read, which frees it.
 void PointerList::settle() const {
   if (incoming_.empty()) return;
-  if (incoming_.size() >= sorted_.size() - head_ + late_.size()) {
+  size_t waiting = sorted_.size() - head_ + late_.size();
+  if (incoming_.size() >= waiting || store_.rests.size() > 2 * size() + kCompactAt) {
     rebuild();
     return;
   }
-  for (const Item& item : incoming_) {
-    late_.push_back(item);
+  for (const ListKey& key : incoming_) {
+    late_.push_back(key);
     std::push_heap(late_.begin(), late_.end(), After{});
   }
   incoming_.clear();
 }
 
+// The arrivals are sorted on their own (they came in order), then merged with the run
+// and the heap; a merge keeps the full key order, arrival included.
 void PointerList::rebuild() const {
+  sortArrivals(incoming_);
   if (head_ < sorted_.size() || !late_.empty()) {
-    incoming_.insert(incoming_.end(),
-                     std::make_move_iterator(sorted_.begin() + static_cast<ptrdiff_t>(head_)),
-                     std::make_move_iterator(sorted_.end()));
-    incoming_.insert(incoming_.end(), std::make_move_iterator(late_.begin()),
-                     std::make_move_iterator(late_.end()));
+    std::sort(late_.begin(), late_.end(), keyBefore);
+    std::vector<ListKey> waiting;
+    waiting.reserve(sorted_.size() - head_ + late_.size());
+    std::merge(sorted_.begin() + static_cast<ptrdiff_t>(head_), sorted_.end(), late_.begin(),
+               late_.end(), std::back_inserter(waiting), keyBefore);
+    sorted_.clear();
+    sorted_.reserve(waiting.size() + incoming_.size());
+    std::merge(waiting.begin(), waiting.end(), incoming_.begin(), incoming_.end(),
+               std::back_inserter(sorted_), keyBefore);
+    incoming_.clear();
+  } else {
+    sorted_.swap(incoming_);
+    incoming_.clear();
   }
-  std::sort(incoming_.begin(), incoming_.end(), Before{});
-  sorted_.swap(incoming_);
   head_ = 0;
   late_.clear();
-  incoming_.clear();
+  if (sorted_.size() >= kCompactAt || store_.rests.size() > 2 * sorted_.size() + kCompactAt) {
+    compact();
+  }
+}
+
+// Keeps only what the waiting entries use, laid out in their sorted order: the pass then
+// reads memory front to back instead of jumping to where each entry arrived. They are
+// renumbered in that order, which keeps the arrival order among equal keys, and later
+// arrivals come after them all.
+void PointerList::compact() const {
+  constexpr size_t kAhead = 16;
+  // First the rests, their labels still in the old arena; the old rests go before the
+  // labels are copied, so that the two copies of the larger part never live at once.
+  std::vector<Rest> rests;
+  std::vector<Shared> shared;
+  rests.reserve(sorted_.size());
+  for (size_t i = 0; i < sorted_.size(); ++i) {
+    // The reads jump about; asking ahead lets many of them be on their way at once.
+    if (i + kAhead < sorted_.size()) prefetchBytes(&store_.rests[sorted_[i + kAhead].arrival]);
+    ListKey& key = sorted_[i];
+    const Rest& rest = store_.rests[key.arrival];
+    const Shared& fields = store_.shared[rest.shared];
+    if (shared.empty() || !(shared.back() == fields)) shared.push_back(fields);
+    rests.push_back({rest.serial, static_cast<uint32_t>(shared.size() - 1), rest.label});
+    key.arrival = static_cast<uint32_t>(i);
+  }
+  store_.rests.swap(rests);
+  store_.shared.swap(shared);
+  std::vector<Rest>().swap(rests);
+  LabelArena labels;
+  for (size_t i = 0; i < store_.rests.size(); ++i) {
+    if (i + kAhead < store_.rests.size()) store_.labels.prefetch(store_.rests[i + kAhead].label);
+    uint32_t& label = store_.rests[i].label;
+    label = labels.add(store_.labels.at(label));
+  }
+  std::swap(store_.labels, labels);
 }
 
 bool PointerList::frontIsLate() const {
   if (late_.empty()) return false;
-  return head_ == sorted_.size() || Before{}(late_.front(), sorted_[head_]);
+  return head_ == sorted_.size() || keyBefore(late_.front(), sorted_[head_]);
+}
+
+const ListKey& PointerList::frontKey() const {
+  return frontIsLate() ? late_.front() : sorted_[head_];
+}
+
+// The run is read in key order, which is no order in memory: asking early for what the
+// entries a little ahead will need hides the wait for it behind the work on this one.
+void PointerList::prefetchAhead() const {
+  constexpr size_t kRestAhead = 16;
+  constexpr size_t kLabelAhead = 8;
+  if (head_ + kRestAhead < sorted_.size()) {
+    prefetchBytes(&store_.rests[sorted_[head_ + kRestAhead].arrival]);
+  }
+  if (head_ + kLabelAhead < sorted_.size()) {
+    store_.labels.prefetch(store_.rests[sorted_[head_ + kLabelAhead].arrival].label);
+  }
 }
 
 const PointerEntry& PointerList::front() const {
   settle();
-  return frontIsLate() ? late_.front().entry : sorted_[head_].entry;
+  if (frontReady_) return front_;
+  prefetchAhead();
+  const ListKey& key = frontKey();
+  const Rest& rest = store_.rests[key.arrival];
+  const Shared& shared = store_.shared[rest.shared];
+  front_.kind = shared.kind;
+  front_.serial = rest.serial;
+  front_.pointerAddress = key.pointer;
+  front_.rewindExtra1 = shared.rewindExtra1;
+  front_.tableBase = shared.tableBase;
+  front_.offsetScale = shared.offsetScale;
+  front_.textAddress = key.text;
+  front_.rewindExtra2 = shared.rewindExtra2;
+  front_.pointerStride = shared.pointerStride;
+  front_.setLabel(store_.labels.at(rest.label));
+  frontReady_ = true;
+  return front_;
 }
 
 void PointerList::popFront() {
   settle();
+  frontReady_ = false;
   if (frontIsLate()) {
     std::pop_heap(late_.begin(), late_.end(), After{});
     late_.pop_back();
@@ -82,4 +175,6 @@ void PointerList::clear() {
   head_ = 0;
   late_.clear();
   incoming_.clear();
+  store_.clear();
+  frontReady_ = false;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dump/key_sort.h"
+#include "dump/label_arena.h"
 #include "dump/pointer_entry.h"
 
 // Entries are sorted lazily: inserts are appended, and the first look at the front sorts
@@ -14,40 +16,59 @@
 // file after a dump, each insert followed by a look at the front) go to a small heap
 // instead, so that no insert pays for re-sorting the run. Every operation is O(log n)
 // amortized; none is quadratic.
+//
+// Only the keys move while sorting; the rest of each entry stays where it arrived, its
+// label packed in an arena and the fields that whole runs of entries share kept once.
 class PointerList {
  public:
   // Places a copy behind every entry with the same pair of keys. Callers that must also
   // settle embedded pointers use insertAndSettle (dump/embedded.h).
-  void insertByText(const PointerEntry& entry) { incoming_.push_back({entry, nextOrder_++}); }
+  void insertByText(const PointerEntry& entry);
   bool empty() const { return size() == 0; }
   size_t size() const { return sorted_.size() - head_ + late_.size() + incoming_.size(); }
-  // The front entry; only valid when not empty.
+  // The front entry; only valid when not empty, and until the list next changes.
   const PointerEntry& front() const;
   // Removes the front entry; only valid when not empty.
   void popFront();
   void clear();
 
  private:
-  struct Item {
-    PointerEntry entry;
-    uint64_t order;  // insertion order, the last sort key
+  // What an entry holds besides its keys, its serial and its label.
+  struct Shared {
+    int32_t kind, tableBase, offsetScale, pointerStride, rewindExtra1, rewindExtra2;
+    bool operator==(const Shared&) const = default;
   };
-  // Function objects rather than function pointers, so that the sort inlines them.
-  struct Before {
-    bool operator()(const Item& a, const Item& b) const;
+  struct Rest {
+    int32_t serial;
+    uint32_t shared;  // index into shared_
+    uint32_t label;   // where in labels_
   };
+  struct Store {
+    std::vector<Rest> rests;
+    std::vector<Shared> shared;
+    LabelArena labels;
+
+    void add(const PointerEntry& entry, std::string_view label);
+    void clear();
+  };
+  // Function objects rather than function pointers, so that the heap inlines them.
   struct After {
-    bool operator()(const Item& a, const Item& b) const { return Before{}(b, a); }
+    bool operator()(const ListKey& a, const ListKey& b) const { return keyBefore(b, a); }
   };
   void settle() const;
   void rebuild() const;
+  void compact() const;
+  const ListKey& frontKey() const;
   bool frontIsLate() const;
+  void prefetchAhead() const;
 
   // A sorted run read from head_ on, a min-heap of late arrivals, and the unsorted
   // arrivals since the last look. Looking sorts them in, hence mutable.
-  mutable std::vector<Item> sorted_;
+  mutable std::vector<ListKey> sorted_;
   mutable size_t head_ = 0;
-  mutable std::vector<Item> late_;
-  mutable std::vector<Item> incoming_;
-  uint64_t nextOrder_ = 0;
+  mutable std::vector<ListKey> late_;
+  mutable std::vector<ListKey> incoming_;
+  mutable Store store_;
+  mutable PointerEntry front_;
+  mutable bool frontReady_ = false;
 };

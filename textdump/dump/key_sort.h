@@ -1,0 +1,22 @@
+// The sort keys of a pointer list and their sort: by text address, then pointer address,
+// then arrival. Both addresses are signed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ListKey {
+  int32_t text;
+  int32_t pointer;
+  uint32_t arrival;  // also where the rest of the entry is kept
+};
+
+inline bool keyBefore(const ListKey& a, const ListKey& b) {
+  if (a.text != b.text) return a.text < b.text;
+  if (a.pointer != b.pointer) return a.pointer < b.pointer;
+  return a.arrival < b.arrival;
+}
+
+// Sorts keys that stand in the order of their arrival. A radix sort: its cost grows
+// with the count alone, whatever the order, and digits that all keys share cost nothing.
+void sortArrivals(std::vector<ListKey>& keys);

@@ -1,0 +1,41 @@
+// The labels of a pointer list, packed one after another: a label costs its length and
+// one byte, not a fixed slot. Blocks never move, so adding a label copies no other.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// A hint only: reading memory that the processor has begun to fetch costs no wait.
+inline void prefetchBytes(const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
+class LabelArena {
+ public:
+  // Labels up to this long fit (a pointer entry holds 39 characters).
+  static constexpr size_t kMaxLabel = 255;
+
+  // Stores label (cut to kMaxLabel) and returns where it lives.
+  uint32_t add(std::string_view label);
+  std::string_view at(uint32_t where) const;
+  // Asks the processor to fetch a label that will soon be read.
+  void prefetch(uint32_t where) const {
+    if (where != kEmpty)
+      prefetchBytes(blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1)));
+  }
+  void clear();
+
+ private:
+  static constexpr uint32_t kBlockBits = 16;
+  static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = kBlockSize;  // bytes used in the last block; full when there is none
+};
