@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string_view>
 
 #include "io/text_reader.h"
@@ -15,5 +14,12 @@ bool isSkippedLine(std::string_view line);
 // first NUL), until the end of the file, a failed read, a line that begins with NUL, or
 // handle returning false. A last line without a LF meets the end of the file while it is
 // read, so it is never handed on.
-void forEachLine(TextReader& reader, size_t pieceSize,
-                 const std::function<bool(std::string_view)>& handle);
+template <typename Handle>
+void forEachLine(TextReader& reader, size_t pieceSize, Handle&& handle) {
+  std::string_view piece;
+  while (reader.readPiece(piece, pieceSize) && !reader.atEnd() && piece[0] != '\0') {
+    std::string_view line = piece.substr(0, piece.find('\0'));
+    if (isSkippedLine(line)) continue;
+    if (!handle(line)) return;
+  }
+}

@@ -1,6 +1,7 @@
 #include "io/text_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "io/file_open.h"
 
@@ -83,6 +84,25 @@ bool TextReader::readPiece(std::string& piece, size_t maxChars) {
     if (c == '\n') break;
   }
   return !piece.empty();
+}
+
+bool TextReader::readPiece(std::string_view& piece, size_t maxChars) {
+  if (pending_ == -2 && pos_ < size_) {
+    const char* run = buffer_.get() + pos_;
+    size_t limit = std::min(maxChars, size_ - pos_);
+    const void* lineFeed = std::memchr(run, '\n', limit);
+    if (lineFeed != nullptr) {
+      size_t n = static_cast<size_t>(static_cast<const char*>(lineFeed) - run) + 1;
+      if (std::memchr(run, '\r', n) == nullptr) {
+        piece = {run, n};
+        pos_ += n;
+        return true;
+      }
+    }
+  }
+  bool taken = readPiece(spare_, maxChars);
+  piece = spare_;
+  return taken;
 }
 
 void TextReader::rewind() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TextReader {
  public:
@@ -20,6 +21,9 @@ class TextReader {
   // leaving piece empty, when not one character could be taken. The piece may hold NUL
   // bytes; callers that treat it as a C string see it end at the first one.
   bool readPiece(std::string& piece, size_t maxChars);
+  // The same, but the piece is seen where it lies: in the read buffer when it is there
+  // whole without a CR, which copies nothing. Valid until the next read.
+  bool readPiece(std::string_view& piece, size_t maxChars);
   // Next character (0..255) without taking it; -1 at the end of the file.
   int peek();
   // Next character, taken; -1 at the end of the file.
@@ -39,5 +43,6 @@ class TextReader {
   size_t size_ = 0;
   size_t pos_ = 0;
   bool atEnd_ = false;
-  int pending_ = -2;  // a character peeked and not yet taken; -2 when none
+  int pending_ = -2;   // a character peeked and not yet taken; -2 when none
+  std::string spare_;  // a piece that could not be seen in place
 };
