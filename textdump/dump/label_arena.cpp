@@ -4,7 +4,6 @@
 #include <new>
 
 uint32_t LabelArena::add(std::string_view label) {
-  if (label.empty()) return kEmpty;
   if (label.size() > kMaxLabel) label = label.substr(0, kMaxLabel);
   size_t needed = label.size() + 1;
   if (used_ + needed > kBlockSize) {
@@ -22,7 +21,6 @@ uint32_t LabelArena::add(std::string_view label) {
 }
 
 std::string_view LabelArena::at(uint32_t where) const {
-  if (where == kEmpty) return {};
   const char* at = blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1));
   return {at + 1, static_cast<unsigned char>(at[0])};
 }

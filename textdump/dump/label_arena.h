@@ -1,5 +1,6 @@
 // The labels of a pointer list, packed one after another: a label costs its length and
-// one byte, not a fixed slot. Blocks never move, so adding a label copies no other.
+// one byte, not a fixed slot (an empty label too, so that finding one needs no test).
+// Blocks never move, so adding a label copies no other.
 #pragma once
 
 #include <cstdint>
@@ -26,15 +27,13 @@ class LabelArena {
   std::string_view at(uint32_t where) const;
   // Asks the processor to fetch a label that will soon be read.
   void prefetch(uint32_t where) const {
-    if (where != kEmpty)
-      prefetchBytes(blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1)));
+    prefetchBytes(blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1)));
   }
   void clear();
 
  private:
   static constexpr uint32_t kBlockBits = 16;
   static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
-  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t used_ = kBlockSize;  // bytes used in the last block; full when there is none

@@ -81,7 +81,7 @@ void PointerList::rebuild() const {
 // renumbered in that order, which keeps the arrival order among equal keys, and later
 // arrivals come after them all.
 void PointerList::compact() const {
-  constexpr size_t kAhead = 16;
+  constexpr size_t kAhead = 64;
   // First the rests, their labels still in the old arena; the old rests go before the
   // labels are copied, so that the two copies of the larger part never live at once.
   std::vector<Rest> rests;
