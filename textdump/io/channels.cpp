@@ -37,8 +37,7 @@ bool OutputText::close() {
 
 bool OutputText::emit(std::string_view bytes) {
   if (target_ == nullptr) return true;
-  target_->put(bytes);
-  target_->flush();
+  target_->pass(bytes);
   return target_->good();
 }
 

@@ -4,6 +4,12 @@
 
 #include "io/file_open.h"
 
+namespace {
+
+constexpr size_t kTranslatePiece = 1 << 16;
+
+}  // namespace
+
 void Sink::hex(uint32_t value, int minDigits) {
   // Filled from the end; every caller asks for at most 8 digits.
   char digits[16];
@@ -17,22 +23,43 @@ void Sink::hex(uint32_t value, int minDigits) {
 }
 
 void Sink::dec(int32_t value) {
-  char digits[11];
-  int count = 0;
+  char digits[12];
+  char* start = digits + sizeof digits;
   // Work on the unsigned magnitude so that INT32_MIN needs no special case.
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    *--start = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (value < 0) put('-');
-  while (count > 0) put(digits[--count]);
+  if (value < 0) *--start = '-';
+  put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+}
+
+void Sink::makeRoom() {
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  if (used_ == kCapacity) flush();
+}
+
+void Sink::putLarge(std::string_view bytes) {
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  if (bytes.size() > kCapacity - used_) flush();
+  if (bytes.size() > kCapacity) {
+    pass(bytes);
+    return;
+  }
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 void Sink::flush() {
-  if (buffer_.empty()) return;
-  if (!emit(buffer_)) good_ = false;
-  buffer_.clear();
+  if (used_ == 0) return;
+  if (!emit(std::string_view(buffer_.get(), used_))) good_ = false;
+  used_ = 0;
+}
+
+void Sink::pass(std::string_view bytes) {
+  flush();
+  if (!bytes.empty() && !emit(bytes)) good_ = false;
 }
 
 bool StreamSink::emit(std::string_view bytes) {
@@ -55,18 +82,24 @@ bool CrlfFileSink::close() {
   return ok && good();
 }
 
+// Each piece is translated into a buffer twice its size: every byte is copied, and a
+// CR is put before it and kept only when the byte is a LF, so the loop has no branch.
 bool CrlfFileSink::emit(std::string_view bytes) {
   if (file_ == nullptr) return false;
-  translated_.clear();
-  const char* run = bytes.data();
-  const char* end = run + bytes.size();
-  while (run < end) {
-    const void* found = std::memchr(run, '\n', static_cast<size_t>(end - run));
-    const char* lineFeed = found != nullptr ? static_cast<const char*>(found) : end;
-    translated_.append(run, lineFeed);
-    if (lineFeed == end) break;
-    translated_.append("\r\n");
-    run = lineFeed + 1;
+  if (translated_ == nullptr)
+    translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
+  bool ok = true;
+  while (!bytes.empty()) {
+    size_t n = bytes.size() < kTranslatePiece ? bytes.size() : kTranslatePiece;
+    char* out = translated_.get();
+    for (char c : bytes.substr(0, n)) {
+      *out = '\r';
+      out += c == '\n';
+      *out++ = c;
+    }
+    auto size = static_cast<size_t>(out - translated_.get());
+    ok = std::fwrite(translated_.get(), 1, size, file_) == size && ok;
+    bytes.remove_prefix(n);
   }
-  return std::fwrite(translated_.data(), 1, translated_.size(), file_) == translated_.size();
+  return ok;
 }

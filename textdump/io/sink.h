@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,12 +19,16 @@ class Sink {
   virtual ~Sink() = default;
 
   void put(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kFlushAt) flush();
+    if (bytes.size() <= kCapacity - used_ && buffer_ != nullptr) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    putLarge(bytes);
   }
   void put(char byte) {
-    buffer_.push_back(byte);
-    if (buffer_.size() >= kFlushAt) flush();
+    if (used_ == kCapacity || buffer_ == nullptr) makeRoom();
+    buffer_[used_++] = byte;
   }
   // Upper-case hexadecimal of the 32-bit pattern, at least minDigits digits ("%0*X").
   void hex(uint32_t value, int minDigits = 1);
@@ -31,6 +37,9 @@ class Sink {
 
   // Hands the buffered bytes to the destination.
   void flush();
+  // Hands bytes to the destination at once, behind what is buffered: for a sink that
+  // feeds another, so that the bytes are not copied into a second buffer.
+  void pass(std::string_view bytes);
   // False once a hand-over to the destination has failed.
   bool good() const { return good_; }
 
@@ -41,8 +50,13 @@ class Sink {
   void resetGood() { good_ = true; }
 
  private:
-  static constexpr size_t kFlushAt = 1 << 16;
-  std::string buffer_;
+  static constexpr size_t kCapacity = 1 << 16;
+  void makeRoom();
+  void putLarge(std::string_view bytes);
+
+  // Made at the first byte: a sink that never speaks costs no memory.
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   bool good_ = true;
 };
 
@@ -94,5 +108,5 @@ class CrlfFileSink final : public Sink {
 
  private:
   std::FILE* file_ = nullptr;
-  std::string translated_;
+  std::unique_ptr<char[]> translated_;
 };
