@@ -77,15 +77,20 @@ CrlfFileSink::~CrlfFileSink() {
 bool CrlfFileSink::close() {
   if (file_ == nullptr) return good();
   flush();
+  bool written = writer_.finish();
   bool ok = std::fclose(file_) == 0;
   file_ = nullptr;
-  return ok && good();
+  return ok && written && good();
 }
 
 // Each piece is translated into a buffer twice its size: every byte is copied, and a
 // CR is put before it and kept only when the byte is a LF, so the loop has no branch.
 bool CrlfFileSink::emit(std::string_view bytes) {
   if (file_ == nullptr) return false;
+  return writer_.write(bytes);
+}
+
+bool CrlfFileSink::translateAndWrite(std::string_view bytes) {
   if (translated_ == nullptr)
     translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
   bool ok = true;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/background_writer.h"
+
 // A buffered byte stream with the few number forms the listing needs. Data is
 // always written as bytes, never through a format string: table texts may hold '%'.
 class Sink {
@@ -93,7 +95,9 @@ class StreamSink final : public Sink {
 };
 
 // A file written in the Windows manner on every platform: each LF is stored as CR LF,
-// so a listing is byte-identical whichever system made it.
+// so a listing is byte-identical whichever system made it. A large output is translated
+// and written by a thread of its own while the next part is made; a failed write is
+// known by close() at the latest.
 class CrlfFileSink final : public Sink {
  public:
   // Creates or empties the file; isOpen() tells whether that worked.
@@ -107,6 +111,9 @@ class CrlfFileSink final : public Sink {
   bool emit(std::string_view bytes) override;
 
  private:
+  bool translateAndWrite(std::string_view bytes);
+
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> translated_;
+  BackgroundWriter writer_{[this](std::string_view bytes) { return translateAndWrite(bytes); }};
 };

@@ -1,0 +1,48 @@
+// Hands pieces of a large output to a thread of their own, which passes them on in
+// order, so that translating and writing them overlaps with making the next. Small
+// outputs are passed on at once: for them a thread would cost more than it saves.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class BackgroundWriter {
+ public:
+  // handler takes one piece; false when it could not pass all of it on.
+  using Handler = std::function<bool(std::string_view)>;
+
+  explicit BackgroundWriter(Handler handler) : handler_(std::move(handler)) {}
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+  ~BackgroundWriter() { finish(); }
+
+  // Copies bytes and queues them; false once a piece is known to have failed.
+  bool write(std::string_view bytes);
+  // Waits until every piece is passed on; false when any failed.
+  bool finish();
+
+ private:
+  // Written at once up to this many bytes; the thread starts behind them.
+  static constexpr size_t kAtOnce = size_t{1} << 20;
+  // Pieces waiting at most; the maker waits beyond, which bounds the memory.
+  static constexpr size_t kMaxWaiting = 8;
+
+  void run();
+
+  Handler handler_;
+  size_t atOnceLeft_ = kAtOnce;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> waiting_;
+  std::vector<std::string> spare_;
+  bool finishing_ = false;
+  bool failed_ = false;
+  std::thread thread_;
+};
