@@ -14,12 +14,21 @@ void AddressFlags::Free::operator()(uint8_t* p) const {
 
 void AddressFlags::mark(int32_t address, uint8_t bit) {
   if (!inRange(address)) return;
+  auto page = static_cast<uint32_t>(address) >> kPageBits;
+  markedPages_[page / 64] |= uint64_t{1} << (page % 64);
   flags_.get()[address] |= bit;
   touched_ = true;
 }
 
 void AddressFlags::clear() {
   if (!touched_) return;
-  std::memset(flags_.get(), 0, kSize);
+  // Only the pages that were marked hold anything.
+  for (size_t word = 0; word < markedPages_.size(); ++word) {
+    for (size_t bit = 0; bit < 64; ++bit) {
+      if ((markedPages_[word] >> bit & 1) == 0) continue;
+      std::memset(flags_.get() + ((word * 64 + bit) << kPageBits), 0, size_t{1} << kPageBits);
+    }
+  }
+  markedPages_.fill(0);
   touched_ = false;
 }
