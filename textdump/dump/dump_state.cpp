@@ -14,10 +14,15 @@ void AddressFlags::Free::operator()(uint8_t* p) const {
 
 void AddressFlags::mark(int32_t address, uint8_t bit) {
   if (!inRange(address)) return;
-  auto page = static_cast<uint32_t>(address) >> kPageBits;
-  markedPages_[page / 64] |= uint64_t{1} << (page % 64);
-  flags_.get()[address] |= bit;
   touched_ = true;
+  // A page's first touch is a plain store, so that the system maps a fresh page at once.
+  if (!pageMarked(address)) {
+    auto page = static_cast<uint32_t>(address) >> kPageBits;
+    markedPages_[page / 64] |= uint64_t{1} << (page % 64);
+    flags_.get()[address] = bit;
+    return;
+  }
+  flags_.get()[address] |= bit;
 }
 
 void AddressFlags::clear() {
