@@ -1,19 +1,27 @@
 #include "driver/operands.h"
 
-#include "text/hex_digit.h"
+#include <array>
+#include <cstdint>
 
 namespace {
 
-int digitValue(char c, bool hexadecimal) {
-  int value = hexDigitValue(c);
-  return hexadecimal || value < 10 ? value : -1;
+// The value of each byte as a digit: 0 to 15, or 16 for a byte that is no hex digit.
+constexpr auto kDigitValues = [] {
+  std::array<uint8_t, 256> values{};
+  values.fill(16);
+  for (int c = '0'; c <= '9'; ++c) values[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c)
+    values[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c)
+    values[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+  return values;
+}();
+
+unsigned digitValue(char c) {
+  return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
-
-bool isScriptSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 void OperandScanner::skipSpace() {
   size_t n = 0;
@@ -21,30 +29,28 @@ void OperandScanner::skipSpace() {
   rest_.remove_prefix(n);
 }
 
+// Each byte is looked at once: the sign, the prefix, then the digits.
 bool OperandScanner::number(int32_t& value, bool hexadecimal) {
   if (!matching_) return false;
   skipSpace();
-  std::string_view text = rest_;
+  const char* at = rest_.data();
+  const char* end = at + rest_.size();
   bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
+  if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  unsigned base = hexadecimal ? 16 : 10;
   // "0x" is a prefix only when a digit follows; otherwise the 0 is the number.
-  if (hexadecimal && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-      digitValue(text[2], true) >= 0) {
-    text.remove_prefix(2);
+  if (hexadecimal && end - at > 2 && at[0] == '0' && (at[1] == 'x' || at[1] == 'X') &&
+      digitValue(at[2]) < 16) {
+    at += 2;
   }
+  const char* digits = at;
   uint32_t result = 0;
-  size_t digits = 0;
-  for (int d; digits < text.size() && (d = digitValue(text[digits], hexadecimal)) >= 0; ++digits) {
-    result = result * (hexadecimal ? 16u : 10u) + static_cast<uint32_t>(d);
-  }
-  if (digits == 0) {
+  for (unsigned d; at < end && (d = digitValue(*at)) < base; ++at) result = result * base + d;
+  if (at == digits) {
     matching_ = false;
     return false;
   }
-  rest_ = text.substr(digits);
+  rest_ = std::string_view(at, static_cast<size_t>(end - at));
   value = static_cast<int32_t>(negative ? 0u - result : result);
   return true;
 }

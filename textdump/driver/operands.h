@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
-bool isScriptSpace(char c);
+// The white space of C: blank, tab, LF, vertical tab, form feed, CR.
+inline bool isScriptSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 class OperandScanner {
  public:
