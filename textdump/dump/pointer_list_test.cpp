@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dump/dump_state.h"
@@ -114,6 +115,59 @@ TEST(PointerList, InterleavedInsertsAndReadsMatchTheLinearInsert) {
     }
   }
   EXPECT_TRUE(drain(list) == reference);
+}
+
+// Lists long enough for the radix sort and for the compaction that lays the entries out
+// anew, with addresses over the whole signed range and many ties: every field and label
+// must come out with its entry, in the order of the linear insert.
+TEST(PointerList, LongListsKeepOrderAndFieldsThroughSortsAndCompactions) {
+  std::mt19937 random(11);
+  const int32_t addresses[] = {INT32_MIN, -70000, -1, 0, 1, 0x12345, 0x7FFFFFFE, kSentinelAddress};
+  auto pick = [&]() -> int32_t {
+    return random() % 4 == 0 ? static_cast<int32_t>(random()) : addresses[random() % 8];
+  };
+  PointerList list;
+  std::vector<Keys> reference;
+  int32_t serial = 0;
+  auto insert = [&] {
+    Keys k{pick(), pick(), serial++};
+    PointerEntry e;
+    e.textAddress = k.text;
+    e.pointerAddress = k.pointer;
+    e.serial = k.serial;
+    e.tableBase = k.serial / 1000;  // runs of entries that share it
+    e.rewindExtra1 = k.serial * 3;
+    e.setLabel(k.serial % 5 == 0 ? "" : "L" + std::to_string(k.serial));
+    list.insertByText(e);
+    referenceInsert(reference, k);
+  };
+  auto checkFront = [&] {
+    const PointerEntry& e = list.front();
+    ASSERT_EQ(e.serial, reference.front().serial);
+    ASSERT_EQ(e.textAddress, reference.front().text);
+    ASSERT_EQ(e.pointerAddress, reference.front().pointer);
+    ASSERT_EQ(e.tableBase, e.serial / 1000);
+    ASSERT_EQ(e.rewindExtra1, e.serial * 3);
+    ASSERT_EQ(e.labelText(), e.serial % 5 == 0 ? "" : "L" + std::to_string(e.serial));
+  };
+  auto pop = [&](int count) {
+    for (int i = 0; i < count && !reference.empty(); ++i) {
+      ASSERT_NO_FATAL_FAILURE(checkFront());
+      list.popFront();
+      reference.erase(reference.begin());
+    }
+  };
+  for (int i = 0; i < 9000; ++i) insert();  // one sort, then a compaction
+  pop(6000);
+  for (int i = 0; i < 3000; ++i) {  // trickling in, each followed by a look
+    insert();
+    ASSERT_NO_FATAL_FAILURE(checkFront());
+  }
+  pop(2000);
+  for (int i = 0; i < 12000; ++i) insert();  // outnumbers the rest: sorted and merged in
+  ASSERT_EQ(list.size(), reference.size());
+  pop(static_cast<int>(reference.size()));
+  EXPECT_TRUE(list.empty());
 }
 
 TEST(PointerList, HoldsCopiesWithAllFields) {
