@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -16,10 +18,41 @@ uint32_t flipped(int32_t address) {
   return static_cast<uint32_t>(address) ^ 0x80000000u;
 }
 
-// Digit d, least significant first: the pointer's three digits, then the text's.
-uint32_t digit(const ListKey& key, int d) {
-  uint32_t address = flipped(d < 3 ? key.pointer : key.text);
-  return address >> (kDigitBits * (d % 3)) & (kBuckets - 1);
+// Digit D, least significant first: the pointer's three digits, then the text's.
+template <int D>
+uint32_t digit(const ListKey& key) {
+  uint32_t address = flipped(D < 3 ? key.pointer : key.text);
+  return address >> (kDigitBits * (D % 3)) & (kBuckets - 1);
+}
+
+using Count = std::array<uint32_t, kBuckets>;
+
+// One stable pass on digit D from keys into other; false when every key has the same
+// digit there, which leaves the order as it is.
+template <int D>
+bool scatter(const ListKey* keys, size_t n, ListKey* other, Count& count) {
+  if (std::find(count.begin(), count.end(), n) != count.end()) return false;
+  uint32_t start = 0;
+  for (uint32_t& c : count) {
+    uint32_t held = c;
+    c = start;
+    start += held;
+  }
+  for (const ListKey* key = keys; key != keys + n; ++key) other[count[digit<D>(*key)]++] = *key;
+  return true;
+}
+
+// The passes on digits First.. in turn, least significant first.
+template <int First, int... D>
+void radixSort(std::vector<ListKey>& keys, std::integer_sequence<int, D...>) {
+  size_t n = keys.size();
+  auto counts = std::make_unique<std::array<Count, sizeof...(D)>>();
+  for (const ListKey& key : keys) (++(*counts)[D][digit<First + D>(key)], ...);
+  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
+  ListKey* from = keys.data();
+  ListKey* to = spare.get();
+  ((scatter<First + D>(from, n, to, (*counts)[D]) ? std::swap(from, to) : void()), ...);
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
 }
 
 }  // namespace
@@ -30,23 +63,15 @@ void sortArrivals(std::vector<ListKey>& keys) {
     std::sort(keys.begin(), keys.end(), keyBefore);
     return;
   }
-  std::vector<std::array<uint32_t, kBuckets>> counts(kDigits);
-  for (auto& count : counts) count.fill(0);
-  for (const ListKey& key : keys) {
-    for (int d = 0; d < kDigits; ++d) ++counts[static_cast<size_t>(d)][digit(key, d)];
-  }
   // Each pass is stable, so arrival order survives among keys equal in both addresses.
-  std::vector<ListKey> other(keys.size());
-  for (int d = 0; d < kDigits; ++d) {
-    auto& count = counts[static_cast<size_t>(d)];
-    if (std::find(count.begin(), count.end(), keys.size()) != count.end()) continue;
-    uint32_t start = 0;
-    for (uint32_t& c : count) {
-      uint32_t n = c;
-      c = start;
-      start += n;
-    }
-    for (const ListKey& key : keys) other[count[digit(key, d)]++] = key;
-    keys.swap(other);
+  // Pointers that arrive in ascending order (a table listed entry by entry) are already
+  // in their order among equal texts: sorting by the text alone keeps it.
+  bool pointersAscend =
+      std::is_sorted(keys.begin(), keys.end(),
+                     [](const ListKey& a, const ListKey& b) { return a.pointer < b.pointer; });
+  if (pointersAscend) {
+    radixSort<3>(keys, std::make_integer_sequence<int, 3>());
+  } else {
+    radixSort<0>(keys, std::make_integer_sequence<int, kDigits>());
   }
 }
