@@ -44,11 +44,13 @@ bool scatter(const ListKey* keys, size_t n, ListKey* other, Count& count) {
 
 // The passes on digits First.. in turn, least significant first.
 template <int First, int... D>
-void radixSort(std::vector<ListKey>& keys, std::integer_sequence<int, D...>) {
+void radixSort(KeyArray& keys, std::integer_sequence<int, D...>) {
   size_t n = keys.size();
   auto counts = std::make_unique<std::array<Count, sizeof...(D)>>();
   for (const ListKey& key : keys) (++(*counts)[D][digit<First + D>(key)], ...);
-  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
+  LargeAllocator<ListKey> allocator;
+  auto release = [&allocator, n](ListKey* keys) { allocator.deallocate(keys, n); };
+  std::unique_ptr<ListKey[], decltype(release)> spare(allocator.allocate(n), release);
   ListKey* from = keys.data();
   ListKey* to = spare.get();
   ((scatter<First + D>(from, n, to, (*counts)[D]) ? std::swap(from, to) : void()), ...);
@@ -57,7 +59,7 @@ void radixSort(std::vector<ListKey>& keys, std::integer_sequence<int, D...>) {
 
 }  // namespace
 
-void sortArrivals(std::vector<ListKey>& keys) {
+void sortArrivals(KeyArray& keys) {
   if (std::is_sorted(keys.begin(), keys.end(), keyBefore)) return;
   if (keys.size() < kRadixFrom) {
     std::sort(keys.begin(), keys.end(), keyBefore);

@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "io/large_memory.h"
+
 struct ListKey {
   int32_t text;
   int32_t pointer;
   uint32_t arrival;  // also where the rest of the entry is kept
 };
+
+using KeyArray = std::vector<ListKey, LargeAllocator<ListKey>>;
 
 inline bool keyBefore(const ListKey& a, const ListKey& b) {
   if (a.text != b.text) return a.text < b.text;
@@ -19,4 +23,4 @@ inline bool keyBefore(const ListKey& a, const ListKey& b) {
 
 // Sorts keys that stand in the order of their arrival. A radix sort: its cost grows
 // with the count alone, whatever the order, and digits that all keys share cost nothing.
-void sortArrivals(std::vector<ListKey>& keys);
+void sortArrivals(KeyArray& keys);

@@ -56,7 +56,7 @@ void PointerList::rebuild() const {
   sortArrivals(incoming_);
   if (head_ < sorted_.size() || !late_.empty()) {
     std::sort(late_.begin(), late_.end(), keyBefore);
-    std::vector<ListKey> waiting;
+    KeyArray waiting;
     waiting.reserve(sorted_.size() - head_ + late_.size());
     std::merge(sorted_.begin() + static_cast<ptrdiff_t>(head_), sorted_.end(), late_.begin(),
                late_.end(), std::back_inserter(waiting), keyBefore);
@@ -84,7 +84,7 @@ void PointerList::compact() const {
   constexpr size_t kAhead = 64;
   // First the rests, their labels still in the old arena; the old rests go before the
   // labels are copied, so that the two copies of the larger part never live at once.
-  std::vector<Rest> rests;
+  std::vector<Rest, LargeAllocator<Rest>> rests;
   std::vector<Shared> shared;
   rests.reserve(sorted_.size());
   for (size_t i = 0; i < sorted_.size(); ++i) {
@@ -99,7 +99,7 @@ void PointerList::compact() const {
   }
   store_.rests.swap(rests);
   store_.shared.swap(shared);
-  std::vector<Rest>().swap(rests);
+  decltype(rests)().swap(rests);
   LabelArena labels;
   for (size_t i = 0; i < store_.rests.size(); ++i) {
     if (i + kAhead < store_.rests.size()) store_.labels.prefetch(store_.rests[i + kAhead].label);

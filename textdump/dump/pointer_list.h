@@ -44,7 +44,7 @@ class PointerList {
     uint32_t label;   // where in labels_
   };
   struct Store {
-    std::vector<Rest> rests;
+    std::vector<Rest, LargeAllocator<Rest>> rests;
     std::vector<Shared> shared;
     LabelArena labels;
 
@@ -64,10 +64,10 @@ class PointerList {
 
   // A sorted run read from head_ on, a min-heap of late arrivals, and the unsorted
   // arrivals since the last look. Looking sorts them in, hence mutable.
-  mutable std::vector<ListKey> sorted_;
+  mutable KeyArray sorted_;
   mutable size_t head_ = 0;
-  mutable std::vector<ListKey> late_;
-  mutable std::vector<ListKey> incoming_;
+  mutable KeyArray late_;
+  mutable KeyArray incoming_;
   mutable Store store_;
   mutable PointerEntry front_;
   mutable bool frontReady_ = false;

@@ -1,0 +1,32 @@
+// Memory for the few arrays that grow to many megabytes (the keys and entries of a long
+// pointer list). The system hands memory out page by page, each page a fault on first
+// touch; for arrays this large the system is asked for its large pages instead, which a
+// million entries fill with a few hundred faults in place of tens of thousands. Smaller
+// arrays take the ordinary heap: a large page would cost a small run more than it saves.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+void* allocateLarge(size_t bytes);
+void freeLarge(void* memory, size_t bytes);
+
+template <typename T>
+struct LargeAllocator {
+  using value_type = T;
+
+  LargeAllocator() = default;
+  template <typename U>
+  LargeAllocator(const LargeAllocator<U>&) {}
+
+  T* allocate(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(allocateLarge(n * sizeof(T)));
+  }
+  void deallocate(T* memory, size_t n) { freeLarge(memory, n * sizeof(T)); }
+
+  template <typename U>
+  bool operator==(const LargeAllocator<U>&) const {
+    return true;
+  }
+};
