@@ -83,24 +83,46 @@ bool CrlfFileSink::close() {
   return ok && written && good();
 }
 
-// Each piece is translated into a buffer twice its size: every byte is copied, and a
-// CR is put before it and kept only when the byte is a LF, so the loop has no branch.
 bool CrlfFileSink::emit(std::string_view bytes) {
   if (file_ == nullptr) return false;
   return writer_.write(bytes);
 }
 
+// Each piece is translated into a buffer twice its size. Eight bytes at a time are
+// copied whole when none of them is a LF; the others byte by byte, a CR put before each
+// and kept only when the byte is a LF.
 bool CrlfFileSink::translateAndWrite(std::string_view bytes) {
-  if (translated_ == nullptr)
+  if (translated_ == nullptr) {
     translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
+  }
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kLineFeeds = kOnes * '\n';
   bool ok = true;
   while (!bytes.empty()) {
     size_t n = bytes.size() < kTranslatePiece ? bytes.size() : kTranslatePiece;
+    const char* in = bytes.data();
+    const char* end = in + n;
     char* out = translated_.get();
-    for (char c : bytes.substr(0, n)) {
+    while (end - in >= 8) {
+      uint64_t word;
+      std::memcpy(&word, in, 8);
+      uint64_t x = word ^ kLineFeeds;  // a zero byte where a LF was
+      if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
+        std::memcpy(out, in, 8);
+        out += 8;
+      } else {
+        for (int i = 0; i < 8; ++i) {
+          *out = '\r';
+          out += in[i] == '\n';
+          *out++ = in[i];
+        }
+      }
+      in += 8;
+    }
+    for (; in < end; ++in) {
       *out = '\r';
-      out += c == '\n';
-      *out++ = c;
+      out += *in == '\n';
+      *out++ = *in;
     }
     auto size = static_cast<size_t>(out - translated_.get());
     ok = std::fwrite(translated_.get(), 1, size, file_) == size && ok;

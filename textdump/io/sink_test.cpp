@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "file_bytes.h"
 #include "io/channels.h"
@@ -47,6 +50,32 @@ TEST(OutputText, StoresEveryLineFeedAsCrLfAndKeepsPercentSigns) {
   EXPECT_EQ(readFileBytes(path), "\r\nA%sB\r\r\n\r\n");
 }
 
+// Long enough to be written by the thread behind the output text, with LFs at every
+// place of an 8-byte word, runs without any and the end of the listing in the middle of one.
+TEST(OutputText, ALargeListingHasTheSameCrLfsAndAWriteFailureIsKnownAtClose) {
+  std::string text, expected;
+  for (int i = 0; text.size() < 3000000; ++i) {
+    std::string line = std::string(static_cast<size_t>(i % 19), static_cast<char>('a' + i % 26));
+    if (i % 1000 == 0) line += std::string(70000, '%');
+    text += line + "\n";
+    expected += line + "\r\n";
+  }
+  text += "end";
+  expected += "end";
+  std::string path = testing::TempDir() + "large_out.txt";
+  OutputText out;
+  ASSERT_TRUE(out.open(path));
+  for (size_t at = 0; at < text.size(); at += 1000)
+    out.put(std::string_view(text).substr(at, 1000));
+  ASSERT_TRUE(out.close());
+  EXPECT_TRUE(readAll(path) == expected);
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  ASSERT_TRUE(out.open("/dev/full"));
+  out.put(text);
+  EXPECT_FALSE(out.close());
+}
+
 TEST(TextReader, ReadsCrLfAsLfAndTakesLinesInPieces) {
   TempFolder folder;
   std::string path = folder.path("pieces.txt");
@@ -84,8 +113,10 @@ TEST(TextReader, PiecesMatchCharacterByCharacterReadingAcrossChunks) {
   for (size_t maxChars : {1, 7, 255, 511}) {
     SCOPED_TRACE(testing::Message() << "pieces of " << maxChars);
     auto fast = TextReader::open(path);
+    auto inPlace = TextReader::open(path);
     auto slow = TextReader::open(path);
     std::string piece, expected;
+    std::string_view seen;
     while (true) {
       expected.clear();
       for (int c; expected.size() < maxChars && (c = slow->get()) >= 0;) {
@@ -96,6 +127,9 @@ TEST(TextReader, PiecesMatchCharacterByCharacterReadingAcrossChunks) {
       ASSERT_EQ(got, !expected.empty());
       ASSERT_EQ(piece, expected);
       ASSERT_EQ(fast->atEnd(), slow->atEnd());
+      ASSERT_EQ(inPlace->readPiece(seen, maxChars), got);
+      ASSERT_EQ(seen, expected);
+      ASSERT_EQ(inPlace->atEnd(), slow->atEnd());
       if (!got) break;
     }
   }
