@@ -1,5 +1,6 @@
 #include "driver/script_reader.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "driver/commands.h"
@@ -10,6 +11,10 @@
 namespace {
 
 constexpr size_t kScriptPiece = 511;
+// A pointer line takes at least this many bytes ("RAW 0 0" and its LF), so the script's
+// size bounds the pointers it can give; more than kMostReserved are not reserved at once.
+constexpr size_t kShortestPointerLine = 8;
+constexpr size_t kMostReserved = size_t{1} << 24;
 
 struct Command {
   std::string_view word;
@@ -78,6 +83,7 @@ void runScript(RunState& state, const std::string& path) {
     fatalStop(state, reportNoScript, path);
     return;
   }
+  state.dump.textList.reserve(std::min(reader->fileSize() / kShortestPointerLine, kMostReserved));
   ScriptState script;
   forEachLine(*reader, kScriptPiece, [&](std::string_view text) {
     runLine(state, script, text);

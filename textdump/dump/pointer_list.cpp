@@ -170,6 +170,11 @@ void PointerList::popFront() {
   }
 }
 
+void PointerList::reserve(size_t entries) {
+  incoming_.reserve(entries);
+  store_.rests.reserve(entries);
+}
+
 void PointerList::clear() {
   sorted_.clear();
   head_ = 0;

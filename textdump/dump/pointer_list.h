@@ -31,6 +31,8 @@ class PointerList {
   // Removes the front entry; only valid when not empty.
   void popFront();
   void clear();
+  // Room for this many entries: a hint that spares the copies of a growing list.
+  void reserve(size_t entries);
 
  private:
   // What an entry holds besides its keys, its serial and its label.

@@ -105,6 +105,14 @@ bool TextReader::readPiece(std::string_view& piece, size_t maxChars) {
   return taken;
 }
 
+size_t TextReader::fileSize() {
+  long at = std::ftell(file_);
+  if (at < 0 || std::fseek(file_, 0, SEEK_END) != 0) return 0;
+  long end = std::ftell(file_);
+  std::fseek(file_, at, SEEK_SET);
+  return end < 0 ? 0 : static_cast<size_t>(end);
+}
+
 void TextReader::rewind() {
   std::rewind(file_);
   size_ = 0;

@@ -30,6 +30,8 @@ class TextReader {
   int get();
   // Back to the first byte of the file, end-of-file condition cleared.
   void rewind();
+  // The size of the file in bytes, 0 when it cannot be told.
+  size_t fileSize();
   // The end-of-file condition: set once a read has met the end of the file.
   bool atEnd() const { return atEnd_; }
 
