@@ -4,36 +4,51 @@
 #include <cstring>
 #include <new>
 
-AddressFlags::AddressFlags() : flags_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
-  if (flags_ == nullptr) throw std::bad_alloc();
-}
-
-void AddressFlags::Free::operator()(uint8_t* p) const {
+void AddressFlags::Free::operator()(uint64_t* p) const {
   std::free(p);
 }
 
-void AddressFlags::mark(int32_t address, uint8_t bit) {
-  if (!inRange(address)) return;
-  touched_ = true;
-  // A page's first touch is a plain store, so that the system maps a fresh page at once.
-  if (!pageMarked(address)) {
-    auto page = static_cast<uint32_t>(address) >> kPageBits;
-    markedPages_[page / 64] |= uint64_t{1} << (page % 64);
-    flags_.get()[address] = bit;
-    return;
+bool AddressFlags::test(int32_t address, uint8_t flags) const {
+  if (!inRange(address)) return false;
+  auto at = static_cast<uint32_t>(address);
+  for (int flag = 0; flag < 8; ++flag) {
+    const Plane& plane = planes_[static_cast<size_t>(flag)];
+    if ((flags >> flag & 1) == 0 || !plane.pageMarked(at >> kAddressesPerPageBits)) continue;
+    if ((plane.bits.get()[at / 64] >> (at % 64) & 1) != 0) return true;
   }
-  flags_.get()[address] |= bit;
+  return false;
+}
+
+void AddressFlags::mark(int32_t address, uint8_t flags) {
+  if (!inRange(address)) return;
+  auto at = static_cast<uint32_t>(address);
+  for (int flag = 0; flag < 8; ++flag) {
+    if ((flags >> flag & 1) == 0) continue;
+    Plane& plane = planes_[static_cast<size_t>(flag)];
+    if (plane.bits == nullptr) {
+      plane.bits.reset(static_cast<uint64_t*>(std::calloc(kSize / 64, sizeof(uint64_t))));
+      if (plane.bits == nullptr) throw std::bad_alloc();
+    }
+    uint64_t& word = plane.bits.get()[at / 64];
+    uint64_t bit = uint64_t{1} << (at % 64);
+    uint32_t page = at >> kAddressesPerPageBits;
+    // A page's first touch is a plain store, so that the system maps a fresh page at once.
+    if (!plane.pageMarked(page)) {
+      plane.markedPages[page / 64] |= uint64_t{1} << (page % 64);
+      word = bit;
+    } else {
+      word |= bit;
+    }
+  }
 }
 
 void AddressFlags::clear() {
-  if (!touched_) return;
-  // Only the pages that were marked hold anything.
-  for (size_t word = 0; word < markedPages_.size(); ++word) {
-    for (size_t bit = 0; bit < 64; ++bit) {
-      if ((markedPages_[word] >> bit & 1) == 0) continue;
-      std::memset(flags_.get() + ((word * 64 + bit) << kPageBits), 0, size_t{1} << kPageBits);
+  constexpr size_t kWordsPerPage = size_t{1} << (kAddressesPerPageBits - 6);
+  for (Plane& plane : planes_) {
+    for (size_t page = 0; page < kPages; ++page) {
+      if (!plane.pageMarked(static_cast<uint32_t>(page))) continue;
+      std::memset(plane.bits.get() + page * kWordsPerPage, 0, kWordsPerPage * sizeof(uint64_t));
     }
+    plane.markedPages.fill(0);
   }
-  markedPages_.fill(0);
-  touched_ = false;
 }

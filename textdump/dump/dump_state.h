@@ -8,38 +8,40 @@
 
 #include "dump/pointer_list.h"
 
-// One flag byte per address 0 to 0xFFFFFF. Memory comes zeroed from the system, so a
-// fresh process does not pay for a 16 MiB fill; clear() fills only after a mark was made.
-// A page of flags is never read before its first mark: reading first would map the
-// system's shared zero page, and the mark would then fault a second time to replace it
-// (with a stop of every other thread of the process to drop the old mapping).
+// Eight flags for each address 0 to 0xFFFFFF, each flag a plane of bits made at its first
+// mark: a run marks one flag, for the addresses of its texts alone. Memory comes zeroed
+// from the system, so a plane costs only the pages that hold marks; clear() empties only
+// those. A page of a plane is never read before its first mark: reading first would map
+// the system's shared zero page, and the mark would then fault a second time to replace
+// it (with a stop of every other thread of the process to drop the old mapping).
 class AddressFlags {
  public:
   static constexpr int32_t kSize = 0x1000000;
   static constexpr uint8_t kWritten = 0x02;
 
-  AddressFlags();
   // Addresses outside 0 to 0xFFFFFF have no flags: tests are false, marks are dropped.
-  bool test(int32_t address, uint8_t bit) const {
-    return inRange(address) && pageMarked(address) && (flags_.get()[address] & bit) != 0;
-  }
-  void mark(int32_t address, uint8_t bit);
+  // A test of several flags is true when any of them is set.
+  bool test(int32_t address, uint8_t flags) const;
+  void mark(int32_t address, uint8_t flags);
   void clear();
   static bool inRange(int32_t address) { return address >= 0 && address < kSize; }
 
  private:
-  static constexpr int kPageBits = 12;
-  bool pageMarked(int32_t address) const {
-    auto page = static_cast<uint32_t>(address) >> kPageBits;
-    return (markedPages_[page / 64] >> (page % 64) & 1) != 0;
-  }
+  static constexpr int kAddressesPerPageBits = 15;  // 4096 bytes of bits
+  static constexpr size_t kPages = size_t{kSize} >> kAddressesPerPageBits;
 
   struct Free {
-    void operator()(uint8_t* p) const;
+    void operator()(uint64_t* p) const;
   };
-  std::unique_ptr<uint8_t, Free> flags_;
-  bool touched_ = false;
-  std::array<uint64_t, (kSize >> kPageBits) / 64> markedPages_{};
+  struct Plane {
+    std::unique_ptr<uint64_t, Free> bits;
+    std::array<uint64_t, kPages / 64> markedPages{};
+
+    bool pageMarked(uint32_t page) const {
+      return (markedPages[page / 64] >> (page % 64) & 1) != 0;
+    }
+  };
+  std::array<Plane, 8> planes_;
 };
 
 struct DumpState {
