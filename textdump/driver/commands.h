@@ -16,10 +16,19 @@ struct ScriptState {
   int32_t rawIndex = 0;
 };
 
+// The two numbers and the label of a pointer line; what is missing is 0 or empty. The
+// label lies in the line's text.
+struct PointerOperands {
+  int32_t first = 0;
+  int32_t text = 0;
+  std::string_view label;
+};
+
 struct ScriptLine {
   std::string_view text;  // up to its first NUL, the LF included when the piece has one
   std::string_view word;  // the command word
-  int32_t value = 0;      // what the command's row gives its handler (a table's width)
+  // A pointer line's operands when they were scanned already, else nullptr.
+  const PointerOperands* scanned = nullptr;
 
   // The operands after the command word. Operands count only behind a command word at the
   // very start of the line: a line led by white space runs its command with every operand
@@ -36,6 +45,9 @@ struct ScriptLine {
     return text.size() > at ? text.substr(at) : "";
   }
 };
+
+// The operands of a pointer line, as RAW and RAW_LOGICAL read them.
+PointerOperands scanPointerOperands(const ScriptLine& line);
 
 using CommandHandler = void (*)(RunState&, ScriptState&, const ScriptLine&);
 

@@ -18,7 +18,7 @@ void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
 
 // Both pointer lines: the pointer address comes from the caller, the rest from the line.
 void queuePointer(RunState& state, const ScriptState& script, int32_t pointerAddress,
-                  int32_t textAddress, const std::string& label) {
+                  int32_t textAddress, std::string_view label) {
   state.rom.seek(0);  // with the read position at 0 the insert settles nothing
   PointerEntry entry;
   entry.kind = 1;
@@ -33,19 +33,9 @@ void queuePointer(RunState& state, const ScriptState& script, int32_t pointerAdd
   insertInto(state, state.dump.textList, entry);
 }
 
-// The two numbers and the label of a pointer line; what is missing is 0 or empty.
-struct PointerLine {
-  int32_t first = 0;
-  int32_t text = 0;
-  std::string label;
-
-  explicit PointerLine(const ScriptLine& line) {
-    OperandScanner operands = line.operands();
-    operands.hex(first);
-    operands.hex(text);
-    operands.word(label);
-  }
-};
+PointerOperands pointerOperandsOf(const ScriptLine& line) {
+  return line.scanned != nullptr ? *line.scanned : scanPointerOperands(line);
+}
 
 void insertRewindLine(RunState& state, std::string_view line) {
   PointerEntry entry;
@@ -61,13 +51,22 @@ void insertRewindLine(RunState& state, std::string_view line) {
 
 }  // namespace
 
+PointerOperands scanPointerOperands(const ScriptLine& line) {
+  PointerOperands pointer;
+  OperandScanner operands = line.operands();
+  operands.hex(pointer.first);
+  operands.hex(pointer.text);
+  operands.word(pointer.label);
+  return pointer;
+}
+
 void rawCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
-  PointerLine pointer(line);
+  PointerOperands pointer = pointerOperandsOf(line);
   queuePointer(state, script, pointer.first, pointer.text, pointer.label);
 }
 
 void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
-  PointerLine pointer(line);  // its first number only holds the place: the table gives it
+  PointerOperands pointer = pointerOperandsOf(line);  // its first number is not used
   int32_t pointerAddress = wrapAdd(script.tableBase, script.rawIndex);
   script.rawIndex = wrapAdd(script.rawIndex, script.pointerStride);
   queuePointer(state, script, pointerAddress, pointer.text, pointer.label);

@@ -64,6 +64,13 @@ bool OperandScanner::dec(int32_t& value) {
 }
 
 bool OperandScanner::word(std::string& value) {
+  std::string_view seen;
+  if (!word(seen)) return false;
+  value.assign(seen);
+  return true;
+}
+
+bool OperandScanner::word(std::string_view& value) {
   if (!matching_) return false;
   skipSpace();
   size_t n = 0;
@@ -72,7 +79,7 @@ bool OperandScanner::word(std::string& value) {
     matching_ = false;
     return false;
   }
-  value.assign(rest_.substr(0, n));
+  value = rest_.substr(0, n);
   rest_.remove_prefix(n);
   return true;
 }

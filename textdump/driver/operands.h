@@ -25,6 +25,8 @@ class OperandScanner {
   bool dec(int32_t& value);
   // A run of characters other than white space, taken whole.
   bool word(std::string& value);
+  // The same, seen where it lies in the scanned text.
+  bool word(std::string_view& value);
 
  private:
   bool number(int32_t& value, bool hexadecimal);

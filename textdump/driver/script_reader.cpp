@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "driver/commands.h"
+#include "driver/script_feed.h"
 #include "driver/script_lines.h"
 #include "io/reports.h"
 #include "io/text_reader.h"
@@ -15,6 +16,9 @@ constexpr size_t kScriptPiece = 511;
 // size bounds the pointers it can give; more than kMostReserved are not reserved at once.
 constexpr size_t kShortestPointerLine = 8;
 constexpr size_t kMostReserved = size_t{1} << 24;
+// From this size on the script is read ahead on a thread of its own; below it the thread
+// would cost more than it saves.
+constexpr size_t kFeedFrom = size_t{1} << 20;
 
 struct Command {
   std::string_view word;
@@ -54,12 +58,47 @@ std::string_view commandWord(std::string_view line) {
   return line.substr(start, end - start);
 }
 
+int commandIndex(std::string_view word) {
+  for (size_t i = 0; i < std::size(kCommands); ++i) {
+    if (word == kCommands[i].word) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void runLine(RunState& state, ScriptState& script, std::string_view text) {
+  ScriptLine line{text, commandWord(text)};
+  int command = commandIndex(line.word);
+  if (command >= 0) kCommands[command].handler(state, script, line);
+}
+
+// What the feed finds out about a line on its own thread.
+void prepareLine(std::string_view text, FedLine& fed) {
   std::string_view word = commandWord(text);
-  for (const Command& command : kCommands) {
-    if (word == command.word) {
-      command.handler(state, script, ScriptLine{text, word, command.value});
-      return;
+  fed.wordAt = static_cast<uint32_t>(word.data() - text.data());
+  fed.wordSize = static_cast<uint32_t>(word.size());
+  fed.command = commandIndex(word);
+  if (fed.command < 0) return;
+  CommandHandler handler = kCommands[fed.command].handler;
+  if (handler != rawCommand && handler != rawLogicalCommand) return;
+  PointerOperands operands = scanPointerOperands(ScriptLine{text, word});
+  fed.scanned = true;
+  fed.first = operands.first;
+  fed.text = operands.text;
+  fed.labelAt = static_cast<uint32_t>(operands.label.data() - text.data());
+  fed.labelSize = static_cast<uint32_t>(operands.label.size());
+}
+
+// The lines of a long script, read ahead on the feed's thread.
+void runFedLines(RunState& state, ScriptState& script, TextReader& reader) {
+  ScriptFeed feed(reader, kScriptPiece, prepareLine);
+  while (const LineBatch* batch = feed.next()) {
+    for (const FedLine& fed : batch->lines) {
+      std::string_view text = std::string_view(batch->bytes).substr(fed.at, fed.size);
+      PointerOperands operands{fed.first, fed.text, text.substr(fed.labelAt, fed.labelSize)};
+      ScriptLine line{text, text.substr(fed.wordAt, fed.wordSize),
+                      fed.scanned ? &operands : nullptr};
+      if (fed.command >= 0) kCommands[fed.command].handler(state, script, line);
+      if (state.stopped) return;
     }
   }
 }
@@ -83,12 +122,17 @@ void runScript(RunState& state, const std::string& path) {
     fatalStop(state, reportNoScript, path);
     return;
   }
-  state.dump.textList.reserve(std::min(reader->fileSize() / kShortestPointerLine, kMostReserved));
+  size_t size = reader->fileSize();
+  state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved));
   ScriptState script;
-  forEachLine(*reader, kScriptPiece, [&](std::string_view text) {
-    runLine(state, script, text);
-    return !state.stopped;
-  });
+  if (size >= kFeedFrom) {
+    runFedLines(state, script, *reader);
+  } else {
+    forEachLine(*reader, kScriptPiece, [&](std::string_view text) {
+      runLine(state, script, text);
+      return !state.stopped;
+    });
+  }
   reader.reset();
   if (!state.stopped) writeBankSummary(state);
 }
