@@ -84,7 +84,9 @@ void prepareLine(std::string_view text, FedLine& fed) {
   fed.scanned = true;
   fed.first = operands.first;
   fed.text = operands.text;
-  fed.labelAt = static_cast<uint32_t>(operands.label.data() - text.data());
+  // An empty label may point nowhere.
+  if (!operands.label.empty())
+    fed.labelAt = static_cast<uint32_t>(operands.label.data() - text.data());
   fed.labelSize = static_cast<uint32_t>(operands.label.size());
 }
 

@@ -95,3 +95,50 @@ TEST_F(ScriptReaderTest, BankSummaryListsTheBanksThatWereRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long script is read ahead on a thread of its own. Padded with comments to well past
+// that size, a script must run exactly as it runs short: every kind of line, pieces of a
+// long line, CR LF, a NUL inside a line, and a stop that leaves the lines after it unread.
+TEST_F(ScriptReaderTest, ALongScriptRunsAsTheSameScriptShort) {
+  writeImage("image.bin", 0x100, {{0x10, std::string("AB\0", 3)}, {0x20, std::string("B\0", 2)}});
+  write("table.tbl", "41=A\n42=B\n00=[END]\n");
+  write("rewind.txt", "300 21 0 0\n");
+  const std::string body =
+      "OUT_TEXT out.txt\n"
+      "LOAD_ROM image.bin\n"
+      "LOAD_TABLE table.tbl\n"
+      "RAW 100 10 first\n"
+      "RAW   0x104\t20 second extra\r\n"
+      "RAW 108\n"
+      "RAW\n"
+      " RAW 10C 10 led_by_blank\n"
+      "RAW 110 20 cut" +
+      std::string("\0tail", 5) +
+      "\n"
+      "BASE_SET 200 4 2\n"
+      "RAW_LOGICAL 0 10 in_table\n"
+      "RAW_LOGICAL x 20 not_a_number\n"
+      "PRINT " +
+      std::string(600, 'p') +
+      "\n"
+      "DUMP first\n"
+      "REWIND rewind.txt\n"
+      "RAW 120 20 after\n"
+      "DUMP_MODE 1 second\n";
+  std::string padding;
+  while (padding.size() < (size_t{3} << 20)) padding += "; a comment that pads the script\n";
+  for (const char* ending : {"", "LOAD_ROM missing.bin\nPRINT never\n"}) {
+    SCOPED_TRACE(ending);
+    Outcome shortRun = run(body + ending);
+    std::string shortText = read("out.txt");
+    Outcome longRun = run(padding + body + padding + ending + padding);
+    EXPECT_EQ(longRun.status, shortRun.status);
+    EXPECT_EQ(longRun.out, shortRun.out);
+    EXPECT_EQ(longRun.err, shortRun.err);
+    EXPECT_EQ(read("out.txt"), shortText);
+  }
+}
+
+}  // namespace
