@@ -139,16 +139,21 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
 void benchOneText(const Programs& programs, const fs::path& root, const Checksums& expected,
                   Checksums& found) {
   fs::path script = writeOneTextScript(root / "one_text");
-  std::vector<double> textdumpTimes, startTimes;
+  fs::path listing = script.parent_path() / "out.txt";
+  std::vector<double> textdumpTimes, freshTimes, startTimes;
   for (int i = 0; i < kStartRuns; ++i) {
     startTimes.push_back(runProcess(programs.startAndExit, {}).seconds);
     textdumpTimes.push_back(runProcess(programs.textdump, {"DUMP_TEXT", script.string()}).seconds);
+    fs::remove(listing);
+    freshTimes.push_back(runProcess(programs.textdump, {"DUMP_TEXT", script.string()}).seconds);
   }
   measureScript(programs, script, 1, expected, found);
-  double textdump = median(textdumpTimes), start = median(startTimes);
+  double textdump = median(textdumpTimes), fresh = median(freshTimes), start = median(startTimes);
   std::cout << "one-text script: textdump " << fixed(textdump * 1000, 3)
-            << " ms, a program that only starts and exits " << fixed(start * 1000, 3)
-            << " ms, ratio " << fixed(textdump / start, 2) << "\n";
+            << " ms over its earlier listing (" << fixed(fresh * 1000, 3)
+            << " ms into a new file), a program that only starts and exits "
+            << fixed(start * 1000, 3) << " ms, ratio " << fixed(textdump / start, 2) << " ("
+            << fixed(fresh / start, 2) << ")\n";
   addGoal("one-text script / start and exit", textdump / start, 2);
 }
 
