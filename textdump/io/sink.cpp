@@ -1,5 +1,7 @@
 #include "io/sink.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "io/file_open.h"
@@ -11,6 +13,14 @@ constexpr size_t kTranslatePiece = 1 << 16;
 }  // namespace
 
 void Sink::hex(uint32_t value, int minDigits) {
+  // Straight into the buffer when it has room: the listing holds millions of these.
+  int count = std::max(static_cast<int>(std::bit_width(value) + 3) / 4, std::max(minDigits, 1));
+  if (buffer_ != nullptr && count <= 8 && kCapacity - used_ >= 8) {
+    char* out = buffer_.get() + used_ + count;
+    for (int i = 0; i < count; ++i, value >>= 4) *--out = "0123456789ABCDEF"[value & 0xF];
+    used_ += static_cast<size_t>(count);
+    return;
+  }
   // Filled from the end; every caller asks for at most 8 digits.
   char digits[16];
   char* start = digits + sizeof digits;
