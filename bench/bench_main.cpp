@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kSmallScript = 100000;
 constexpr int kBigScript = 1000000;
-constexpr int kBigRuns = 5;
+constexpr int kBigRuns = 7;
 constexpr int kStartRuns = 41;
 constexpr int kDcpImages = 200;
 constexpr int kCopyRuns = 5;
