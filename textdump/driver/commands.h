@@ -27,6 +27,7 @@ struct PointerOperands {
 struct ScriptLine {
   std::string_view text;  // up to its first NUL, the LF included when the piece has one
   std::string_view word;  // the command word
+  int32_t value = 0;      // what the command's row gives its handler (a table's width)
   // A pointer line's operands when they were scanned already, else nullptr.
   const PointerOperands* scanned = nullptr;
 

@@ -66,7 +66,8 @@ void rawCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
 }
 
 void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
-  PointerOperands pointer = pointerOperandsOf(line);  // its first number is not used
+  // Its first number only holds the place: the table gives it.
+  PointerOperands pointer = pointerOperandsOf(line);
   int32_t pointerAddress = wrapAdd(script.tableBase, script.rawIndex);
   script.rawIndex = wrapAdd(script.rawIndex, script.pointerStride);
   queuePointer(state, script, pointerAddress, pointer.text, pointer.label);

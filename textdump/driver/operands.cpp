@@ -1,24 +1,15 @@
 #include "driver/operands.h"
 
-#include <array>
 #include <cstdint>
+
+#include "text/hex_digit.h"
 
 namespace {
 
-// The value of each byte as a digit: 0 to 15, or 16 for a byte that is no hex digit.
-constexpr auto kDigitValues = [] {
-  std::array<uint8_t, 256> values{};
-  values.fill(16);
-  for (int c = '0'; c <= '9'; ++c) values[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c)
-    values[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 10);
-  for (int c = 'A'; c <= 'F'; ++c)
-    values[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
-  return values;
-}();
-
-unsigned digitValue(char c) {
-  return kDigitValues[static_cast<unsigned char>(c)];
+// The digit's value when it is one in the base, else the base itself.
+unsigned digitValue(char c, unsigned base) {
+  int value = hexDigitValue(c);
+  return value >= 0 && static_cast<unsigned>(value) < base ? static_cast<unsigned>(value) : base;
 }
 
 }  // namespace
@@ -40,12 +31,14 @@ bool OperandScanner::number(int32_t& value, bool hexadecimal) {
   unsigned base = hexadecimal ? 16 : 10;
   // "0x" is a prefix only when a digit follows; otherwise the 0 is the number.
   if (hexadecimal && end - at > 2 && at[0] == '0' && (at[1] == 'x' || at[1] == 'X') &&
-      digitValue(at[2]) < 16) {
+      digitValue(at[2], 16) < 16) {
     at += 2;
   }
   const char* digits = at;
   uint32_t result = 0;
-  for (unsigned d; at < end && (d = digitValue(*at)) < base; ++at) result = result * base + d;
+  for (unsigned d; at < end && (d = digitValue(*at, base)) < base; ++at) {
+    result = result * base + d;
+  }
   if (at == digits) {
     matching_ = false;
     return false;

@@ -66,9 +66,10 @@ int commandIndex(std::string_view word) {
 }
 
 void runLine(RunState& state, ScriptState& script, std::string_view text) {
-  ScriptLine line{text, commandWord(text)};
-  int command = commandIndex(line.word);
-  if (command >= 0) kCommands[command].handler(state, script, line);
+  std::string_view word = commandWord(text);
+  int command = commandIndex(word);
+  if (command < 0) return;
+  kCommands[command].handler(state, script, ScriptLine{text, word, kCommands[command].value});
 }
 
 // What the feed finds out about a line on its own thread.
@@ -97,9 +98,12 @@ void runFedLines(RunState& state, ScriptState& script, TextReader& reader) {
     for (const FedLine& fed : batch->lines) {
       std::string_view text = std::string_view(batch->bytes).substr(fed.at, fed.size);
       PointerOperands operands{fed.first, fed.text, text.substr(fed.labelAt, fed.labelSize)};
-      ScriptLine line{text, text.substr(fed.wordAt, fed.wordSize),
-                      fed.scanned ? &operands : nullptr};
-      if (fed.command >= 0) kCommands[fed.command].handler(state, script, line);
+      if (fed.command >= 0) {
+        const Command& command = kCommands[fed.command];
+        command.handler(state, script,
+                        ScriptLine{text, text.substr(fed.wordAt, fed.wordSize), command.value,
+                                   fed.scanned ? &operands : nullptr});
+      }
       if (state.stopped) return;
     }
   }

@@ -353,14 +353,14 @@ TEST(DumpPass, AMillionPointersAreListedOncePerText) {
     pointedTo[static_cast<size_t>(text)] = true;
     entries.push_back(makeEntry({.pointer = 0x400000 + i * 4, .text = text * 3, .label = "p"}));
   }
-  for (const PointerEntry& entry : entries) t.state.textList.insertByText(entry);
-  t.state.pendingTexts = kPointers;
-  t.addSentinel();
-  dumpPass(t.state, t.env);
-  EXPECT_EQ(t.consoleText(), "");
-  EXPECT_EQ(t.state.pendingTexts, 0);
-  EXPECT_EQ(t.state.textNumber, kPointers);
-  std::string out = t.outText();
+  for (const PointerEntry& entry : entries) rig.state.textList.insertByText(entry);
+  rig.state.pendingTexts = kPointers;
+  rig.addSentinel();
+  dumpPass(rig.state, rig.env);
+  EXPECT_EQ(rig.consoleText(), "");
+  EXPECT_EQ(rig.state.pendingTexts, 0);
+  EXPECT_EQ(rig.state.textNumber, kPointers);
+  std::string out = rig.output();
   auto headers = std::count(out.begin(), out.end(), '=');
   EXPECT_EQ(headers, std::count(pointedTo.begin(), pointedTo.end(), true));
 }

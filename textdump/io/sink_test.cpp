@@ -62,13 +62,14 @@ TEST(OutputText, ALargeListingHasTheSameCrLfsAndAWriteFailureIsKnownAtClose) {
   }
   text += "end";
   expected += "end";
-  std::string path = testing::TempDir() + "large_out.txt";
+  TempFolder folder;
+  std::string path = folder.path("large_out.txt");
   OutputText out;
   ASSERT_TRUE(out.open(path));
   for (size_t at = 0; at < text.size(); at += 1000)
     out.put(std::string_view(text).substr(at, 1000));
   ASSERT_TRUE(out.close());
-  EXPECT_TRUE(readAll(path) == expected);
+  EXPECT_TRUE(readFileBytes(path) == expected);
 
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   ASSERT_TRUE(out.open("/dev/full"));
