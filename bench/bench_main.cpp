@@ -131,8 +131,8 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
               << fixed(textdump / baseline, 2) << "\n  peak resident memory "
               << bigRun.peakKilobytes / 1000 << " MB\n";
     addGoal("1,000,000 random lines / moving the bytes", textdump / baseline, 1.5);
-    addGoal("peak resident memory, 1,000,000 random lines", bigRun.peakKilobytes / 1000.0, 64,
-            " MB");
+    addGoal("peak resident memory, 1,000,000 random lines",
+            static_cast<double>(bigRun.peakKilobytes) / 1000, 64, " MB");
   }
 }
 
@@ -161,6 +161,7 @@ void benchFlatimg(const Programs& programs, const fs::path& root) {
   std::vector<fs::path> images = writeDcpImages(root / "dcp", kDcpImages);
   fs::path copies = root / "copies";
   std::vector<std::string> imageArgs;
+  imageArgs.reserve(images.size());
   for (const fs::path& image : images) imageArgs.push_back(image.string());
   std::vector<std::string> copyArgs = imageArgs;
   copyArgs.push_back(copies.string());

@@ -133,7 +133,12 @@ TEST_F(ScriptReaderTest, ALongScriptRunsAsTheSameScriptShort) {
     SCOPED_TRACE(ending);
     Outcome shortRun = run(body + ending);
     std::string shortText = read("out.txt");
-    Outcome longRun = run(padding + body + padding + ending + padding);
+    std::string padded = padding;
+    padded += body;
+    padded += padding;
+    padded += ending;
+    padded += padding;
+    Outcome longRun = run(padded);
     EXPECT_EQ(longRun.status, shortRun.status);
     EXPECT_EQ(longRun.out, shortRun.out);
     EXPECT_EQ(longRun.err, shortRun.err);

@@ -28,12 +28,11 @@ void* allocateLarge(size_t bytes) {
     void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
-    auto start = reinterpret_cast<uintptr_t>(mapped);
-    uintptr_t aligned = roundUp(start, kLargePage);
-    if (aligned > start) munmap(mapped, aligned - start);
-    size_t tail = start + size + kLargePage - (aligned + size);
-    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
-    auto* memory = reinterpret_cast<void*>(aligned);
+    auto* start = static_cast<char*>(mapped);
+    size_t head = (kLargePage - reinterpret_cast<uintptr_t>(start) % kLargePage) % kLargePage;
+    char* memory = start + head;
+    if (head > 0) munmap(start, head);
+    if (kLargePage - head > 0) munmap(memory + size, kLargePage - head);
     madvise(memory, size, MADV_HUGEPAGE);  // only a wish: without it the pages are small
     return memory;
   }

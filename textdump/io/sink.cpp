@@ -15,8 +15,9 @@ constexpr size_t kTranslatePiece = 1 << 16;
 void Sink::hex(uint32_t value, int minDigits) {
   // Straight into the buffer when it has room: the listing holds millions of these.
   int count = std::max(static_cast<int>(std::bit_width(value) + 3) / 4, std::max(minDigits, 1));
-  if (buffer_ != nullptr && count <= 8 && kCapacity - used_ >= 8) {
-    char* out = buffer_.get() + used_ + count;
+  char* buffer = buffer_.get();
+  if (buffer != nullptr && count <= 8 && kCapacity - used_ >= 8) {
+    char* out = buffer + used_ + count;
     for (int i = 0; i < count; ++i, value >>= 4) *--out = "0123456789ABCDEF"[value & 0xF];
     used_ += static_cast<size_t>(count);
     return;
