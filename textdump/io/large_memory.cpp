@@ -47,6 +47,8 @@ void freeLarge(void* memory, size_t bytes) {
     munmap(memory, roundUp(bytes, kLargePage));
     return;
   }
+#else
+  (void)bytes;
 #endif
   ::operator delete(memory);
 }
