@@ -14,7 +14,7 @@ uint32_t LabelArena::add(std::string_view label) {
   }
   char* at = blocks_.back().get() + used_;
   at[0] = static_cast<char>(label.size());
-  std::memcpy(at + 1, label.data(), label.size());
+  if (!label.empty()) std::memcpy(at + 1, label.data(), label.size());
   auto where = static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_);
   used_ += needed;
   return where;

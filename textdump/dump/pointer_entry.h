@@ -28,7 +28,7 @@ struct PointerEntry {
   void setLabel(std::string_view name) {
     name = name.substr(0, name.find('\0'));
     size_t n = name.size() < sizeof label - 1 ? name.size() : sizeof label - 1;
-    std::memcpy(label, name.data(), n);
+    if (n > 0) std::memcpy(label, name.data(), n);  // an empty name may point nowhere
     label[n] = '\0';
     labelLength = static_cast<uint8_t>(n);
   }

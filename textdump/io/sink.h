@@ -21,6 +21,7 @@ class Sink {
   virtual ~Sink() = default;
 
   void put(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty view may point nowhere
     if (bytes.size() <= kCapacity - used_ && buffer_ != nullptr) {
       std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
