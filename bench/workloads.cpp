@@ -103,26 +103,26 @@ std::vector<uint32_t> writeImageAndTable(const fs::path& folder) {
 }
 
 fs::path writeScript(const fs::path& folder, const fs::path& imageFolder,
-                     const std::vector<uint32_t>& texts, const ScriptSpec& spec) {
+                     const std::vector<uint32_t>& texts, const ScriptShape& shape) {
   fs::create_directories(folder);
-  std::mt19937 random(54321 + static_cast<unsigned>(spec.kind));
+  std::mt19937 random(54321 + static_cast<unsigned>(shape.kind));
   std::string script = header(folder, imageFolder);
-  bool logical = spec.kind == ScriptKind::LogicalWithRewind;
+  bool logical = shape.kind == ScriptKind::LogicalWithRewind;
   if (logical) {
     writeFile(folder / "rewind.txt", rewindFile(texts, random));
     script += "BASE_SET 400000 4 2\nREWIND " + (folder / "rewind.txt").string() + "\n";
   } else {
     script += "BASE_SET FFFFFFFF 4 4\n";
   }
-  script.reserve(static_cast<size_t>(spec.lines) * 32);
-  for (int i = 0; i < spec.lines; ++i) {
+  script.reserve(static_cast<size_t>(shape.lines) * 32);
+  for (int i = 0; i < shape.lines; ++i) {
     uint32_t text;
-    switch (spec.kind) {
+    switch (shape.kind) {
       case ScriptKind::Ascending:
-        text = textInOrder(texts, i, spec.lines);
+        text = textInOrder(texts, i, shape.lines);
         break;
       case ScriptKind::Descending:
-        text = textInOrder(texts, spec.lines - 1 - i, spec.lines);
+        text = textInOrder(texts, shape.lines - 1 - i, shape.lines);
         break;
       default:
         text = texts[random() % texts.size()];

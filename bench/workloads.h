@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 // The order in which the pointer lines of a script name their texts.
 enum class ScriptKind { Random, Ascending, Descending, LogicalWithRewind };
 
-struct ScriptSpec {
+struct ScriptShape {
   ScriptKind kind;
   int lines;
 };
@@ -22,11 +22,11 @@ std::string kindName(ScriptKind kind);
 // them (table.tbl) in folder; returns the address of every text.
 std::vector<uint32_t> writeImageAndTable(const fs::path& folder);
 
-// A script of spec.lines pointer lines over the texts, its output text in the same
+// A script of shape.lines pointer lines over the texts, its output text in the same
 // folder; a LogicalWithRewind script also gets its rewind file of 10,000 entries.
 // Returns the script's path.
 fs::path writeScript(const fs::path& folder, const fs::path& imageFolder,
-                     const std::vector<uint32_t>& texts, const ScriptSpec& spec);
+                     const std::vector<uint32_t>& texts, const ScriptShape& shape);
 
 // A script that lists one text of a tiny image, with its image and table.
 fs::path writeOneTextScript(const fs::path& folder);
