@@ -1,6 +1,8 @@
-// One conversion from its source to its xdf image. The output is created only once the
-// header has been accepted, so a refused source leaves an earlier xdf of that name alone;
-// the source is read straight through, one header and then one block per stored track.
+// One conversion from its source to its xdf image. The image is written into a new file
+// beside the output and takes the output's name only once the header has been accepted and
+// the copy has succeeded (or when no file had that name): a refused or failed conversion
+// leaves an earlier xdf alone, and a link at the output's name is replaced, never written
+// through. The source is read straight through, one header and then its stored tracks.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -59,20 +61,58 @@ std::string outputPathOf(const char* path) {
 }
 
 // Copies tracks 0 to 153 in order: a stored one from the source, any other as zeros.
+// Neighbouring stored tracks go over in one copy.
 int copyTracks(PortFile source, PortFile output, const unsigned char* flags,
                unsigned char* trackBuffer, const unsigned char* zeroBlock) {
-  for (int track = 0; track < kTrackCount; ++track) {
-    const unsigned char* block = zeroBlock;
-    if (flags[track] != 0) {
-      std::uint32_t delivered = 0;
-      if (!portRead(source, trackBuffer, kTrackSize, &delivered) || delivered != kTrackSize) {
-        return fail(texts::kReadError);
-      }
-      block = trackBuffer;
+  for (int track = 0; track < kTrackCount;) {
+    if (flags[track] == 0) {
+      if (!portWrite(output, zeroBlock, kTrackSize)) return fail(texts::kWriteError);
+      ++track;
+      continue;
     }
-    if (!portWrite(output, block, kTrackSize)) return fail(texts::kWriteError);
+    int run = 1;
+    while (track + run < kTrackCount && flags[track + run] != 0) ++run;
+    int copied = 0;
+    const PortCopy outcome = portCopyBlocks(source, output, run, trackBuffer, &copied);
+    if (outcome == PortCopy::kReadFailed) return fail(texts::kReadError);
+    if (outcome == PortCopy::kWriteFailed) return fail(texts::kWriteError);
+    track += run;
   }
   return 0;
+}
+
+// The new file's name: the output's with "~" and two hex digits in place of its "xdf",
+// so that it lies in the same folder and is never longer than the output's own path.
+std::string temporaryPathOf(const std::string& outputPath, int attempt) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string path = outputPath;
+  const std::size_t at = path.size() - 3;
+  path[at] = '~';
+  path[at + 1] = kHex[(attempt >> 4) & 0xF];
+  path[at + 2] = kHex[attempt & 0xF];
+  return path;
+}
+
+PortFile createTemporary(const std::string& outputPath, std::string& temporaryPath) {
+  for (int attempt = 0; attempt < 256; ++attempt) {
+    temporaryPath = temporaryPathOf(outputPath, attempt);
+    bool nameTaken = false;
+    const PortFile file = portCreateNew(temporaryPath.c_str(), &nameTaken);
+    if (file != kNoFile || !nameTaken) return file;
+  }
+  return kNoFile;
+}
+
+// A finished image replaces whatever has the output's name; a failed one takes the name
+// only while no file has it, so that the tracks before the failure can still be seen.
+int putInPlace(const std::string& temporaryPath, const std::string& outputPath, int result,
+               Notice& notice) {
+  const PortNaming naming = portRename(temporaryPath.c_str(), outputPath.c_str(), result == 0);
+  if (naming == PortNaming::kNamed) return result;
+  portRemove(temporaryPath.c_str());
+  if (naming == PortNaming::kNameTaken) return result;
+  failureText[0] = '\0';
+  return notice.keep(outputPath, texts::kCannotCreate);
 }
 
 int writeImage(const char* path, PortFile source, const unsigned char* flags,
@@ -82,12 +122,14 @@ int writeImage(const char* path, PortFile source, const unsigned char* flags,
   std::memset(zeroBlock, 0, kTrackSize);
   int result = 1;
   const std::string outputPath = outputPathOf(path);
-  const PortFile output = portCreateOutput(outputPath.c_str());
+  std::string temporaryPath;
+  const PortFile output = createTemporary(outputPath, temporaryPath);
   if (output == kNoFile) {
     notice.keep(outputPath, texts::kCannotCreate);
   } else {
     result = copyTracks(source, output, flags, trackBuffer, zeroBlock);
-    portClose(output);
+    if (!portClose(output) && result == 0) result = fail(texts::kWriteError);
+    result = putInPlace(temporaryPath, outputPath, result, notice);
   }
   portFree(zeroBlock);
   return result;

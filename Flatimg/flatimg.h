@@ -31,7 +31,9 @@ extern char failureText[kFailureTextSize];
 ImageType ImageTypeOf(const char* path);
 
 // Converts the image at path into a raw xdf image beside it (the last three bytes of the
-// path become "xdf"). trackBuffer is kTrackSize bytes of the caller's scratch. Returns 0
+// path become "xdf"), written into a new file that then takes that name: a failed
+// conversion replaces no file, and a link of that name is replaced, not written through.
+// trackBuffer is kTrackSize bytes of the caller's scratch. Returns 0
 // on success and 1 on failure, whose reason was either shown through portShowFailure or
 // stands in failureText.
 int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer);
@@ -115,15 +117,32 @@ inline constexpr PortFile kNoFile = -1;
 
 // Opens an existing file for sequential reading; others may read it but not write it.
 PortFile portOpenSource(const char* path);
-// Creates the file anew for sequential writing, replacing one of that name.
-PortFile portCreateOutput(const char* path);
+// Creates a new file for sequential writing that no one else may open meanwhile. Fails
+// when anything (a link included) already has that name, and then sets *nameTaken.
+PortFile portCreateNew(const char* path, bool* nameTaken);
 // Reads up to size bytes; false on a failure. delivered tells how many arrived.
 bool portRead(PortFile file, void* buffer, std::uint32_t size, std::uint32_t* delivered);
 // Writes size bytes; false unless all of them were written.
 bool portWrite(PortFile file, const void* buffer, std::uint32_t size);
+
+enum class PortCopy { kCopied, kReadFailed, kWriteFailed };
+// Copies count blocks of kTrackSize bytes from the source's position to the output's;
+// buffer is kTrackSize bytes of scratch. Only whole blocks reach the output, *copied of
+// them; kReadFailed when the source failed or ended first.
+PortCopy portCopyBlocks(PortFile source, PortFile output, int count, unsigned char* buffer,
+                        int* copied);
 // The whole size of the open file.
 std::uint64_t portSizeOf(PortFile file);
-void portClose(PortFile file);
+// False when the file's last writes could not be completed.
+bool portClose(PortFile file);
+
+enum class PortNaming { kNamed, kNameTaken, kFailed };
+// Gives the closed file at from, in the same folder, the name to. With replace, a file of
+// that name gives way (a link itself, never the file it leads to) unless it is write-
+// protected; without, a name that is taken stays as it is (kNameTaken).
+PortNaming portRename(const char* from, const char* to, bool replace);
+// Removes the file of that name (a link itself).
+void portRemove(const char* path);
 // Tells the user of a failure about path: a message box on Windows, standard error on the
 // command line. Returns once the user has seen it.
 void portShowFailure(const char* path, const char* message);

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,6 +26,32 @@ int fdOf(PortFile file) {
   return static_cast<int>(file);
 }
 
+// rename() that fails with EEXIST instead of replacing; where the file system cannot do
+// that in one step, a hard link and an unlink do it.
+bool renameWithoutReplacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+#endif
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  struct stat status {};
+  if (::lstat(to, &status) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from, to) == 0;
+}
+
+// Stored tracks go over in one read and one write for each run of them: a few large calls
+// cost less than a pair for every track, and about what cp takes for the same bytes. (The
+// kernel's own file-to-file copy is slower here, since the tracks do not start on a page.)
+// Kept for the life of the process, so that its pages are had only once.
+unsigned char runBuffer[kTrackCount * kTrackSize];
+
 }  // namespace
 
 // A folder opens for reading here but not on Windows, where the dialog says it cannot
@@ -38,8 +66,10 @@ PortFile portOpenSource(const char* path) {
   return file;
 }
 
-PortFile portCreateOutput(const char* path) {
-  return openSequential(path, O_WRONLY | O_CREAT | O_TRUNC);
+PortFile portCreateNew(const char* path, bool* nameTaken) {
+  const PortFile file = openSequential(path, O_WRONLY | O_CREAT | O_EXCL);
+  *nameTaken = file == kNoFile && errno == EEXIST;
+  return file;
 }
 
 bool portRead(PortFile file, void* buffer, std::uint32_t size, std::uint32_t* delivered) {
@@ -67,14 +97,49 @@ bool portWrite(PortFile file, const void* buffer, std::uint32_t size) {
   return true;
 }
 
+PortCopy portCopyBlocks(PortFile source, PortFile output, int count, unsigned char* /*buffer*/,
+                        int* copied) {
+  for (*copied = 0; *copied < count;) {
+    const int blocks = std::min(count - *copied, kTrackCount);
+    const auto wanted = static_cast<std::uint32_t>(blocks * kTrackSize);
+    std::uint32_t delivered = 0;
+    const bool read = portRead(source, runBuffer, wanted, &delivered);
+    const std::uint32_t whole = delivered - delivered % kTrackSize;
+    if (whole != 0 && !portWrite(output, runBuffer, whole)) return PortCopy::kWriteFailed;
+    *copied += static_cast<int>(whole / kTrackSize);
+    if (!read || delivered != wanted) return PortCopy::kReadFailed;
+  }
+  return PortCopy::kCopied;
+}
+
 std::uint64_t portSizeOf(PortFile file) {
   struct stat status {};
   if (::fstat(fdOf(file), &status) != 0) return 0;
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-void portClose(PortFile file) {
-  ::close(fdOf(file));
+// A failed close is not retried: the descriptor is gone either way.
+bool portClose(PortFile file) {
+  return ::close(fdOf(file)) == 0 || errno == EINTR;
+}
+
+PortNaming portRename(const char* from, const char* to, bool replace) {
+  struct stat status {};
+  const bool taken = ::lstat(to, &status) == 0;
+  if (replace) {
+    // A write-protected image is kept, as when it was opened for writing in place.
+    if (taken && S_ISREG(status.st_mode) && ::access(to, W_OK) != 0 && errno == EACCES) {
+      return PortNaming::kFailed;
+    }
+    return ::rename(from, to) == 0 ? PortNaming::kNamed : PortNaming::kFailed;
+  }
+  if (taken) return PortNaming::kNameTaken;
+  if (renameWithoutReplacing(from, to)) return PortNaming::kNamed;
+  return errno == EEXIST ? PortNaming::kNameTaken : PortNaming::kFailed;
+}
+
+void portRemove(const char* path) {
+  ::unlink(path);
 }
 
 void portShowFailure(const char* path, const char* message) {

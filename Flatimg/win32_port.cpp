@@ -27,9 +27,13 @@ PortFile portOpenSource(const char* path) {
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
-PortFile portCreateOutput(const char* path) {
-  return portFileOf(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+PortFile portCreateNew(const char* path, bool* nameTaken) {
+  const PortFile file =
+      portFileOf(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const DWORD error = GetLastError();
+  *nameTaken = file == kNoFile && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+  return file;
 }
 
 bool portRead(PortFile file, void* buffer, std::uint32_t size, std::uint32_t* delivered) {
@@ -44,6 +48,18 @@ bool portWrite(PortFile file, const void* buffer, std::uint32_t size) {
   return WriteFile(handleOf(file), buffer, size, &written, nullptr) != FALSE && written == size;
 }
 
+PortCopy portCopyBlocks(PortFile source, PortFile output, int count, unsigned char* buffer,
+                        int* copied) {
+  for (*copied = 0; *copied < count; ++*copied) {
+    std::uint32_t delivered = 0;
+    if (!portRead(source, buffer, kTrackSize, &delivered) || delivered != kTrackSize) {
+      return PortCopy::kReadFailed;
+    }
+    if (!portWrite(output, buffer, kTrackSize)) return PortCopy::kWriteFailed;
+  }
+  return PortCopy::kCopied;
+}
+
 std::uint64_t portSizeOf(PortFile file) {
   DWORD high = 0;
   const DWORD low = GetFileSize(handleOf(file), &high);
@@ -51,8 +67,25 @@ std::uint64_t portSizeOf(PortFile file) {
   return (std::uint64_t{high} << 32) | low;
 }
 
-void portClose(PortFile file) {
-  CloseHandle(handleOf(file));
+bool portClose(PortFile file) {
+  return CloseHandle(handleOf(file)) != FALSE;
+}
+
+// MoveFileExA replaces a read-only file no more than CreateFileA would open it, so a
+// write-protected image is kept here without asking.
+PortNaming portRename(const char* from, const char* to, bool replace) {
+  if (MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE) {
+    return PortNaming::kNamed;
+  }
+  const DWORD error = GetLastError();
+  if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+    return PortNaming::kNameTaken;
+  }
+  return PortNaming::kFailed;
+}
+
+void portRemove(const char* path) {
+  DeleteFileA(path);
 }
 
 void portShowFailure(const char* /*path*/, const char* message) {

@@ -1,9 +1,12 @@
 // The conversion of one file: its type by extension, the refusals with their texts, the
 // messages of failures the user must see, and the xdf images made.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "flatimg.h"
@@ -13,7 +16,7 @@
 namespace {
 
 struct Conversion {
-  int result;
+  int result = 0;
   std::string failure;
   std::string messages;  // what the port told the user
 };
@@ -26,6 +29,39 @@ Conversion convert(const std::string& path) {
   std::string messages = testing::internal::GetCapturedStderr();
   return {result, failureText, messages};
 }
+
+std::string xdfOf(std::string path) {
+  return path.replace(path.size() - 3, 3, "xdf");
+}
+
+std::set<std::string> namesIn(const TempFolder& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path(""))) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// While it lives, no file of this process may grow past limit bytes: the disk is full.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{limit, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
 
 Bytes allTracks() {
   std::vector<int> every(kTracks);
@@ -117,6 +153,7 @@ TEST(Conversion, FailuresTheUserMustSeeAreShownAndLeaveFailureTextEmpty) {
     EXPECT_EQ(got.messages, c.message);
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path("missing.xdf")));
+  EXPECT_FALSE(std::filesystem::exists(folder.path("blocked.~00")));
 }
 
 TEST(Conversion, UnflaggedTracksBecomeZerosUnlessTheDcpHasExactlyAllTracks) {
@@ -166,32 +203,128 @@ TEST(Conversion, StoredTracksLandAtTheirFlagsAndTrailingBytesAreIgnored) {
   EXPECT_TRUE(readFile(folder.path("Game.xdf")) == expectedXdf(flagged));
 }
 
+// The tracks before the one that is cut short, whether the stored tracks lie apart or
+// side by side; no file but the source and its xdf is left in the folder.
 TEST(Conversion, AShortTrackStopsWithTheTracksBeforeItWritten) {
-  TempFolder folder;
-  const std::vector<int> flagged = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
-  for (const char* name : {"nine.dim", "nine.dcp"}) {
-    Bytes source =
-        std::string(name).ends_with("dim") ? dimImage(0, flagged, 9) : dcpImage(1, flagged, 9);
+  const std::vector<int> apart = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
+  const std::vector<int> together = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  const struct {
+    const char* name;
+    const std::vector<int>& flagged;
+    bool dim;
+  } cases[] = {
+      {"apart.dim", apart, true},
+      {"apart.dcp", apart, false},
+      {"together.dim", together, true},
+      {"together.dcu", together, false},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    Bytes source = c.dim ? dimImage(0, c.flagged, 9) : dcpImage(1, c.flagged, 9);
     source.insert(source.end(), kTrackBytes - 1, 0x33);  // the tenth, a byte short
-    writeFile(folder.path(name), source);
-    const Conversion got = convert(folder.path(name));
-    EXPECT_EQ(got.result, 1) << name;
-    EXPECT_EQ(got.failure, texts::kReadError.cp932) << name;
-    std::string output = folder.path(name);
-    output.replace(output.size() - 3, 3, "xdf");
-    const Bytes written = readFile(output);
-    EXPECT_EQ(written.size(), 19 * kTrackBytes) << name;
-    EXPECT_TRUE(written == expectedXdf(flagged, 9)) << name;
+    writeFile(folder.path(c.name), source);
+    const Conversion got = convert(folder.path(c.name));
+    EXPECT_EQ(got.result, 1) << c.name;
+    EXPECT_EQ(got.failure, texts::kReadError.cp932) << c.name;
+    const Bytes written = readFile(xdfOf(folder.path(c.name)));
+    EXPECT_EQ(written.size(), c.flagged[9] * kTrackBytes) << c.name;
+    EXPECT_TRUE(written == expectedXdf(c.flagged, 9)) << c.name;
+    EXPECT_EQ(namesIn(folder).size(), 2u) << c.name;
   }
 }
 
-TEST(Conversion, AFailedWriteIsAWriteError) {
+// A failure after the header leaves an earlier image of the output's name as it was, and
+// no new file behind: a source that ends inside a stored track, or a disk that fills up.
+TEST(Conversion, AFailureAfterTheHeaderKeepsAnEarlierImage) {
+  const Bytes earlier(3 * kTrackBytes, 0x5A);
+  for (const bool diskFills : {false, true}) {
+    TempFolder folder;
+    const std::string source = folder.path("game.dim");
+    writeFile(source, diskFills ? dimImage(0, {0, 1, 2, 9, 10}) : dimImage(0, {0, 1, 2}, 2));
+    writeFile(folder.path("game.xdf"), earlier);
+    Conversion got;
+    {
+      const FileSizeLimit limit(4 * kTrackBytes + 100);
+      got = convert(source);
+    }
+    EXPECT_EQ(got.result, 1) << diskFills;
+    EXPECT_EQ(got.failure, (diskFills ? texts::kWriteError : texts::kReadError).cp932);
+    EXPECT_EQ(got.messages, "");
+    EXPECT_TRUE(readFile(folder.path("game.xdf")) == earlier) << diskFills;
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"game.dim", "game.xdf"}));
+  }
+}
+
+TEST(Conversion, AFullDiskWithoutAnEarlierImageLeavesWhatItTook) {
   TempFolder folder;
   writeFile(folder.path("full.dim"), dimImage(0, {0, 1}));
-  std::filesystem::create_symlink("/dev/full", folder.path("full.xdf"));
-  const Conversion got = convert(folder.path("full.dim"));
+  Conversion got;
+  {
+    const FileSizeLimit limit(3 * kTrackBytes);
+    got = convert(folder.path("full.dim"));
+  }
   EXPECT_EQ(got.result, 1);
   EXPECT_EQ(got.failure, texts::kWriteError.cp932);
+  Bytes tookTracks = expectedXdf({0, 1});
+  tookTracks.resize(3 * kTrackBytes);
+  EXPECT_TRUE(readFile(folder.path("full.xdf")) == tookTracks);
+  EXPECT_EQ(namesIn(folder).size(), 2u);
+}
+
+// A link at the output's name gives way to the new image; what it leads to (the source
+// itself, or any other file) is never written.
+TEST(Conversion, ALinkAtTheOutputsNameIsReplacedNotWrittenThrough) {
+  const Bytes other = {'o', 't', 'h', 'e', 'r'};
+  const struct {
+    const char* name;
+    bool symbolic;
+    const char* target;  // in the folder
+  } cases[] = {
+      {"symbolic link to the source", true, "disk.dcp"},
+      {"hard link of the source", false, "disk.dcp"},
+      {"symbolic link to another file", true, "other.bin"},
+      {"hard link of another file", false, "other.bin"},
+      {"dangling symbolic link", true, "nowhere.bin"},
+  };
+  for (const auto& c : cases) {
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fails ? ", failed conversion" : ""));
+      TempFolder folder;
+      const Bytes source = fails ? dcpImage(1, {2, 4}, 1) : dcpImage(1, {2, 4});
+      writeFile(folder.path("disk.dcp"), source);
+      writeFile(folder.path("other.bin"), other);
+      if (c.symbolic) {
+        std::filesystem::create_symlink(folder.path(c.target), folder.path("disk.xdf"));
+      } else {
+        std::filesystem::create_hard_link(folder.path(c.target), folder.path("disk.xdf"));
+      }
+      const Conversion got = convert(folder.path("disk.dcp"));
+      EXPECT_EQ(got.result, fails ? 1 : 0);
+      EXPECT_TRUE(readFile(folder.path("disk.dcp")) == source);
+      EXPECT_TRUE(readFile(folder.path("other.bin")) == other);
+      EXPECT_EQ(std::filesystem::is_symlink(folder.path("disk.xdf")), fails && c.symbolic);
+      if (!fails) {
+        EXPECT_TRUE(readFile(folder.path("disk.xdf")) == expectedXdf({2, 4}));
+      }
+      EXPECT_EQ(namesIn(folder), (std::set<std::string>{"disk.dcp", "disk.xdf", "other.bin"}));
+    }
+  }
+}
+
+// The new file is made under a name no file has, and files of the names it passed over
+// stay as they are.
+TEST(Conversion, FilesOfTheNewFilesNamesAreLeftAlone) {
+  TempFolder folder;
+  writeFile(folder.path("disk.dcu"), dcpImage(1, {0}));
+  writeFile(folder.path("disk.~00"), {'a'});
+  std::filesystem::create_directory(folder.path("disk.~01"));
+  std::filesystem::create_symlink("disk.dcu", folder.path("disk.~02"));
+  const Conversion got = convert(folder.path("disk.dcu"));
+  EXPECT_EQ(got.result, 0);
+  EXPECT_TRUE(readFile(folder.path("disk.xdf")) == expectedXdf({0}));
+  EXPECT_TRUE(readFile(folder.path("disk.~00")) == Bytes{'a'});
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path("disk.~02")));
+  EXPECT_EQ(namesIn(folder).size(), 5u);
 }
 
 }  // namespace
