@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kPathSize = 256;
 LogText* logText = nullptr;
 
 // Shows the whole log with the caret and the view at its end, where the newest line is,
@@ -35,19 +34,11 @@ class DialogLog final : public LogSink {
   HWND dialog_;
 };
 
-}  // namespace
-
-// Cuts path down, in place, to its file name.
-void FileNameOf(char* path) {
-  char copy[kPathSize];
-  lstrcpynA(copy, path, kPathSize);
-  lstrcpyA(path, fileNameOf(copy));
-}
-
-// The log is shown before each conversion and at the end of the drop. Showing it after
-// every line as well would change nothing that can be seen, since nothing is painted
-// between one file and the next, but would lay out the whole log once per file.
-void OnDropFiles(HWND window, HDROP drop) {
+// Logs and converts every file of the drop. Each path is taken whole, in a buffer of its
+// own length. The log is shown before each conversion and at the end of the drop. Showing
+// it after every line as well would change nothing that can be seen, since nothing is
+// painted between one file and the next, but would lay out the whole log once per file.
+void convertDrop(HWND window, HDROP drop) {
   const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   auto* trackBuffer = static_cast<unsigned char*>(portAllocate(kTrackSize));
   if (trackBuffer == nullptr) {
@@ -56,16 +47,28 @@ void OnDropFiles(HWND window, HDROP drop) {
   }
   DialogLog log(window);
   for (UINT i = 0; i < count; ++i) {
-    char name[kPathSize] = "";
-    char fullPath[kPathSize];
-    DragQueryFileA(drop, i, name, kPathSize);
-    lstrcpyA(fullPath, name);
-    FileNameOf(name);
-    logDroppedFile(fullPath, name, trackBuffer, log);
+    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+    auto* path = static_cast<char*>(portAllocate(length + 1));
+    if (path == nullptr) {
+      portShowFailure("", texts::kCannotAllocate.cp932);
+      break;
+    }
+    path[0] = '\0';
+    DragQueryFileA(drop, i, path, length + 1);
+    logDroppedFile(path, fileNameOf(path), trackBuffer, log);
+    portFree(path);
   }
   logDropEnd(log);
   showLog(window);
   portFree(trackBuffer);
+}
+
+}  // namespace
+
+// The shell's memory of the drop is given back once the drop is done.
+void OnDropFiles(HWND window, HDROP drop) {
+  convertDrop(window, drop);
+  DragFinish(drop);
 }
 
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM /*lParam*/) {

@@ -3,6 +3,7 @@
 // Exits with 0 when the scenario passed; says what went wrong otherwise.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -48,6 +49,21 @@ struct Setting {
   std::string folder;  // Windows form, ending in a backslash
   std::string path(const std::string& name) const { return folder + name; }
 };
+
+// The names in the work folder, sorted.
+std::vector<std::string> namesIn(const Setting& s) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found = {};
+  HANDLE search = FindFirstFileA(s.path("*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void bannerBeforeTheFirstDrop(const Setting& s) {
   Program program(s.exe);
@@ -143,6 +159,52 @@ void anUncreatableOutputIsShownOnceTheSourceIsClosed(const Setting& s) {
   });
   CHECK(checkFailures() == 0);
   CHECK(writable);
+  CHECK((namesIn(s) == std::vector<std::string>{"stuck.dim", "stuck.xdf"}));
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+// A path longer than the 255 bytes of a fixed buffer (but of fewer characters than
+// Windows allows, thanks to its double-byte folder names) is taken whole.
+void aLongPathIsTakenWhole(const Setting& s) {
+  const std::string name = "GAME.DIM";
+  std::string path = s.folder;
+  CHECK(path.size() + name.size() < 200);
+  for (std::size_t left = 268 - path.size() - name.size(); left > 0;) {
+    const std::size_t take = left > 122 ? 120 : left - 1;  // bytes of one folder's name
+    std::string folder = take % 2 == 1 ? "a" : "";
+    while (folder.size() < take) folder += "\x83\x41";  // "ア"
+    path += folder;
+    CHECK(CreateDirectoryA(path.c_str(), nullptr));
+    path += "\\";
+    left -= take + 1;
+  }
+  path += name;
+  CHECK(path.size() == 268);
+  writeFile(path, dimImage(0, {2, 3}));
+  Program program(s.exe);
+  CHECK(program.ok());
+  CHECK(program.drop({path}));
+  CHECK(same(program.logText(), L"GAME.DIM: Working...OK!\r\n" + kBlockEnd));
+  CHECK(readFile(path.substr(0, path.size() - 3) + "xdf") == expectedXdf({2, 3}));
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+// A source that ends inside a stored track leaves the earlier xdf of its name as it was,
+// and no new file behind.
+void aFailedConversionKeepsAnEarlierImage(const Setting& s) {
+  Bytes cut = dcpImage(1, {0, 1, 2});
+  cut.resize(cut.size() - 1);
+  writeFile(s.path("DISK.DCP"), cut);
+  const Bytes earlier(5000, 0x5A);
+  writeFile(s.path("DISK.xdf"), earlier);
+  Program program(s.exe);
+  CHECK(program.ok());
+  CHECK(program.drop({s.path("DISK.DCP")}));
+  CHECK(same(program.logText(), L"DISK.DCP: Working...リードエラー！\r\n" + kBlockEnd));
+  CHECK(readFile(s.path("DISK.xdf")) == earlier);
+  CHECK((namesIn(s) == std::vector<std::string>{"DISK.DCP", "DISK.xdf"}));
   PostMessageA(program.item(1001), BM_CLICK, 0, 0);
   CHECK(program.endsWithZero(kExitMs));
 }
@@ -248,6 +310,8 @@ int main(int argc, char** argv) {
       {"drops", dropsAreLoggedBlockByBlock},
       {"unopenable", anUnopenableSourceIsShownInAnOwnedBox},
       {"uncreatable", anUncreatableOutputIsShownOnceTheSourceIsClosed},
+      {"longpath", aLongPathIsTakenWhole},
+      {"keepsearlier", aFailedConversionKeepsAnEarlierImage},
       {"button",
        [](const Setting& s) {
          endsBy(s, [](Program& p) { PostMessageA(p.item(1001), BM_CLICK, 0, 0); });
