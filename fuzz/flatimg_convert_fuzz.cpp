@@ -178,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string outputPath = folder.path("image.xdf");
   writeFile(sourcePath, source);
   const Bytes earlierImage = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  std::error_code made;  // a file system without links cannot play those runs
   switch (earlier) {
     case Earlier::kNone:
       break;
@@ -185,18 +186,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       writeFile(outputPath, earlierImage);
       break;
     case Earlier::kSymlinkToSource:
-      fs::create_symlink(sourcePath, outputPath);
+      fs::create_symlink(sourcePath, outputPath, made);
       break;
     case Earlier::kHardLinkOfSource:
-      fs::create_hard_link(sourcePath, outputPath);
+      fs::create_hard_link(sourcePath, outputPath, made);
       break;
     case Earlier::kFolder:
-      fs::create_directory(outputPath);
+      fs::create_directory(outputPath, made);
       break;
     case Earlier::kDangling:
-      fs::create_symlink(folder.path("nowhere"), outputPath);
+      fs::create_symlink(folder.path("nowhere"), outputPath, made);
       break;
   }
+  if (made) return 0;
   const std::set<std::string> namesBefore = folder.names();
 
   // What the conversion must do, worked out from the file as made.
