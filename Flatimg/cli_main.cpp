@@ -1,53 +1,62 @@
 // The command line in place of the dialog: the arguments are one drop, and the lines the
-// dialog would add to its log are written to standard output in UTF-8.
+// dialog would add to its log are written to standard output in the console's encoding.
+// It takes every kind of image, the dialog's and the containers that only it reads.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "console.h"
 #include "flatimg.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: flatimg [--help] [--version] [--] FILE...\n";
-constexpr std::string_view kHelp =
-    "Converts PC-98 floppy images (.dcp, .dcu, .dim) into raw .xdf images beside them.\n"
-    "Writes one line for each file; exits with 1 when a conversion failed.\n";
+// The program's name as its build calls it: flatimg, or on Windows a name that does not
+// clash with the dialog's Flatimg.exe where letter case does not count.
+constexpr std::string_view kName = FLATIMG_CLI_NAME;
+constexpr std::string_view kUsageArguments = " [--help] [--version] [--] FILE...\n";
 constexpr std::string_view kVersion = "Flatimg v1.02\n";
 
 void write(std::FILE* stream, std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
+void writeUsage(std::FILE* stream) {
+  write(stream, "usage: ");
+  write(stream, kName);
+  write(stream, kUsageArguments);
+}
+
+void writeHelp() {
+  writeUsage(stdout);
+  write(stdout, "Converts PC-98 2HD floppy images (" + convertedExtensions(FrontEnd::kCommandLine) +
+                    ") into raw .xdf images beside them.\n"
+                    "Writes one line for each file; exits with 1 when a conversion failed.\n");
+}
+
 class StdoutLog final : public LogSink {
  public:
-  void name(const char* fileName) override { write(stdout, fileName); }
-  void text(const Text& text) override { write(stdout, text.utf8); }
+  void name(const char* fileName) override { writeName(stdout, fileName); }
+  void text(const Text& text) override { writeText(stdout, text); }
   void endLine() override { write(stdout, "\n"); }
   void show() override { std::fflush(stdout); }
 };
 
-// The text after the last '/' or '\\' of the argument.
-const char* baseNameOf(const char* path) {
-  const char* name = path;
-  for (const char* at = path; *at != '\0'; ++at) {
-    if (*at == '/' || *at == '\\') name = at + 1;
-  }
-  return name;
-}
-
 int convertDrop(const std::vector<const char*>& files) {
   auto* trackBuffer = static_cast<unsigned char*>(portAllocate(kTrackSize));
   if (trackBuffer == nullptr) {
-    write(stderr, "flatimg: ");
-    write(stderr, texts::kCannotAllocate.utf8);
+    write(stderr, kName);
+    write(stderr, ": ");
+    writeText(stderr, texts::kCannotAllocate);
     write(stderr, "\n");
     return 1;
   }
   StdoutLog log;
   int status = 0;
   for (const char* file : files) {
-    if (logDroppedFile(file, baseNameOf(file), trackBuffer, log) != 0) status = 1;
+    const char* name = fileNameOf(file, argumentPathBytes());
+    if (logDroppedFile(file, name, FrontEnd::kCommandLine, trackBuffer, log) != 0) status = 1;
   }
   logDropEnd(log);
   portFree(trackBuffer);
@@ -55,11 +64,12 @@ int convertDrop(const std::vector<const char*>& files) {
 }
 
 int usageError(std::string_view problem, const char* argument) {
-  write(stderr, "flatimg: ");
+  write(stderr, kName);
+  write(stderr, ": ");
   write(stderr, problem);
-  if (argument != nullptr) write(stderr, argument);
+  if (argument != nullptr) writeName(stderr, argument);
   write(stderr, "\n");
-  write(stderr, kUsage);
+  writeUsage(stderr);
   return 2;
 }
 
@@ -75,8 +85,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argument, "--") == 0) {
       optionsEnded = true;
     } else if (std::strcmp(argument, "--help") == 0) {
-      write(stdout, kUsage);
-      write(stdout, kHelp);
+      writeHelp();
       return 0;
     } else if (std::strcmp(argument, "--version") == 0) {
       write(stdout, kVersion);

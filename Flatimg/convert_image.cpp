@@ -1,25 +1,21 @@
-// One conversion from its source to its xdf image. The image is written into a new file
-// beside the output and takes the output's name only once the header has been accepted and
-// the copy has succeeded (or when no file had that name): a refused or failed conversion
-// leaves an earlier xdf alone, and a link at the output's name is replaced, never written
-// through. The source is read straight through, one header and then its stored tracks.
+// One conversion from its source to its xdf image: the kind's reader reads the head of the
+// source, then the tracks are copied, and one writer makes the xdf of them. The image is
+// written into a new file beside the output and takes the output's name only once the head
+// has been accepted and the copy has succeeded (or when no file had that name): a refused
+// or failed conversion leaves an earlier xdf alone, and a link at the output's name is
+// replaced, never written through.
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "image_format.h"
 
-char failureText[kFailureTextSize];
+const Text* failureReason = nullptr;
 
 namespace {
 
-void setFailure(const Text& reason) {
-  std::strncpy(failureText, reason.cp932, kFailureTextSize - 1);
-  failureText[kFailureTextSize - 1] = '\0';
-}
-
 int fail(const Text& reason) {
-  setFailure(reason);
+  failureReason = &reason;
   return 1;
 }
 
@@ -40,19 +36,12 @@ struct Notice {
   }
 };
 
-const ImageFormat* formatOf(ImageType type) {
-  switch (type) {
-    case kDcpImage:
-      return &kDcpFormat;
-    case kDimImage:
-      return &kDimFormat;
-    case kD2fImage:
-      return &kD2fFormat;
-    case kNotImage:
-      break;
-  }
-  return nullptr;
-}
+// An open source and what its reader learnt from its head.
+struct Source {
+  PortFile file;
+  const ImageReader& reader;
+  SourceLayout layout;
+};
 
 std::string outputPathOf(const char* path) {
   std::string output(path);
@@ -60,10 +49,11 @@ std::string outputPathOf(const char* path) {
   return output;
 }
 
-// Copies tracks 0 to 153 in order: a stored one from the source, any other as zeros.
-// Neighbouring stored tracks go over in one copy.
-int copyTracks(PortFile source, PortFile output, const unsigned char* flags,
-               unsigned char* trackBuffer, const unsigned char* zeroBlock) {
+// Copies tracks 0 to 153 in order, where the stored ones follow the head back to back: a
+// stored one from the source, any other as zeros. Neighbouring stored tracks go over in
+// one copy.
+int copyFlaggedTracks(PortFile source, PortFile output, const std::uint32_t* flags,
+                      unsigned char* trackBuffer, const unsigned char* zeroBlock) {
   for (int track = 0; track < kTrackCount;) {
     if (flags[track] == 0) {
       if (!portWrite(output, zeroBlock, kTrackSize)) return fail(texts::kWriteError);
@@ -79,6 +69,30 @@ int copyTracks(PortFile source, PortFile output, const unsigned char* flags,
     track += run;
   }
   return 0;
+}
+
+// Copies tracks 0 to 153 in order as the reader delivers them, unstored ones as zeros.
+int copyDeliveredTracks(const Source& source, PortFile output, unsigned char* trackBuffer,
+                        const unsigned char* zeroBlock) {
+  for (int track = 0; track < kTrackCount; ++track) {
+    bool stored = false;
+    if (const Text* reason =
+            source.reader.readTrack(source.file, source.layout, track, trackBuffer, stored)) {
+      return fail(*reason);
+    }
+    if (!portWrite(output, stored ? trackBuffer : zeroBlock, kTrackSize)) {
+      return fail(texts::kWriteError);
+    }
+  }
+  return 0;
+}
+
+int copyTracks(const Source& source, PortFile output, unsigned char* trackBuffer,
+               const unsigned char* zeroBlock) {
+  if (source.reader.readTrack == nullptr) {
+    return copyFlaggedTracks(source.file, output, source.layout.track, trackBuffer, zeroBlock);
+  }
+  return copyDeliveredTracks(source, output, trackBuffer, zeroBlock);
 }
 
 // The new file's name: the output's with "~" and two hex digits in place of its "xdf",
@@ -111,12 +125,11 @@ int putInPlace(const std::string& temporaryPath, const std::string& outputPath, 
   if (naming == PortNaming::kNamed) return result;
   portRemove(temporaryPath.c_str());
   if (naming == PortNaming::kNameTaken) return result;
-  failureText[0] = '\0';
+  failureReason = nullptr;
   return notice.keep(outputPath, texts::kCannotCreate);
 }
 
-int writeImage(const char* path, PortFile source, const unsigned char* flags,
-               unsigned char* trackBuffer, Notice& notice) {
+int writeImage(const char* path, const Source& source, unsigned char* trackBuffer, Notice& notice) {
   auto* zeroBlock = static_cast<unsigned char*>(portAllocate(kTrackSize));
   if (zeroBlock == nullptr) return notice.keep(path, texts::kCannotAllocate);
   std::memset(zeroBlock, 0, kTrackSize);
@@ -127,7 +140,7 @@ int writeImage(const char* path, PortFile source, const unsigned char* flags,
   if (output == kNoFile) {
     notice.keep(outputPath, texts::kCannotCreate);
   } else {
-    result = copyTracks(source, output, flags, trackBuffer, zeroBlock);
+    result = copyTracks(source, output, trackBuffer, zeroBlock);
     if (!portClose(output) && result == 0) result = fail(texts::kWriteError);
     result = putInPlace(temporaryPath, outputPath, result, notice);
   }
@@ -135,27 +148,23 @@ int writeImage(const char* path, PortFile source, const unsigned char* flags,
   return result;
 }
 
-int convertSource(const char* path, PortFile source, const ImageFormat& format,
+int convertSource(const char* path, PortFile file, const ImageReader& reader,
                   unsigned char* trackBuffer, Notice& notice) {
-  unsigned char header[kLargestHeader] = {};
-  std::uint32_t delivered = 0;
-  if (!portRead(source, header, format.headerSize, &delivered) || delivered != format.headerSize) {
-    return fail(texts::kReadError);
-  }
-  if (const Text* reason = format.checkHeader(header, portSizeOf(source))) return fail(*reason);
-  return writeImage(path, source, header + kTrackFlagsOffset, trackBuffer, notice);
+  Source source{file, reader, {}};
+  source.layout.sourceSize = portSizeOf(file);
+  if (const Text* reason = reader.readHead(file, source.layout)) return fail(*reason);
+  return writeImage(path, source, trackBuffer, notice);
 }
 
 }  // namespace
 
 int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer) {
-  failureText[0] = '\0';
-  const ImageFormat* format = formatOf(type);
-  if (format == nullptr) return fail(texts::kReadError);
+  failureReason = nullptr;
+  if (type == kNotImage) return fail(texts::kReadError);
   const PortFile source = portOpenSource(path);
   if (source == kNoFile) return showFailure(path, texts::kCannotOpen);
   Notice notice;
-  const int result = convertSource(path, source, *format, trackBuffer, notice);
+  const int result = convertSource(path, source, *type->reader, trackBuffer, notice);
   portClose(source);
   if (notice.message != nullptr) showFailure(notice.path.c_str(), *notice.message);
   return result;

@@ -55,7 +55,8 @@ void convertDrop(HWND window, HDROP drop) {
     }
     path[0] = '\0';
     DragQueryFileA(drop, i, path, length + 1);
-    logDroppedFile(path, fileNameOf(path), trackBuffer, log);
+    logDroppedFile(path, fileNameOf(path, PathBytes::kCodePage932), FrontEnd::kDialog, trackBuffer,
+                   log);
     portFree(path);
   }
   logDropEnd(log);

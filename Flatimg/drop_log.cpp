@@ -2,9 +2,9 @@
 // name, then either the not-an-image text, or ": Working..." and the outcome.
 #include "flatimg.h"
 
-int logDroppedFile(const char* fullPath, const char* fileName, unsigned char* trackBuffer,
-                   LogSink& log) {
-  const ImageType type = ImageTypeOf(fullPath);
+int logDroppedFile(const char* fullPath, const char* fileName, FrontEnd frontEnd,
+                   unsigned char* trackBuffer, LogSink& log) {
+  const ImageType type = ImageTypeOf(fullPath, frontEnd);
   log.name(fileName);
   if (type == kNotImage) {
     log.text(texts::kNotImageLine);
@@ -16,8 +16,8 @@ int logDroppedFile(const char* fullPath, const char* fileName, unsigned char* tr
   const int result = ConvertImage(fullPath, type, trackBuffer);
   if (result == 0) {
     log.text(texts::kOk);
-  } else if (const Text* reason = textOf(failureText)) {
-    log.text(*reason);
+  } else if (failureReason != nullptr) {
+    log.text(*failureReason);
   }
   log.endLine();
   return result;

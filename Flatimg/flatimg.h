@@ -6,40 +6,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------------------
 // Provided by the core
 // ---------------------------------------------------------------------------------------
 
-// What a path's extension says the file is.
-enum ImageType : int {
-  kNotImage = 0,  // none of the extensions below
-  kDcpImage = 1,  // ".dcp" or ".dcu"
-  kDimImage = 2,  // ".dim"
-  kD2fImage = 3,  // ".d2f": recognised, never converted
-};
+// What a path's extension says the file is: a row of the table of kinds, or kNotImage.
+struct ImageKind;
+using ImageType = const ImageKind*;
+inline constexpr ImageType kNotImage = nullptr;
+
+// The front ends take different kinds: the dialog only those it always took, the command
+// line every kind there is.
+enum class FrontEnd { kDialog, kCommandLine };
 
 inline constexpr std::size_t kTrackSize = 8192;
 inline constexpr int kTrackCount = 154;
-inline constexpr std::size_t kFailureTextSize = 256;
 
-// The reason of the last failed conversion that was not shown in a message box, as code
-// page 932 bytes; empty after a success or a message-box failure.
-extern char failureText[kFailureTextSize];
+// Takes the extension from the last '.' of the path; letter case does not matter. A kind
+// that the front end does not take is kNotImage.
+ImageType ImageTypeOf(const char* path, FrontEnd frontEnd);
 
-// Takes the extension from the last '.' of the path; letter case does not matter.
-ImageType ImageTypeOf(const char* path);
+// The extensions of the kinds that the front end converts, in the table's order, each
+// with its '.', separated by ", ".
+std::string convertedExtensions(FrontEnd frontEnd);
 
 // Converts the image at path into a raw xdf image beside it (the last three bytes of the
 // path become "xdf"), written into a new file that then takes that name: a failed
 // conversion replaces no file, and a link of that name is replaced, not written through.
 // trackBuffer is kTrackSize bytes of the caller's scratch. Returns 0
 // on success and 1 on failure, whose reason was either shown through portShowFailure or
-// stands in failureText.
+// stands in failureReason.
 int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer);
 
 // A fixed text of the program in both of its encodings: code page 932 for Windows, UTF-8
-// for the command line.
+// for the command line elsewhere.
 struct Text {
   const char* cp932;
   const char* utf8;
@@ -47,7 +49,7 @@ struct Text {
 
 namespace texts {
 extern const Text kReadError;       // a read failed or delivered less
-extern const Text kUnsupported;     // the media type is not the one converted
+extern const Text kUnsupported;     // the source is no 2HD image
 extern const Text kNotDim;          // a .dim file without its signature
 extern const Text kWriteError;      // a write to the output failed or wrote less
 extern const Text kNotImageLine;    // log line end of a file that is no image
@@ -62,9 +64,9 @@ extern const Text kCannotCreate;    // message: the output cannot be created
 extern const Text kCannotAllocate;  // message: memory cannot be had
 }  // namespace texts
 
-// The failure reason whose code page 932 form equals bytes (as failureText holds it), or
-// nullptr.
-const Text* textOf(const char* bytes);
+// The reason of the last failed conversion that was not shown in a message box; nullptr
+// after a success or a message-box failure.
+extern const Text* failureReason;
 
 // Where the lines of one drop go. The core hands over the pieces of each line; the front
 // end decides on the encoding and the line end.
@@ -79,16 +81,21 @@ class LogSink {
   virtual void show() = 0;
 };
 
-// Logs and, for an image, converts one dropped file: fullPath goes to the conversion,
-// fileName to the log. Returns the conversion's result (0 for a file that is no image).
-int logDroppedFile(const char* fullPath, const char* fileName, unsigned char* trackBuffer,
-                   LogSink& log);
+// Logs and, for an image that the front end takes, converts one dropped file: fullPath
+// goes to the conversion, fileName to the log. Returns the conversion's result (0 for a
+// file that is no image).
+int logDroppedFile(const char* fullPath, const char* fileName, FrontEnd frontEnd,
+                   unsigned char* trackBuffer, LogSink& log);
 // The closing lines of every drop.
 void logDropEnd(LogSink& log);
 
-// The file name of a code page 932 path: the text after its last backslash, where a 0x5C
-// that is the second byte of a double-byte character is no backslash.
-const char* fileNameOf(const char* path);
+// How the bytes of a path are read: as code page 932, whose double-byte characters may
+// end in 0x5C, or as bytes in which every '/' and '\\' is a separator (UTF-8 among them).
+enum class PathBytes { kCodePage932, kPlain };
+
+// The file name of a path: the text after its last '/' or '\\' separator. A path that
+// ends in a separator has an empty name.
+const char* fileNameOf(const char* path, PathBytes bytes);
 
 // The running log of the dialog in a fixed store: appending never fails; when a piece
 // would not fit, the oldest lines are dropped so that the newest always fit.
@@ -131,6 +138,9 @@ enum class PortCopy { kCopied, kReadFailed, kWriteFailed };
 // them; kReadFailed when the source failed or ended first.
 PortCopy portCopyBlocks(PortFile source, PortFile output, int count, unsigned char* buffer,
                         int* copied);
+// Moves the read position to offset bytes from the start; false on a failure. A position
+// past the end is no failure: the next read delivers nothing.
+bool portSeek(PortFile file, std::uint64_t offset);
 // The whole size of the open file.
 std::uint64_t portSizeOf(PortFile file);
 // False when the file's last writes could not be completed.

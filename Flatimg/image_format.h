@@ -1,6 +1,7 @@
-// The header rules of the image formats, one file for each format. Every converted format
-// keeps its media type in byte 0 and one stored-or-not flag for each track in the bytes
-// after it; the stored tracks follow the header back to back.
+// What every source kind provides: one reader, in a file of its own that opens with a note
+// on its format, and one row in the table of kinds. A reader reads the head of its source
+// before anything is written, so that a refused source leaves no output; then the tracks,
+// 0 to 153 in order, one at a time into the caller's track buffer.
 #pragma once
 
 #include <cstddef>
@@ -8,16 +9,43 @@
 
 #include "flatimg.h"
 
-inline constexpr std::size_t kMediaTypeOffset = 0;
-inline constexpr std::size_t kTrackFlagsOffset = 1;
-inline constexpr std::size_t kLargestHeader = 256;
-
-struct ImageFormat {
-  std::uint32_t headerSize;
-  // nullptr when the header is accepted, else the reason to log. May set track flags.
-  const Text* (*checkHeader)(unsigned char* header, std::uint64_t sourceSize);
+// What a reader learnt from the head of its source, kept for its tracks.
+struct SourceLayout {
+  std::uint64_t sourceSize = 0;
+  // One word for each track, as the reader needs it: whether the track is stored, or where.
+  std::uint32_t track[kTrackCount] = {};
 };
 
-extern const ImageFormat kDcpFormat;
-extern const ImageFormat kDimFormat;
-extern const ImageFormat kD2fFormat;
+struct ImageReader {
+  // Reads the head of the source and decides whether it is a 2HD image: nullptr when it is
+  // taken, else the reason to log. layout.sourceSize is set on entry.
+  const Text* (*readHead)(PortFile source, SourceLayout& layout);
+  // Reads one track into trackBuffer (kTrackSize bytes), or sets stored to false for a
+  // track that the source does not hold, which becomes zeros. nullptr or the reason.
+  // nullptr for a kind that is recognised but never converted.
+  const Text* (*readTrack)(PortFile source, const SourceLayout& layout, int track,
+                           unsigned char* trackBuffer, bool& stored);
+};
+
+// A row of the table of kinds.
+struct ImageKind {
+  const char* extension;  // with its '.', in lower case
+  const ImageReader* reader;
+  bool dialogTakes;  // the command line takes every kind
+};
+
+// Reads exactly size bytes; false when the read fails or delivers fewer.
+bool readExactly(PortFile source, void* buffer, std::uint32_t size);
+// The track read of the kinds whose stored tracks follow their head back to back, with a
+// nonzero layout word for each stored track.
+const Text* readFlaggedTrack(PortFile source, const SourceLayout& layout, int track,
+                             unsigned char* trackBuffer, bool& stored);
+
+// Header fields wider than a byte, stored low byte first.
+inline std::uint16_t littleEndian16(const std::uint8_t (&bytes)[2]) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+inline std::uint32_t littleEndian32(const std::uint8_t (&bytes)[4]) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}

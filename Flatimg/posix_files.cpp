@@ -112,6 +112,10 @@ PortCopy portCopyBlocks(PortFile source, PortFile output, int count, unsigned ch
   return PortCopy::kCopied;
 }
 
+bool portSeek(PortFile file, std::uint64_t offset) {
+  return ::lseek(fdOf(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
 std::uint64_t portSizeOf(PortFile file) {
   struct stat status {};
   if (::fstat(fdOf(file), &status) != 0) return 0;

@@ -1,7 +1,5 @@
 // Every text of the program, written as escapes so that the bytes do not depend on the
 // compiler's source character set: code page 932 first, then the same text in UTF-8.
-#include <cstring>
-
 #include "flatimg.h"
 
 namespace texts {
@@ -50,12 +48,3 @@ const Text kCannotOpen{"cannot open file", "cannot open file"};
 const Text kCannotCreate{"cannot create file", "cannot create file"};
 const Text kCannotAllocate{"cannot allocate memory", "cannot allocate memory"};
 }  // namespace texts
-
-const Text* textOf(const char* bytes) {
-  static const Text* const kReasons[] = {&texts::kReadError, &texts::kUnsupported, &texts::kNotDim,
-                                         &texts::kWriteError};
-  for (const Text* text : kReasons) {
-    if (std::strcmp(text->cp932, bytes) == 0) return text;
-  }
-  return nullptr;
-}

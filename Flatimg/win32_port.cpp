@@ -60,6 +60,12 @@ PortCopy portCopyBlocks(PortFile source, PortFile output, int count, unsigned ch
   return PortCopy::kCopied;
 }
 
+bool portSeek(PortFile file, std::uint64_t offset) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) != FALSE;
+}
+
 std::uint64_t portSizeOf(PortFile file) {
   DWORD high = 0;
   const DWORD low = GetFileSize(handleOf(file), &high);

@@ -115,7 +115,8 @@ int convertQuietly(const std::string& path, bool quiet) {
     ::dup2(null, STDERR_FILENO);
     ::close(null);
   }
-  const int result = ConvertImage(path.c_str(), ImageTypeOf(path.c_str()), trackBuffer);
+  const int result =
+      ConvertImage(path.c_str(), ImageTypeOf(path.c_str(), FrontEnd::kCommandLine), trackBuffer);
   if (quiet) {
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -130,9 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kExtensions[] = {"dcp", "DCU", "dim", "d2f", "Dim", "dcu"};
   FuzzedDataProvider input(data, size);
   const std::string extension = input.PickValueInArray(kExtensions);
-  const ImageType type = ImageTypeOf(("x." + extension).c_str());
-  const std::size_t headerSize =
-      type == kDcpImage ? kDcpHeader : (type == kDimImage ? kDimHeader : kD2fHeader);
+  const ImageType type = ImageTypeOf(("x." + extension).c_str(), FrontEnd::kCommandLine);
+  const bool isDcp = type == ImageTypeOf("x.dcp", FrontEnd::kCommandLine) ||
+                     type == ImageTypeOf("x.dcu", FrontEnd::kCommandLine);
+  const bool isDim = type == ImageTypeOf("x.dim", FrontEnd::kCommandLine);
+  const bool isD2f = type == ImageTypeOf("x.d2f", FrontEnd::kCommandLine);
+  const std::size_t headerSize = isDcp ? kDcpHeader : (isDim ? kDimHeader : kD2fHeader);
   const auto ending =
       input.PickValueInArray({Ending::kWhole, Ending::kCut, Ending::kSpare, Ending::kEveryTrack});
   const auto earlier =
@@ -157,14 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     header[1 + t] = set ? static_cast<unsigned char>(1 + (rest.empty() ? 0 : rest[0] % 255)) : 0;
     if (set) stored.push_back(t);
   }
-  header[0] = mediaAsMade ? (type == kDcpImage ? 1 : 0) : media;
-  if (type == kDimImage && signatureAsMade) std::memcpy(header.data() + 171, "DIFC", 4);
+  header[0] = mediaAsMade ? (isDcp ? 1 : 0) : media;
+  if (isDim && signatureAsMade) std::memcpy(header.data() + 171, "DIFC", 4);
 
   // The file: the header, its stored tracks, and its ending.
   static Bytes source;
   source.assign(header.begin(), header.end());
   std::size_t storedCount = stored.size();
-  if (type == kDcpImage && ending == Ending::kEveryTrack) storedCount = kTrackCount;
+  if (isDcp && ending == Ending::kEveryTrack) storedCount = kTrackCount;
   source.resize(headerSize + storedCount * kTrackSize);
   const Tracks tracks(seed);
   for (std::size_t k = 0; k < storedCount; ++k) {
@@ -204,15 +208,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the conversion must do, worked out from the file as made.
   const Text* reason = nullptr;
   bool copies = false;
-  if (type == kD2fImage || source.size() < headerSize) {
+  if (isD2f || source.size() < headerSize) {
     reason = &texts::kReadError;
-  } else if (type == kDimImage && std::memcmp(source.data() + 171, "DIFC", 4) != 0) {
+  } else if (isDim && std::memcmp(source.data() + 171, "DIFC", 4) != 0) {
     reason = &texts::kNotDim;
-  } else if (source[0] != (type == kDcpImage ? 1 : 0)) {
+  } else if (source[0] != (isDcp ? 1 : 0)) {
     reason = &texts::kUnsupported;
   } else {
     copies = true;
-    if (type == kDcpImage && source.size() == kDcpHeader + kXdfSize) {
+    if (isDcp && source.size() == kDcpHeader + kXdfSize) {
       stored.clear();
       for (int t = 0; t < kTrackCount; ++t) stored.push_back(t);
     }
@@ -227,8 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bytes found;
   require(readFile(sourcePath, found) == source, "the source was written");
   require(result == (complete && !refusedName ? 0 : 1), "wrong result");
-  require(std::strcmp(failureText, reason == nullptr || refusedName ? "" : reason->cp932) == 0,
-          "wrong reason");
+  require(failureReason == (refusedName ? nullptr : reason), "wrong reason");
   std::set<std::string> namesAfter = namesBefore;
   if (copies && !refusedName) namesAfter.insert("image.xdf");
   require(folder.names() == namesAfter, "files were left behind or lost");

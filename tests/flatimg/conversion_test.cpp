@@ -25,9 +25,10 @@ Conversion convert(const std::string& path) {
   static unsigned char trackBuffer[kTrackSize];
   std::memset(trackBuffer, 0xAA, sizeof trackBuffer);  // its content on entry must not matter
   testing::internal::CaptureStderr();
-  const int result = ConvertImage(path.c_str(), ImageTypeOf(path.c_str()), trackBuffer);
+  const int result =
+      ConvertImage(path.c_str(), ImageTypeOf(path.c_str(), FrontEnd::kCommandLine), trackBuffer);
   std::string messages = testing::internal::GetCapturedStderr();
-  return {result, failureText, messages};
+  return {result, failureReason != nullptr ? failureReason->cp932 : "", messages};
 }
 
 std::string xdfOf(std::string path) {
@@ -69,22 +70,60 @@ Bytes allTracks() {
   return expectedXdf(every);
 }
 
+// Each path is of the same kind as a plain name with the given extension, or of none.
 TEST(ImageType, IsTakenFromTheLastDotOfTheNameIgnoringCase) {
   const struct {
     const char* path;
-    ImageType type;
+    const char* sameAs;
   } cases[] = {
-      {"GAME.DIM", kDimImage},         {"game.dim", kDimImage},
-      {"Game.Dim", kDimImage},         {"disk.DCU", kDcpImage},
-      {"disk.dcp", kDcpImage},         {"x.D2F", kD2fImage},
-      {"./disks/game.dim", kDimImage}, {"my.game.DIM", kDimImage},
-      {"C:\\a.b\\c.dcp", kDcpImage},   {"game", kNotImage},
-      {"game.dim.bak", kNotImage},     {"game.dimx", kNotImage},
-      {"game.di", kNotImage},          {"dir.dim/readme", kNotImage},
-      {"dir.dim\\readme", kNotImage},  {"", kNotImage},
-      {"game.xdf", kNotImage},         {"game. dim", kNotImage},
+      {"GAME.DIM", "x.dim"},
+      {"game.dim", "x.dim"},
+      {"Game.Dim", "x.dim"},
+      {"disk.DCU", "x.dcu"},
+      {"disk.dcp", "x.dcp"},
+      {"x.D2F", "x.d2f"},
+      {"./disks/game.dim", "x.dim"},
+      {"my.game.DIM", "x.dim"},
+      {"C:\\a.b\\c.dcp", "x.dcp"},
+      {"DISK.HDM", "x.hdm"},
+      {"disk.Fdi", "x.fdi"},
+      {"a.b/GAME.D88", "x.d88"},
+      {"game", nullptr},
+      {"game.dim.bak", nullptr},
+      {"game.dimx", nullptr},
+      {"game.di", nullptr},
+      {"dir.dim/readme", nullptr},
+      {"dir.dim\\readme", nullptr},
+      {"", nullptr},
+      {"game.xdf", nullptr},
+      {"game. dim", nullptr},
+      {"game.d88.txt", nullptr},
+      {"game.d8", nullptr},
   };
-  for (const auto& c : cases) EXPECT_EQ(ImageTypeOf(c.path), c.type) << c.path;
+  for (const auto& c : cases) {
+    const ImageType expected =
+        c.sameAs == nullptr ? kNotImage : ImageTypeOf(c.sameAs, FrontEnd::kCommandLine);
+    if (c.sameAs != nullptr) {
+      EXPECT_NE(expected, kNotImage) << c.sameAs;
+    }
+    EXPECT_EQ(ImageTypeOf(c.path, FrontEnd::kCommandLine), expected) << c.path;
+  }
+  EXPECT_NE(ImageTypeOf("x.dcp", FrontEnd::kCommandLine),
+            ImageTypeOf("x.dim", FrontEnd::kCommandLine));
+}
+
+// The dialog takes the kinds it always took; the containers are the command line's alone.
+TEST(ImageType, TheDialogTakesOnlyItsOwnKinds) {
+  for (const char* path : {"a.dcp", "a.DCU", "a.dim", "a.d2f"}) {
+    EXPECT_EQ(ImageTypeOf(path, FrontEnd::kDialog), ImageTypeOf(path, FrontEnd::kCommandLine))
+        << path;
+    EXPECT_NE(ImageTypeOf(path, FrontEnd::kDialog), kNotImage) << path;
+  }
+  for (const char* path : {"a.hdm", "a.FDI", "a.d88"}) {
+    EXPECT_EQ(ImageTypeOf(path, FrontEnd::kDialog), kNotImage) << path;
+  }
+  EXPECT_EQ(convertedExtensions(FrontEnd::kDialog), ".dcp, .dcu, .dim");
+  EXPECT_EQ(convertedExtensions(FrontEnd::kCommandLine), ".dcp, .dcu, .dim, .hdm, .fdi, .d88");
 }
 
 // Each refusal leaves no output behind, and an earlier xdf of that name as it was.

@@ -2,6 +2,7 @@
 // and the names it shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ int drop(const TempFolder& folder, const std::vector<std::string>& names, Dialog
   int failures = 0;
   testing::internal::CaptureStderr();
   for (const std::string& name : names) {
-    failures += logDroppedFile(folder.path(name).c_str(), name.c_str(), trackBuffer, log);
+    failures += logDroppedFile(folder.path(name).c_str(), name.c_str(), FrontEnd::kDialog,
+                               trackBuffer, log);
   }
   logDropEnd(log);
   testing::internal::GetCapturedStderr();
@@ -61,20 +63,44 @@ TEST(DropLog, EveryFileGetsOneLineAndEveryDropItsSeparator) {
   EXPECT_EQ(log.text(), first + second);
 }
 
-TEST(DropLog, NamesFollowTheLastBackslashThatIsNotPartOfACharacter) {
+TEST(DropLog, TheDialogLogsTheCommandLineKindsAsNoImages) {
+  TempFolder folder;
+  const Bytes disk = rawDisk();
+  writeFile(folder.path("GAME.D88"), d88Image(d88TracksOf(disk)));
+  writeFile(folder.path("GAME.HDM"), disk);
+  writeFile(folder.path("GAME.FDI"), fdiImage(disk));
+  DialogLikeLog log;
+  EXPECT_EQ(drop(folder, {"GAME.D88", "GAME.HDM", "GAME.FDI"}, log), 0);
+  const std::string notImage = std::string(texts::kNotImageLine.cp932) + "\r\n";
+  EXPECT_EQ(log.text(), "GAME.D88" + notImage + "GAME.HDM" + notImage + "GAME.FDI" + notImage +
+                            "Complete.\r\n---------------------\r\n");
+  EXPECT_TRUE(log.shown.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder.path("GAME.xdf")));
+}
+
+TEST(DropLog, NamesFollowTheLastSeparatorThatIsNotPartOfACharacter) {
   const struct {
     const char* path;
+    PathBytes bytes;
     const char* name;
   } cases[] = {
-      {"C:\\games\\GAME.DIM", "GAME.DIM"},
-      {"C:\\", ""},
-      {"C:\\\x83\x5c\x83\x74\x83\x67.dim", "\x83\x5c\x83\x74\x83\x67.dim"},  // "ソフト.dim"
-      {"C:\\\x95\x5c\\a.dcp", "a.dcp"},                                      // "表\a.dcp"
-      {"C:\\disks\\folder", "folder"},
-      {"C:\\x\\\x83", "\x83"},  // a lone lead byte at the end
-      {"noseparator", "noseparator"},
+      {"C:\\games\\GAME.DIM", PathBytes::kCodePage932, "GAME.DIM"},
+      {"C:\\", PathBytes::kCodePage932, ""},
+      // "ソフト.dim"
+      {"C:\\\x83\x5c\x83\x74\x83\x67.dim", PathBytes::kCodePage932, "\x83\x5c\x83\x74\x83\x67.dim"},
+      {"C:\\\x95\x5c\\a.dcp", PathBytes::kCodePage932, "a.dcp"},  // "表\a.dcp"
+      {"C:\\disks\\folder", PathBytes::kCodePage932, "folder"},
+      {"C:\\x\\\x83", PathBytes::kCodePage932, "\x83"},  // a lone lead byte at the end
+      {"noseparator", PathBytes::kCodePage932, "noseparator"},
+      {"C:/games\\sub/GAME.DIM", PathBytes::kCodePage932, "GAME.DIM"},
+      {"disks/GAME.DIM", PathBytes::kPlain, "GAME.DIM"},
+      {"a\\b/c\\GAME.DIM", PathBytes::kPlain, "GAME.DIM"},
+      {"dir/", PathBytes::kPlain, ""},
+      // "が/x.dim" in UTF-8: its last byte would be a lead byte in code page 932
+      {"\xe3\x81\x8c/x.dim", PathBytes::kPlain, "x.dim"},
+      {"\x83\x5c.dim", PathBytes::kPlain, ".dim"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(fileNameOf(c.path), c.name) << c.path;
+  for (const auto& c : cases) EXPECT_STREQ(fileNameOf(c.path, c.bytes), c.name) << c.path;
 }
 
 TEST(LogText, AFullLogDropsItsOldestLinesSoTheNewestFit) {

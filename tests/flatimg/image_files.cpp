@@ -1,5 +1,6 @@
 #include "image_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -51,6 +52,78 @@ Bytes expectedXdf(const std::vector<int>& flagged, int storedCount) {
               xdf.begin() + static_cast<std::ptrdiff_t>(kTrackBytes) * flagged[k]);
   }
   return xdf;
+}
+
+Bytes rawDisk() {
+  Bytes disk;
+  for (int t = 0; t < kTracks; ++t) {
+    const Bytes block = storedBlock(t);
+    disk.insert(disk.end(), block.begin(), block.end());
+  }
+  return disk;
+}
+
+namespace {
+
+void putLittleEndian(Bytes& bytes, std::size_t at, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+}  // namespace
+
+Bytes fdiImage(const Bytes& disk, FdiGeometry geometry, std::uint32_t headerSize) {
+  Bytes bytes(std::max<std::uint32_t>(headerSize, 32), 0);
+  const std::uint32_t fields[] = {0,
+                                  0x90,
+                                  headerSize,
+                                  static_cast<std::uint32_t>(disk.size()),
+                                  geometry.sectorSize,
+                                  geometry.sectors,
+                                  geometry.heads,
+                                  geometry.cylinders};
+  for (int i = 0; i < 8; ++i) putLittleEndian(bytes, 4 * i, fields[i], 4);
+  bytes.resize(headerSize);
+  bytes.insert(bytes.end(), disk.begin(), disk.end());
+  return bytes;
+}
+
+Bytes d88Image(const std::vector<D88Track>& tracks, const D88Options& options) {
+  const std::size_t headerSize = 0x20 + 4 * options.tableTracks;
+  Bytes bytes(headerSize, 0);
+  const char name[] = "TEST DISK";
+  std::copy(name, name + sizeof name - 1, bytes.begin());
+  bytes[0x1B] = options.media;
+  std::vector<int> storeOrder;
+  for (int t = 0; t < static_cast<int>(tracks.size()); ++t) storeOrder.push_back(t);
+  if (options.lastTrackFirst) std::reverse(storeOrder.begin(), storeOrder.end());
+  for (int t : storeOrder) {
+    if (tracks[t].empty()) continue;
+    putLittleEndian(bytes, 0x20 + 4 * t, static_cast<std::uint32_t>(bytes.size()), 4);
+    for (const D88Sector& sector : tracks[t]) {
+      Bytes head(16, 0);
+      head[0] = static_cast<unsigned char>(t / 2);
+      head[1] = static_cast<unsigned char>(t % 2);
+      head[2] = sector.r;
+      head[3] = sector.n;
+      putLittleEndian(head, 4, static_cast<std::uint32_t>(tracks[t].size()), 2);
+      putLittleEndian(head, 14, static_cast<std::uint32_t>(sector.data.size()), 2);
+      bytes.insert(bytes.end(), head.begin(), head.end());
+      bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
+    }
+  }
+  putLittleEndian(bytes, 0x1C, static_cast<std::uint32_t>(bytes.size()), 4);
+  return bytes;
+}
+
+std::vector<D88Track> d88TracksOf(const Bytes& disk, const std::vector<int>& order) {
+  std::vector<D88Track> tracks(kTracks);
+  for (int t = 0; t < kTracks; ++t) {
+    for (int r : order) {
+      const auto begin = disk.begin() + t * kTrackBytes + (r - 1) * 1024;
+      tracks[t].push_back({static_cast<unsigned char>(r), 3, Bytes(begin, begin + 1024)});
+    }
+  }
+  return tracks;
 }
 
 void writeFile(const std::string& path, const Bytes& bytes) {

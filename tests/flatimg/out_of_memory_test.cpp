@@ -15,11 +15,12 @@ TEST(OutOfMemory, TheZeroBlockFailureIsShownAndNoOutputIsMade) {
   unsigned char trackBuffer[kTrackSize];
   allocationsLeft = 0;
   testing::internal::CaptureStderr();
-  const int result = ConvertImage(source.c_str(), kDcpImage, trackBuffer);
+  const int result =
+      ConvertImage(source.c_str(), ImageTypeOf(source.c_str(), FrontEnd::kDialog), trackBuffer);
   const std::string messages = testing::internal::GetCapturedStderr();
   allocationsLeft = -1;
   EXPECT_EQ(result, 1);
-  EXPECT_STREQ(failureText, "");
+  EXPECT_EQ(failureReason, nullptr);
   EXPECT_EQ(messages, "flatimg: " + source + ": cannot allocate memory\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path("disk.xdf")));
 }

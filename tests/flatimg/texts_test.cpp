@@ -56,13 +56,4 @@ TEST(Texts, EachIsStoredAsItsCodePage932BytesAndShownAsUtf8) {
   EXPECT_EQ(std::string(texts::kSeparator.cp932).size(), 21u);
 }
 
-TEST(Texts, FailureReasonsAreFoundFromTheirBytes) {
-  for (const Text* reason :
-       {&texts::kReadError, &texts::kUnsupported, &texts::kNotDim, &texts::kWriteError}) {
-    EXPECT_EQ(textOf(reason->cp932), reason);
-  }
-  EXPECT_EQ(textOf(""), nullptr);
-  EXPECT_EQ(textOf(texts::kOk.cp932), nullptr);
-}
-
 }  // namespace

@@ -1,0 +1,17 @@
+// The console where there is no Windows: arguments and names go out as the system gave
+// them, the program's texts in UTF-8.
+#include <cstring>
+
+#include "console.h"
+
+PathBytes argumentPathBytes() {
+  return PathBytes::kPlain;
+}
+
+void writeName(std::FILE* stream, const char* name) {
+  std::fwrite(name, 1, std::strlen(name), stream);
+}
+
+void writeText(std::FILE* stream, const Text& text) {
+  std::fwrite(text.utf8, 1, std::strlen(text.utf8), stream);
+}
