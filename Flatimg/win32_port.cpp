@@ -1,12 +1,11 @@
-// The port on Windows: the byte-string (code page) forms of the file, message box and
-// memory calls. Paths and texts arrive as code page 932 bytes and go on untouched.
+// The port on Windows: the byte-string (code page) forms of the file and memory calls.
+// Paths arrive as code page 932 bytes and go on untouched. How failures are shown is the
+// front end's: a message box for the dialog, standard error for the command line.
 #include <windows.h>
 
 #include "flatimg.h"
 
 namespace {
-
-HWND messageOwner = nullptr;
 
 HANDLE handleOf(PortFile file) {
   return reinterpret_cast<HANDLE>(file);
@@ -17,10 +16,6 @@ PortFile portFileOf(HANDLE handle) {
 }
 
 }  // namespace
-
-void portSetMessageOwner(void* window) {
-  messageOwner = static_cast<HWND>(window);
-}
 
 PortFile portOpenSource(const char* path) {
   return portFileOf(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -92,10 +87,6 @@ PortNaming portRename(const char* from, const char* to, bool replace) {
 
 void portRemove(const char* path) {
   DeleteFileA(path);
-}
-
-void portShowFailure(const char* /*path*/, const char* message) {
-  MessageBoxA(messageOwner, message, texts::kCaption.cp932, MB_OK);
 }
 
 void* portAllocate(std::size_t size) {

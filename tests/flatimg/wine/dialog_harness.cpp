@@ -102,9 +102,13 @@ void dropsAreLoggedBlockByBlock(const Setting& s) {
   const std::string softD2f = s.path("\x83\x5c\x83\x74\x83\x67.d2f");
   writeFile(s.path("BAD.DIM"), dimImage(0, {}, 0, "NONE"));
   writeFile(softD2f, Bytes(128, 0));
-  CHECK(program.drop({s.path("BAD.DIM"), softD2f}));
+  // A container that only the command line reads is no image here.
+  writeFile(s.path("DISK2.D88"), d88Image(d88TracksOf(rawDisk())));
+  CHECK(program.drop({s.path("BAD.DIM"), softD2f, s.path("DISK2.D88")}));
   CHECK(same(program.logText(), first + L"BAD.DIM: Working....dimファイルではありません\r\n" +
-                                    L"ソフト.d2f: Working...リードエラー！\r\n" + kBlockEnd));
+                                    L"ソフト.d2f: Working...リードエラー！\r\n" +
+                                    L"DISK2.D88: イメージファイルではありません\r\n" + kBlockEnd));
+  CHECK(GetFileAttributesA(s.path("DISK2.xdf").c_str()) == INVALID_FILE_ATTRIBUTES);
   PostMessageA(program.dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
   CHECK(program.endsWithZero(kExitMs));
 }
