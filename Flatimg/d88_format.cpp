@@ -61,7 +61,7 @@ constexpr int kSectors = 8;
 constexpr std::uint8_t kSizeCode1024 = 3;
 constexpr std::uint32_t kSectorSize = 1024;
 constexpr std::uint32_t kStoredSectorSize = sizeof(D88SectorHeader) + kSectorSize;
-static_assert(kSectors * kSectorSize == kTrackSize);
+static_assert(std::size_t{kSectors} * kSectorSize == kTrackSize);
 
 bool is2hdSector(const D88SectorHeader& sector) {
   return sector.n == kSizeCode1024 && littleEndian16(sector.dataSize) == kSectorSize &&
@@ -82,7 +82,7 @@ const Text* readSectors(PortFile source, std::uint32_t offset, unsigned char* tr
     if (!is2hdSector(sector) || (seen & bit) != 0) return &texts::kUnsupported;
     seen |= bit;
     if (trackBuffer != nullptr &&
-        !readExactly(source, trackBuffer + (sector.r - 1) * kSectorSize, kSectorSize)) {
+        !readExactly(source, trackBuffer + std::size_t{sector.r - 1u} * kSectorSize, kSectorSize)) {
       return &texts::kReadError;
     }
   }
@@ -95,7 +95,7 @@ int tableLength(const D88Header& header) {
   std::uint32_t lowest = UINT32_MAX;
   int length = 0;
   for (; length < kTableTracks; ++length) {
-    if (offsetof(D88Header, trackOffsets) + 4 * std::uint32_t(length) >= lowest) break;
+    if (offsetof(D88Header, trackOffsets) + sizeof header.trackOffsets[0] * length >= lowest) break;
     const std::uint32_t offset = littleEndian32(header.trackOffsets[length]);
     if (offset != 0 && offset < lowest) lowest = offset;
   }

@@ -139,7 +139,7 @@ TEST(CommandLine, ContainersConvertToTheirRawDiskAndOtherLayoutsAreRefused) {
   std::vector<D88Track> missing = d88TracksOf(disk);
   missing[40].erase(missing[40].begin() + 3);
   writeFile(folder.path("missing.d88"), d88Image(missing));
-  writeFile(folder.path("2dd.fdi"), fdiImage(Bytes(640 * 1024, 1), {512, 8, 2, 80}));
+  writeFile(folder.path("2dd.fdi"), fdiImage(Bytes(std::size_t{640} * 1024, 1), {512, 8, 2, 80}));
   writeFile(folder.path("big.hdm"), Bytes(disk.size() + 1024, 0));
   const Bytes d88 = d88Image(d88TracksOf(disk));
   writeFile(folder.path("cut.d88"), Bytes(d88.begin(), d88.end() - 1));

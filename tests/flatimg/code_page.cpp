@@ -4,7 +4,10 @@
 
 std::string toCp932(const std::string& utf8) {
   iconv_t converter = iconv_open("CP932", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "(no CP932 converter)";
+  // iconv_open reports a failure as (iconv_t)-1.
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return "(no CP932 converter)";
+  }
   std::string in = utf8;
   std::string out(in.size() * 2 + 1, '\0');
   char* inAt = in.data();

@@ -41,7 +41,7 @@ TEST(Containers, EveryFormOfARawDiskConvertsToExactlyThatDisk) {
   Bytes withZeros = disk;
   for (int t : {0, 77, 153}) {
     unformatted[t].clear();
-    std::fill_n(withZeros.begin() + t * kTrackBytes, kTrackBytes, 0);
+    std::fill_n(withZeros.begin() + static_cast<std::ptrdiff_t>(t * kTrackBytes), kTrackBytes, 0);
   }
   const struct {
     const char* name;
@@ -115,7 +115,8 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
       {"media2d.d88", d88Image(tracks, {.media = 0x00}), texts::kUnsupported},
       {"media2dd.d88", d88Image(tracks, {.media = 0x10}), texts::kUnsupported},
       {"d88header.d88", Bytes(0x2AF, 0), texts::kReadError},
-      {"fdi2dd.fdi", fdiImage(Bytes(640 * 1024, 1), {512, 8, 2, 80}), texts::kUnsupported},
+      {"fdi2dd.fdi", fdiImage(Bytes(std::size_t{640} * 1024, 1), {512, 8, 2, 80}),
+       texts::kUnsupported},
       {"144.fdi", fdiImage(disk, {512, 18, 2, 80}), texts::kUnsupported},
       {"onehead.fdi", fdiImage(disk, {1024, 8, 1, 154}), texts::kUnsupported},
       {"sectors9.fdi", fdiImage(disk, {1024, 9, 2, 77}), texts::kUnsupported},
@@ -131,7 +132,7 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
          return b;
        }(),
        texts::kUnsupported},
-      {"hdm2dd.hdm", Bytes(640 * 1024, 1), texts::kUnsupported},
+      {"hdm2dd.hdm", Bytes(std::size_t{640} * 1024, 1), texts::kUnsupported},
   };
   TempFolder folder;
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
@@ -151,7 +152,7 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
 TEST(Containers, DataThatEndEarlyAreAReadErrorWithTheTracksBeforeWritten) {
   const Bytes disk = rawDisk();
   const Bytes d88 = d88Image(d88TracksOf(disk));
-  const std::size_t d88Track = 8 * (16 + 1024);
+  const std::size_t d88Track = std::size_t{8} * (16 + 1024);
   const Bytes fdi = fdiImage(disk);
   const struct {
     const char* name;

@@ -81,22 +81,22 @@ Bytes fdiImage(const Bytes& disk, FdiGeometry geometry, std::uint32_t headerSize
                                   geometry.sectors,
                                   geometry.heads,
                                   geometry.cylinders};
-  for (int i = 0; i < 8; ++i) putLittleEndian(bytes, 4 * i, fields[i], 4);
+  for (std::size_t i = 0; i < 8; ++i) putLittleEndian(bytes, 4 * i, fields[i], 4);
   bytes.resize(headerSize);
   bytes.insert(bytes.end(), disk.begin(), disk.end());
   return bytes;
 }
 
 Bytes d88Image(const std::vector<D88Track>& tracks, const D88Options& options) {
-  const std::size_t headerSize = 0x20 + 4 * options.tableTracks;
+  const std::size_t headerSize = 0x20 + 4 * static_cast<std::size_t>(options.tableTracks);
   Bytes bytes(headerSize, 0);
   const char name[] = "TEST DISK";
   std::copy(name, name + sizeof name - 1, bytes.begin());
   bytes[0x1B] = options.media;
-  std::vector<int> storeOrder;
-  for (int t = 0; t < static_cast<int>(tracks.size()); ++t) storeOrder.push_back(t);
+  std::vector<std::size_t> storeOrder(tracks.size());
+  for (std::size_t t = 0; t < tracks.size(); ++t) storeOrder[t] = t;
   if (options.lastTrackFirst) std::reverse(storeOrder.begin(), storeOrder.end());
-  for (int t : storeOrder) {
+  for (const std::size_t t : storeOrder) {
     if (tracks[t].empty()) continue;
     putLittleEndian(bytes, 0x20 + 4 * t, static_cast<std::uint32_t>(bytes.size()), 4);
     for (const D88Sector& sector : tracks[t]) {
@@ -117,9 +117,10 @@ Bytes d88Image(const std::vector<D88Track>& tracks, const D88Options& options) {
 
 std::vector<D88Track> d88TracksOf(const Bytes& disk, const std::vector<int>& order) {
   std::vector<D88Track> tracks(kTracks);
-  for (int t = 0; t < kTracks; ++t) {
-    for (int r : order) {
-      const auto begin = disk.begin() + t * kTrackBytes + (r - 1) * 1024;
+  for (std::size_t t = 0; t < tracks.size(); ++t) {
+    for (const int r : order) {
+      const auto begin = disk.begin() + static_cast<std::ptrdiff_t>(t * kTrackBytes) +
+                         std::ptrdiff_t{r - 1} * 1024;
       tracks[t].push_back({static_cast<unsigned char>(r), 3, Bytes(begin, begin + 1024)});
     }
   }
