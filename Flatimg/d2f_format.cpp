@@ -1,6 +1,6 @@
 // D2F: known only by its 128-byte header, none of which is understood, so every D2F file
-// is refused with the read error, whatever its header holds. It has no track reader: the
-// kind is recognised, never converted.
+// is refused with the read error, whatever its header holds: the kind is recognised, never
+// converted.
 #include "image_format.h"
 
 namespace {
@@ -18,4 +18,4 @@ const Text* refuseD2f(PortFile source, SourceLayout& /*layout*/) {
 
 }  // namespace
 
-extern const ImageReader kD2fReader{refuseD2f, nullptr};
+extern const ImageReader kD2fReader{refuseD2f, nullptr, false};

@@ -129,4 +129,4 @@ const Text* readD88Track(PortFile source, const SourceLayout& layout, int track,
 
 }  // namespace
 
-extern const ImageReader kD88Reader{readD88Head, readD88Track};
+extern const ImageReader kD88Reader{readD88Head, readD88Track, true};

@@ -1,6 +1,6 @@
 // DCP/DCU: a 162-byte header (media type 1 at byte 0, 154 track flags, 7 unread bytes),
-// then the stored tracks back to back. A file of exactly the header and all 154 tracks is
-// taken as storing every track, whatever its flags say.
+// then the stored tracks back to back, copied by the writer. A file of exactly the header and all
+// 154 tracks is taken as storing every track, whatever its flags say.
 #include <cstddef>
 
 #include "image_format.h"
@@ -31,4 +31,4 @@ const Text* readDcpHead(PortFile source, SourceLayout& layout) {
 
 }  // namespace
 
-extern const ImageReader kDcpReader{readDcpHead, readFlaggedTrack};
+extern const ImageReader kDcpReader{readDcpHead, nullptr, true};

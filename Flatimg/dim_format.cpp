@@ -34,4 +34,4 @@ const Text* readDimHead(PortFile source, SourceLayout& layout) {
 
 }  // namespace
 
-extern const ImageReader kDimReader{readDimHead, readFlaggedTrack};
+extern const ImageReader kDimReader{readDimHead, nullptr, true};

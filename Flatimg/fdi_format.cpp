@@ -46,4 +46,4 @@ const Text* readFdiHead(PortFile source, SourceLayout& layout) {
 
 }  // namespace
 
-extern const ImageReader kFdiReader{readFdiHead, readFlaggedTrack};
+extern const ImageReader kFdiReader{readFdiHead, nullptr, true};

@@ -14,4 +14,4 @@ const Text* readHdmHead(PortFile /*source*/, SourceLayout& layout) {
 
 }  // namespace
 
-extern const ImageReader kHdmReader{readHdmHead, readFlaggedTrack};
+extern const ImageReader kHdmReader{readHdmHead, nullptr, true};

@@ -1,7 +1,9 @@
 // What every source kind provides: one reader, in a file of its own that opens with a note
 // on its format, and one row in the table of kinds. A reader reads the head of its source
-// before anything is written, so that a refused source leaves no output; then the tracks,
-// 0 to 153 in order, one at a time into the caller's track buffer.
+// before anything is written, so that a refused source leaves no output. Then either the
+// writer copies the stored tracks straight from the source, where they follow the head
+// back to back, or the reader delivers each track, 0 to 153 in order, into the caller's
+// track buffer.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +14,8 @@
 // What a reader learnt from the head of its source, kept for its tracks.
 struct SourceLayout {
   std::uint64_t sourceSize = 0;
-  // One word for each track, as the reader needs it: whether the track is stored, or where.
+  // One word for each track, as the reader needs it: nonzero for a stored track, or where
+  // the track lies.
   std::uint32_t track[kTrackCount] = {};
 };
 
@@ -22,9 +25,12 @@ struct ImageReader {
   const Text* (*readHead)(PortFile source, SourceLayout& layout);
   // Reads one track into trackBuffer (kTrackSize bytes), or sets stored to false for a
   // track that the source does not hold, which becomes zeros. nullptr or the reason.
-  // nullptr for a kind that is recognised but never converted.
+  // nullptr for the kinds whose stored tracks follow the head back to back in track
+  // order, with a nonzero layout word for each: the writer copies those itself.
   const Text* (*readTrack)(PortFile source, const SourceLayout& layout, int track,
                            unsigned char* trackBuffer, bool& stored);
+  // False for a kind that is recognised but never converted: its head is always refused.
+  bool converts;
 };
 
 // A row of the table of kinds.
@@ -36,10 +42,6 @@ struct ImageKind {
 
 // Reads exactly size bytes; false when the read fails or delivers fewer.
 bool readExactly(PortFile source, void* buffer, std::uint32_t size);
-// The track read of the kinds whose stored tracks follow their head back to back, with a
-// nonzero layout word for each stored track.
-const Text* readFlaggedTrack(PortFile source, const SourceLayout& layout, int track,
-                             unsigned char* trackBuffer, bool& stored);
 
 // Header fields wider than a byte, stored low byte first.
 inline std::uint16_t littleEndian16(const std::uint8_t (&bytes)[2]) {

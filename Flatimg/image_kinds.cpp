@@ -49,7 +49,7 @@ ImageType ImageTypeOf(const char* path, FrontEnd frontEnd) {
 std::string convertedExtensions(FrontEnd frontEnd) {
   std::string list;
   for (const ImageKind& kind : kKinds) {
-    if (!takes(kind, frontEnd) || kind.reader->readTrack == nullptr) continue;
+    if (!takes(kind, frontEnd) || !kind.reader->converts) continue;
     if (!list.empty()) list += ", ";
     list += kind.extension;
   }
