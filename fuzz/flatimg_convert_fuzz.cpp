@@ -1,6 +1,7 @@
 // Fuzzes the image conversion with sources built from the input, so that every check of
 // every kind is passed or failed at will: the input picks the kind, the media type, the
-// signature, the track flags, how the file ends (whole, cut inside a track, with bytes to
+// signature, the track flags, the geometry of an FDI, the sectors of a D88 track (their
+// order, sizes and numbers), how the file ends (whole, cut inside a track, with bytes to
 // spare, or of the size that stores every track) and what already has the output's name
 // (nothing, an earlier image, a link to the source, a folder...). Each run is then checked
 // against what the conversion must do: its result and reason, the image it leaves, a
@@ -31,9 +32,12 @@ using Bytes = std::vector<unsigned char>;
 constexpr std::size_t kDcpHeader = 162;
 constexpr std::size_t kDimHeader = 256;
 constexpr std::size_t kD2fHeader = 128;
+constexpr std::size_t kFdiFields = 32;
+constexpr std::size_t kD88Header = 0x2B0;
+constexpr std::size_t kD88SectorHeader = 16;
+constexpr std::size_t kSector = 1024;
 constexpr std::size_t kXdfSize = kTrackSize * kTrackCount;
 
-enum class Ending { kWhole, kCut, kSpare, kEveryTrack };
 enum class Earlier { kNone, kImage, kSymlinkToSource, kHardLinkOfSource, kFolder, kDangling };
 
 // This process's own folder, so that parallel workers never share a file.
@@ -124,29 +128,49 @@ int convertQuietly(const std::string& path, bool quiet) {
   return result;
 }
 
-}  // namespace
+// A source as made, and what its conversion must do.
+struct Made {
+  Bytes source;
+  const Text* reason = nullptr;  // nullptr for a complete image
+  bool copies = false;           // the head is taken: an image is begun
+  Bytes xdf;                     // with copies: the image of the whole source
+  std::size_t tracksBefore = 0;  // with copies that fail: the tracks before the failure
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Folder folder;
-  static const char* const kExtensions[] = {"dcp", "DCU", "dim", "d2f", "Dim", "dcu"};
-  FuzzedDataProvider input(data, size);
-  const std::string extension = input.PickValueInArray(kExtensions);
-  const ImageType type = ImageTypeOf(("x." + extension).c_str(), FrontEnd::kCommandLine);
-  const bool isDcp = type == ImageTypeOf("x.dcp", FrontEnd::kCommandLine) ||
-                     type == ImageTypeOf("x.dcu", FrontEnd::kCommandLine);
-  const bool isDim = type == ImageTypeOf("x.dim", FrontEnd::kCommandLine);
-  const bool isD2f = type == ImageTypeOf("x.d2f", FrontEnd::kCommandLine);
+enum class Ending { kWhole, kCut, kSpare, kEveryTrack };
+
+void endAs(Bytes& source, Ending ending, std::size_t amount, unsigned char seed) {
+  if (ending == Ending::kCut) source.resize(source.size() - std::min(amount, source.size()));
+  if (ending == Ending::kSpare) source.insert(source.end(), amount, seed);
+}
+
+// The disk that the containers hold: track t is the t-th block of the seed's pattern.
+Bytes rawDisk(const Tracks& tracks) {
+  Bytes disk(kXdfSize);
+  for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
+    tracks.fill(disk.data() + t * kTrackSize, t);
+  }
+  return disk;
+}
+
+void putLittleEndian(Bytes& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::uint32_t littleEndianAt(const Bytes& bytes, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;) value = value << 8 | bytes[at + i];
+  return value;
+}
+
+// DCP/DCU, DIM and D2F: a header of flags, then the stored tracks back to back.
+Made makeFlagged(FuzzedDataProvider& input, bool isDcp, bool isDim, Ending ending,
+                 std::size_t amount, const Tracks& tracks, unsigned char seed) {
   const std::size_t headerSize = isDcp ? kDcpHeader : (isDim ? kDimHeader : kD2fHeader);
-  const auto ending =
-      input.PickValueInArray({Ending::kWhole, Ending::kCut, Ending::kSpare, Ending::kEveryTrack});
-  const auto earlier =
-      input.PickValueInArray({Earlier::kNone, Earlier::kImage, Earlier::kSymlinkToSource,
-                              Earlier::kHardLinkOfSource, Earlier::kFolder, Earlier::kDangling});
   const bool mediaAsMade = input.ConsumeBool();
   const bool signatureAsMade = input.ConsumeBool();
   const auto media = input.ConsumeIntegral<unsigned char>();
-  const auto seed = input.ConsumeIntegral<unsigned char>();
-  const auto amount = input.ConsumeIntegralInRange<std::size_t>(0, 2 * kTrackSize);
 
   // The header: its media type and signature as the kind wants them unless told
   // otherwise, a flag byte per track from the input's bits, the rest the input's bytes.
@@ -165,17 +189,253 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (isDim && signatureAsMade) std::memcpy(header.data() + 171, "DIFC", 4);
 
   // The file: the header, its stored tracks, and its ending.
-  static Bytes source;
+  Made made;
+  Bytes& source = made.source;
   source.assign(header.begin(), header.end());
   std::size_t storedCount = stored.size();
   if (isDcp && ending == Ending::kEveryTrack) storedCount = kTrackCount;
   source.resize(headerSize + storedCount * kTrackSize);
-  const Tracks tracks(seed);
   for (std::size_t k = 0; k < storedCount; ++k) {
     tracks.fill(source.data() + headerSize + k * kTrackSize, k);
   }
-  if (ending == Ending::kCut) source.resize(source.size() - std::min(amount, source.size()));
-  if (ending == Ending::kSpare) source.insert(source.end(), amount, seed);
+  endAs(source, ending, amount, seed);
+
+  // What the conversion must do, worked out from the file as made.
+  if (!isDcp && !isDim) {
+    made.reason = &texts::kReadError;
+    return made;
+  }
+  if (source.size() < headerSize) {
+    made.reason = &texts::kReadError;
+  } else if (isDim && std::memcmp(source.data() + 171, "DIFC", 4) != 0) {
+    made.reason = &texts::kNotDim;
+  } else if (source[0] != (isDcp ? 1 : 0)) {
+    made.reason = &texts::kUnsupported;
+  }
+  if (made.reason != nullptr) return made;
+  made.copies = true;
+  if (isDcp && source.size() == kDcpHeader + kXdfSize) {
+    stored.clear();
+    for (int t = 0; t < kTrackCount; ++t) stored.push_back(t);
+  }
+  made.xdf.assign(kXdfSize, 0);
+  for (std::size_t k = 0; k < stored.size(); ++k) {
+    tracks.fill(made.xdf.data() + static_cast<std::size_t>(stored[k]) * kTrackSize, k);
+  }
+  const std::size_t available = (source.size() - headerSize) / kTrackSize;
+  if (available < stored.size()) {
+    made.reason = &texts::kReadError;
+    made.tracksBefore = static_cast<std::size_t>(stored[available]);
+  }
+  return made;
+}
+
+// HDM: the raw disk, taken only at its own size.
+Made makeHdm(Ending ending, std::size_t amount, const Tracks& tracks, unsigned char seed) {
+  Made made;
+  made.source = rawDisk(tracks);
+  endAs(made.source, ending, amount, seed);
+  if (made.source.size() != kXdfSize) {
+    made.reason = &texts::kUnsupported;
+    return made;
+  }
+  made.copies = true;
+  made.xdf = made.source;
+  return made;
+}
+
+// FDI: eight fields, each as a 2HD disk has it or the input's, a header size of 32 or
+// 4,096 or the input's, then the raw disk.
+Made makeFdi(FuzzedDataProvider& input, Ending ending, std::size_t amount, const Tracks& tracks,
+             unsigned char seed) {
+  const std::uint32_t sizes[] = {32, 4096, input.ConsumeIntegralInRange<std::uint32_t>(0, 8192)};
+  const std::uint32_t headerSize = sizes[input.ConsumeIntegralInRange<int>(0, 2)];
+  std::uint32_t fields[8] = {0, 0x90, headerSize, kXdfSize, 1024, 8, 2, 77};
+  for (std::uint32_t& field : fields) {
+    if (!input.ConsumeBool()) field = input.ConsumeIntegralInRange<std::uint32_t>(0, 1100);
+  }
+  const Bytes rest = input.ConsumeRemainingBytes<unsigned char>();
+  Made made;
+  Bytes& source = made.source;
+  source.assign(std::max<std::size_t>(headerSize, kFdiFields), 0);
+  for (std::size_t i = kFdiFields; i < source.size() && i - kFdiFields < rest.size(); ++i) {
+    source[i] = rest[i - kFdiFields];
+  }
+  for (std::size_t i = 0; i < 8; ++i) putLittleEndian(source, 4 * i, fields[i], 4);
+  source.resize(fields[2] >= kFdiFields ? fields[2] : source.size());
+  const Bytes disk = rawDisk(tracks);
+  source.insert(source.end(), disk.begin(), disk.end());
+  endAs(source, ending, amount, seed);
+
+  if (source.size() < kFdiFields) {
+    made.reason = &texts::kReadError;
+    return made;
+  }
+  const std::uint32_t dataAt = littleEndianAt(source, 8, 4);
+  if (littleEndianAt(source, 16, 4) != 1024 || littleEndianAt(source, 20, 4) != 8 ||
+      littleEndianAt(source, 24, 4) != 2 || littleEndianAt(source, 28, 4) != 77 ||
+      dataAt < kFdiFields) {
+    made.reason = &texts::kUnsupported;
+    return made;
+  }
+  made.copies = true;
+  made.xdf = disk;
+  const std::size_t available = source.size() > dataAt ? (source.size() - dataAt) / kTrackSize : 0;
+  if (available < static_cast<std::size_t>(kTrackCount)) {
+    made.reason = &texts::kReadError;
+    made.tracksBefore = available;
+  }
+  return made;
+}
+
+enum class D88Flaw { kNone, kMissing, kDoubled, kSizeCode, kDataSize, kCount, kNumber, kPastDisk };
+
+// D88: the raw disk's tracks, each one's sectors in an order of the input's, tracks left
+// unformatted as the input's bits say, stored first to last or last to first, and one flaw
+// in one track's sectors (or a formatted track past the disk's 154).
+Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const Tracks& tracks,
+             unsigned char seed) {
+  const bool mediaAsMade = input.ConsumeBool();
+  const auto media = input.ConsumeIntegral<unsigned char>();
+  const bool lastFirst = input.ConsumeBool();
+  const auto rotation = input.ConsumeIntegralInRange<std::size_t>(0, 7);
+  const std::size_t stride = 2 * input.ConsumeIntegralInRange<std::size_t>(0, 3) + 1;
+  const bool flawless = input.ConsumeBool();
+  const auto flaw =
+      flawless ? D88Flaw::kNone
+               : input.PickValueInArray({D88Flaw::kMissing, D88Flaw::kDoubled, D88Flaw::kSizeCode,
+                                         D88Flaw::kDataSize, D88Flaw::kCount, D88Flaw::kNumber,
+                                         D88Flaw::kPastDisk});
+  const auto flawed = input.ConsumeIntegralInRange<std::size_t>(0, kTrackCount - 1);
+  const Bytes unformattedBits = input.ConsumeRemainingBytes<unsigned char>();
+
+  const Bytes disk = rawDisk(tracks);
+  constexpr std::size_t kTable = 164;
+  std::vector<std::vector<std::pair<unsigned, Bytes>>> sectors(kTable);  // R, data
+  Made made;
+  made.xdf.assign(kXdfSize, 0);
+  for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
+    const std::size_t byte = t / 8;
+    if (byte < unformattedBits.size() && ((unformattedBits[byte] >> (t % 8)) & 1) != 0 &&
+        t != flawed) {
+      continue;
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+      const std::size_t r = (rotation + i * stride) % 8 + 1;
+      const auto begin =
+          disk.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize + (r - 1) * kSector);
+      sectors[t].emplace_back(static_cast<unsigned>(r), Bytes(begin, begin + kSector));
+    }
+    std::copy_n(disk.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize), kTrackSize,
+                made.xdf.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize));
+  }
+  if (flaw == D88Flaw::kPastDisk) sectors[kTrackCount] = sectors[flawed];
+
+  Bytes& source = made.source;
+  source.assign(kD88Header, 0);
+  source[0x1B] = mediaAsMade ? 0x20 : media;
+  std::vector<std::size_t> order;
+  for (std::size_t t = 0; t < kTable; ++t) order.push_back(lastFirst ? kTable - 1 - t : t);
+  for (const std::size_t t : order) {
+    if (sectors[t].empty()) continue;
+    putLittleEndian(source, 0x20 + 4 * t, static_cast<std::uint32_t>(source.size()), 4);
+    for (std::size_t i = 0; i < sectors[t].size(); ++i) {
+      const bool isFlawed = t == flawed && i == sectors[t].size() / 2;
+      if (isFlawed && flaw == D88Flaw::kMissing) continue;
+      unsigned r = sectors[t][i].first;
+      if (isFlawed && flaw == D88Flaw::kDoubled) r = sectors[t][0].first;
+      if (isFlawed && flaw == D88Flaw::kNumber) r = seed % 2 == 0 ? 0 : 9 + seed % 200;
+      const std::size_t dataSize = isFlawed && flaw == D88Flaw::kDataSize ? 512 : kSector;
+      Bytes head(kD88SectorHeader, 0);
+      head[0] = static_cast<unsigned char>(t / 2);
+      head[1] = static_cast<unsigned char>(t % 2);
+      head[2] = static_cast<unsigned char>(r);
+      head[3] = isFlawed && flaw == D88Flaw::kSizeCode ? 2 : 3;
+      const std::size_t count = (t == flawed && flaw == D88Flaw::kMissing)
+                                    ? 7
+                                    : (isFlawed && flaw == D88Flaw::kCount ? 9 : 8);
+      putLittleEndian(head, 4, static_cast<std::uint32_t>(count), 2);
+      putLittleEndian(head, 14, static_cast<std::uint32_t>(dataSize), 2);
+      source.insert(source.end(), head.begin(), head.end());
+      source.insert(source.end(), sectors[t][i].second.begin(),
+                    sectors[t][i].second.begin() + static_cast<std::ptrdiff_t>(dataSize));
+    }
+  }
+  putLittleEndian(source, 0x1C, static_cast<std::uint32_t>(source.size()), 4);
+  endAs(source, ending, amount, seed);
+
+  // What the conversion must do, read back from the file as made: the header, then every
+  // track's sector headers as far as the file holds them, then the tracks in order.
+  if (source.size() < kD88Header) {
+    made.reason = &texts::kReadError;
+    return made;
+  }
+  made.reason = &texts::kUnsupported;
+  if (source[0x1B] != 0x20) return made;
+  for (std::size_t t = kTrackCount; t < kTable; ++t) {
+    if (littleEndianAt(source, 0x20 + 4 * t, 4) != 0) return made;
+  }
+  for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
+    const std::size_t at = littleEndianAt(source, 0x20 + 4 * t, 4);
+    unsigned seen = 0;
+    for (std::size_t i = 0; at != 0 && i < 8; ++i) {
+      const std::size_t headAt = at + i * (kD88SectorHeader + kSector);
+      if (headAt + kD88SectorHeader > source.size()) break;
+      const unsigned r = source[headAt + 2];
+      if (source[headAt + 3] != 3 || littleEndianAt(source, headAt + 4, 2) != 8 ||
+          littleEndianAt(source, headAt + 14, 2) != kSector || r < 1 || r > 8 ||
+          (seen & (1u << r)) != 0) {
+        return made;
+      }
+      seen |= 1u << r;
+    }
+  }
+  made.reason = nullptr;
+  made.copies = true;
+  for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
+    const std::size_t at = littleEndianAt(source, 0x20 + 4 * t, 4);
+    if (at != 0 && at + 8 * (kD88SectorHeader + kSector) > source.size()) {
+      made.reason = &texts::kReadError;
+      made.tracksBefore = t;
+      break;
+    }
+  }
+  return made;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const Folder folder;
+  static const char* const kExtensions[] = {"dcp", "DCU", "dim", "d2f", "Dim", "dcu", "hdm",
+                                            "HDM", "fdi", "Fdi", "d88", "D88", "d88", "fdi"};
+  FuzzedDataProvider input(data, size);
+  const std::string extension = input.PickValueInArray(kExtensions);
+  const auto is = [&](const char* name) {
+    return ImageTypeOf(("x." + extension).c_str(), FrontEnd::kCommandLine) ==
+           ImageTypeOf(name, FrontEnd::kCommandLine);
+  };
+  const auto ending =
+      input.PickValueInArray({Ending::kWhole, Ending::kCut, Ending::kSpare, Ending::kEveryTrack});
+  const auto earlier =
+      input.PickValueInArray({Earlier::kNone, Earlier::kImage, Earlier::kSymlinkToSource,
+                              Earlier::kHardLinkOfSource, Earlier::kFolder, Earlier::kDangling});
+  const auto seed = input.ConsumeIntegral<unsigned char>();
+  const auto amount = input.ConsumeIntegralInRange<std::size_t>(0, 2 * kTrackSize);
+  const Tracks tracks(seed);
+
+  static Made expected;
+  if (is("x.hdm")) {
+    expected = makeHdm(ending, amount, tracks, seed);
+  } else if (is("x.fdi")) {
+    expected = makeFdi(input, ending, amount, tracks, seed);
+  } else if (is("x.d88")) {
+    expected = makeD88(input, ending, amount, tracks, seed);
+  } else {
+    expected =
+        makeFlagged(input, is("x.dcp") || is("x.dcu"), is("x.dim"), ending, amount, tracks, seed);
+  }
+  const Bytes& source = expected.source;
 
   folder.empty();
   const std::string sourcePath = folder.path("image." + extension);
@@ -205,25 +465,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (made) return 0;
   const std::set<std::string> namesBefore = folder.names();
 
-  // What the conversion must do, worked out from the file as made.
-  const Text* reason = nullptr;
-  bool copies = false;
-  if (isD2f || source.size() < headerSize) {
-    reason = &texts::kReadError;
-  } else if (isDim && std::memcmp(source.data() + 171, "DIFC", 4) != 0) {
-    reason = &texts::kNotDim;
-  } else if (source[0] != (isDcp ? 1 : 0)) {
-    reason = &texts::kUnsupported;
-  } else {
-    copies = true;
-    if (isDcp && source.size() == kDcpHeader + kXdfSize) {
-      stored.clear();
-      for (int t = 0; t < kTrackCount; ++t) stored.push_back(t);
-    }
-  }
-  const std::size_t available = copies ? (source.size() - headerSize) / kTrackSize : 0;
-  const bool complete = copies && available >= stored.size();
-  if (copies && !complete) reason = &texts::kReadError;
+  const bool complete = expected.copies && expected.reason == nullptr;
   const bool refusedName = complete && earlier == Earlier::kFolder;
 
   const int result = convertQuietly(sourcePath, refusedName);
@@ -231,24 +473,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bytes found;
   require(readFile(sourcePath, found) == source, "the source was written");
   require(result == (complete && !refusedName ? 0 : 1), "wrong result");
-  require(failureReason == (refusedName ? nullptr : reason), "wrong reason");
+  require(failureReason == (refusedName ? nullptr : expected.reason), "wrong reason");
   std::set<std::string> namesAfter = namesBefore;
-  if (copies && !refusedName) namesAfter.insert("image.xdf");
+  if (expected.copies && !refusedName) namesAfter.insert("image.xdf");
   require(folder.names() == namesAfter, "files were left behind or lost");
-  static Bytes xdf;
   if (complete && !refusedName) {
-    xdf.assign(kXdfSize, 0);
-    for (std::size_t k = 0; k < stored.size(); ++k) {
-      tracks.fill(xdf.data() + static_cast<std::size_t>(stored[k]) * kTrackSize, k);
-    }
-    require(!fs::is_symlink(outputPath) && readFile(outputPath, found) == xdf, "wrong image");
-  } else if (copies && earlier == Earlier::kNone) {
+    require(!fs::is_symlink(outputPath) && readFile(outputPath, found) == expected.xdf,
+            "wrong image");
+  } else if (expected.copies && earlier == Earlier::kNone) {
     // The tracks before the one that could not be read.
-    xdf.assign(static_cast<std::size_t>(stored[available]) * kTrackSize, 0);
-    for (std::size_t k = 0; k < available; ++k) {
-      tracks.fill(xdf.data() + static_cast<std::size_t>(stored[k]) * kTrackSize, k);
-    }
-    require(readFile(outputPath, found) == xdf, "wrong tracks before the failure");
+    expected.xdf.resize(expected.tracksBefore * kTrackSize);
+    require(readFile(outputPath, found) == expected.xdf, "wrong tracks before the failure");
   } else if (earlier == Earlier::kImage) {
     require(readFile(outputPath, found) == earlierImage, "an earlier image was replaced");
   } else if (earlier == Earlier::kSymlinkToSource || earlier == Earlier::kDangling) {
