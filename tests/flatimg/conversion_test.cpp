@@ -167,7 +167,7 @@ TEST(Conversion, RefusedHeadersGiveTheirReasonAndTouchNoOutput) {
   }
 }
 
-TEST(Conversion, FailuresTheUserMustSeeAreShownAndLeaveFailureTextEmpty) {
+TEST(Conversion, FailuresTheUserMustSeeAreShownAndLeaveNoFailureReason) {
   TempFolder folder;
   const std::string missing = folder.path("missing.dim");
   const std::string blocked = folder.path("blocked.dcp");
