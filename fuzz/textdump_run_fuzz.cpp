@@ -4,30 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/program.h"
+#include "fuzz_folder.h"
 #include "io/sink.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string_view> splitParts(std::string_view input, size_t count) {
-  std::vector<std::string_view> parts;
-  while (parts.size() + 1 < count) {
-    size_t at = input.find("\n@@\n");
-    if (at == std::string_view::npos) break;
-    parts.push_back(input.substr(0, at));
-    input.remove_prefix(at + 4);
-  }
-  parts.push_back(input);
-  parts.resize(count);
-  return parts;
-}
 
 bool opensAPath(std::string_view line) {
   for (std::string_view word : {"OUT_TEXT", "LOAD_ROM", "LOAD_TABLE", "REWIND"}) {
@@ -49,25 +35,16 @@ std::string safeScript(std::string_view body) {
   return script;
 }
 
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / "textdump_fuzz";
-    fs::create_directories(d);
-    fs::current_path(d);
-    return d;
-  }();
-  auto parts = splitParts({reinterpret_cast<const char*>(data), size}, 4);
-  writeFile(dir / "script.txt", safeScript(parts[0]));
-  writeFile(dir / "table.tbl", parts[1]);
-  writeFile(dir / "image.bin", parts[2]);
-  writeFile(dir / "rewind.txt", parts[3]);
+  static const fs::path& dir = fuzz::ownFolder("textdump_run_fuzz");
+  std::string_view parts[4];
+  fuzz::splitParts({reinterpret_cast<const char*>(data), size}, parts, 4);
+  fuzz::writeFile(dir / "script.txt", safeScript(parts[0]));
+  fuzz::writeFile(dir / "table.tbl", parts[1]);
+  fuzz::writeFile(dir / "image.bin", parts[2]);
+  fuzz::writeFile(dir / "rewind.txt", parts[3]);
   MemorySink out, err;
   runTextdump({"DUMP_TEXT", "script.txt"}, Console{out, err, [] { return -1; }});
   return 0;

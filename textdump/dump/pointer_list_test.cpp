@@ -202,6 +202,7 @@ TEST(AddressFlags, MarksOnlyAddressesItCoversAndClears) {
     EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
   }
   flags.clear();
+  EXPECT_FALSE(flags.test(0, AddressFlags::kWritten));
   EXPECT_FALSE(flags.test(0x123456, AddressFlags::kWritten));
   EXPECT_FALSE(flags.test(0xFFFFFF, AddressFlags::kWritten));
 }
