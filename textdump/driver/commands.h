@@ -30,6 +30,7 @@ struct ScriptLine {
   int32_t value = 0;      // what the command's row gives its handler (a table's width)
   // A pointer line's operands when they were scanned already, else nullptr.
   const PointerOperands* scanned = nullptr;
+  bool wholeLine = true;  // false when the line went on past the piece read
 
   // The operands after the command word. Operands count only behind a command word at the
   // very start of the line: a line led by white space runs its command with every operand

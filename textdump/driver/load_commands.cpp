@@ -4,6 +4,7 @@
 #include "driver/script_lines.h"
 #include "dump/embedded.h"
 #include "dump/wrapping.h"
+#include "io/file_identity.h"
 #include "io/file_open.h"
 #include "io/reports.h"
 #include "io/text_reader.h"
@@ -78,7 +79,8 @@ void rewindCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   line.operands().word(path);
   auto reader = TextReader::open(path);
   if (reader == nullptr) return;
-  forEachLine(*reader, kRewindPiece, [&state](std::string_view text) {
+  state.io.outText.protectInput(reader->identity());
+  forEachLine(*reader, kRewindPiece, [&state](std::string_view text, bool) {
     insertRewindLine(state, text);
     return true;
   });
@@ -94,6 +96,7 @@ void loadRomCommand(RunState& state, ScriptState&, const ScriptLine& line) {
     return;
   }
   state.romFiles.push_back(file);
+  state.io.outText.protectInput(identityOf(file));
   state.rom.load(file, 0);
 }
 

@@ -1,9 +1,46 @@
 #include "driver/program.h"
 
 #include <memory>
+#include <new>
 
 #include "driver/script_reader.h"
 #include "io/reports.h"
+
+namespace {
+
+// What the run has written so far must reach its files: the lists, which hold most of
+// the memory a big script takes, go first, so that closing has room to work in.
+void closeAfterOutOfMemory(RunState* state) {
+  if (state == nullptr) return;
+  try {
+    state->dump.textList = PointerList();
+    state->dump.rewindList = PointerList();
+    state->closeFiles();
+  } catch (const std::bad_alloc&) {
+    // Nothing is left to try; the report below still goes out if it can.
+  }
+}
+
+int dumpText(const std::string& scriptPath, Console& console) {
+  std::unique_ptr<RunState> state;
+  try {
+    state = std::make_unique<RunState>(console);
+    resetRunState(*state);
+    runScript(*state, scriptPath);
+    state->closeFiles();
+    return state->io.exitStatus;
+  } catch (const std::bad_alloc&) {
+    closeAfterOutOfMemory(state.get());
+  }
+  try {
+    stopOnConsole(console, reportOutOfMemory);
+  } catch (const std::bad_alloc&) {
+    // The status alone tells it.
+  }
+  return -1;
+}
+
+}  // namespace
 
 int runTextdump(const std::vector<std::string>& args, Console console) {
   if (args.size() < 2) {
@@ -11,11 +48,10 @@ int runTextdump(const std::vector<std::string>& args, Console console) {
     return -1;
   }
   if (args[0] != "DUMP_TEXT") return 0;
-  auto state = std::make_unique<RunState>(console);
-  resetRunState(*state);
-  runScript(*state, args[1]);
-  state->closeFiles();
+  int status = dumpText(args[1], console);
   console.out.flush();
   console.err.flush();
-  return state->io.exitStatus;
+  // Reports that never reached the console cannot pass for a run without reports.
+  if (!console.out.good() || !console.err.good()) return -1;
+  return status;
 }

@@ -1,9 +1,15 @@
 #include "driver/run_state.h"
 
+#include <new>
+
 RunState::RunState(Console console) : console(console), io(console.out), rom(io) {}
 
 RunState::~RunState() {
-  closeFiles();
+  try {
+    closeFiles();
+  } catch (const std::bad_alloc&) {
+    // Out of memory while closing: a destructor must not throw.
+  }
 }
 
 void RunState::closeFiles() {

@@ -79,5 +79,6 @@ void outTextCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   std::string path;
   line.operands().word(path);
   state.io.closeOutText();
-  if (!state.io.outText.open(path)) fatalStop(state, reportNoText, path);
+  // A path that went on past the piece would open some other file, named by its start.
+  if (!line.wholeLine || !state.io.outText.open(path)) fatalStop(state, reportNoText, path);
 }

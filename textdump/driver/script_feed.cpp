@@ -48,8 +48,9 @@ void ScriptFeed::read() {
     return true;
   };
   bool going = true;
-  forEachLine(reader_, pieceSize_, [&](std::string_view text) {
+  forEachLine(reader_, pieceSize_, [&](std::string_view text, bool wholeLine) {
     FedLine line;
+    line.wholeLine = wholeLine;
     line.at = static_cast<uint32_t>(batch.bytes.size());
     line.size = static_cast<uint32_t>(text.size());
     prepare_(text, line);

@@ -24,8 +24,9 @@ struct FedLine {
   uint32_t size = 0;
   uint32_t wordAt = 0;
   uint32_t wordSize = 0;
-  int command = -1;      // set by the feed's prepare step; -1: no command
-  bool scanned = false;  // a pointer line whose operands follow
+  int command = -1;       // set by the feed's prepare step; -1: no command
+  bool wholeLine = true;  // false for a piece of a line too long for one, not its last
+  bool scanned = false;   // a pointer line whose operands follow
   int32_t first = 0;
   int32_t text = 0;
   uint32_t labelAt = 0;

@@ -65,11 +65,12 @@ int commandIndex(std::string_view word) {
   return -1;
 }
 
-void runLine(RunState& state, ScriptState& script, std::string_view text) {
+void runLine(RunState& state, ScriptState& script, std::string_view text, bool wholeLine) {
   std::string_view word = commandWord(text);
   int command = commandIndex(word);
   if (command < 0) return;
-  kCommands[command].handler(state, script, ScriptLine{text, word, kCommands[command].value});
+  kCommands[command].handler(state, script,
+                             ScriptLine{text, word, kCommands[command].value, nullptr, wholeLine});
 }
 
 // What the feed finds out about a line on its own thread.
@@ -102,7 +103,7 @@ void runFedLines(RunState& state, ScriptState& script, TextReader& reader) {
         const Command& command = kCommands[fed.command];
         command.handler(state, script,
                         ScriptLine{text, text.substr(fed.wordAt, fed.wordSize), command.value,
-                                   fed.scanned ? &operands : nullptr});
+                                   fed.scanned ? &operands : nullptr, fed.wholeLine});
       }
       if (state.stopped) return;
     }
@@ -128,14 +129,15 @@ void runScript(RunState& state, const std::string& path) {
     fatalStop(state, reportNoScript, path);
     return;
   }
+  state.io.outText.protectInput(reader->identity());
   size_t size = reader->fileSize();
   state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved));
   ScriptState script;
   if (size >= kFeedFrom) {
     runFedLines(state, script, *reader);
   } else {
-    forEachLine(*reader, kScriptPiece, [&](std::string_view text) {
-      runLine(state, script, text);
+    forEachLine(*reader, kScriptPiece, [&](std::string_view text, bool wholeLine) {
+      runLine(state, script, text, wholeLine);
       return !state.stopped;
     });
   }

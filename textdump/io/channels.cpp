@@ -1,20 +1,37 @@
 #include "io/channels.h"
 
+#include <algorithm>
+#include <new>
+
 #include "io/reports.h"
 
 OutputText::~OutputText() {
-  close();
+  try {
+    close();
+  } catch (const std::bad_alloc&) {
+    // Out of memory while closing: a destructor must not throw.
+  }
 }
 
 bool OutputText::open(const std::string& path) {
   close();
   path_ = path;
+  std::optional<FileIdentity> existing = identityOfPath(path);
+  for (const FileIdentity& input : inputs_) {
+    if (existing == input) return false;
+  }
   auto file = std::make_unique<CrlfFileSink>(path);
   if (!file->isOpen()) return false;
   file_ = std::move(file);
   target_ = file_.get();
   resetGood();
   return true;
+}
+
+void OutputText::protectInput(std::optional<FileIdentity> input) {
+  if (input.has_value() && std::find(inputs_.begin(), inputs_.end(), *input) == inputs_.end()) {
+    inputs_.push_back(*input);
+  }
 }
 
 void OutputText::openTarget(Sink& target, const std::string& name) {
@@ -43,7 +60,7 @@ bool OutputText::emit(std::string_view bytes) {
 
 void Channels::closeOutText() {
   if (!outText.isOpen()) return;
-  std::string path = outText.path();
+  const std::string& path = outText.path();  // close() keeps it
   if (!outText.close()) {
     reportCannotWriteText(console, path);
     console.flush();

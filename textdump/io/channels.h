@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "io/file_identity.h"
 #include "io/sink.h"
 
 // The output text named by OUT_TEXT, written with CR LF line ends. While no file is
@@ -14,8 +17,11 @@
 class OutputText final : public Sink {
  public:
   ~OutputText() override;
-  // Closes the current file, then creates or empties path. False when it cannot be opened.
+  // Closes the current file, then creates or empties path. False when it cannot be opened,
+  // or when path is one of the files the run reads (emptying it would destroy it).
   bool open(const std::string& path);
+  // A file that the run has read from: no later open() may take it as the output text.
+  void protectInput(std::optional<FileIdentity> input);
   // Closes the current file and sends what follows to target, which the caller keeps
   // alive (tests capture the text this way, before the CR LF translation of a file).
   void openTarget(Sink& target, const std::string& name);
@@ -31,6 +37,7 @@ class OutputText final : public Sink {
   std::unique_ptr<CrlfFileSink> file_;
   Sink* target_ = nullptr;
   std::string path_;
+  std::vector<FileIdentity> inputs_;
 };
 
 struct Channels {

@@ -37,6 +37,10 @@ void reportNoProgramArgs(Sink& err) {
   writeFatal(err, "ERROR - no program args", "");
 }
 
+void reportOutOfMemory(Sink& err) {
+  writeFatal(err, "ERROR - out of memory", "");
+}
+
 void reportNoScript(Sink& err, std::string_view path) {
   writeFatal(err, "ERROR - no FILE ", path);
 }

@@ -12,10 +12,13 @@
 
 // Standard error: the stops that end a run.
 void reportNoProgramArgs(Sink& err);
+// Memory ran out: the run ends, with what it has written kept in its files.
+void reportOutOfMemory(Sink& err);
 void reportNoScript(Sink& err, std::string_view path);
 void reportNoRom(Sink& err, std::string_view path);
-// An output text that cannot be created (path), or a command that writes before one is
-// open (empty path).
+// An output text that cannot be created, that is a file the run has read, or whose line
+// is longer than its piece (path: as read), or a command that writes before one is open
+// (empty path).
 void reportNoText(Sink& err, std::string_view path);
 
 // Standard output: files.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "io/file_open.h"
 
@@ -82,16 +83,23 @@ CrlfFileSink::CrlfFileSink(const std::string& path)
     : file_(openFile(path, FileMode::WriteBinary)) {}
 
 CrlfFileSink::~CrlfFileSink() {
-  close();
+  try {
+    close();
+  } catch (const std::bad_alloc&) {
+    // Out of memory while closing: a destructor must not throw.
+  }
 }
 
 bool CrlfFileSink::close() {
   if (file_ == nullptr) return good();
   flush();
   bool written = writer_.finish();
-  bool ok = std::fclose(file_) == 0;
+  // The Windows run-time's fclose returns 0 even when its last flush failed (a full
+  // disk), so the flush is made and checked on its own first.
+  bool flushed = std::fflush(file_) == 0;
+  bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  return ok && written && good();
+  return written && flushed && closed && good();
 }
 
 bool CrlfFileSink::emit(std::string_view bytes) {

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "io/file_identity.h"
 
 class TextReader {
  public:
@@ -34,6 +37,8 @@ class TextReader {
   size_t fileSize();
   // The end-of-file condition: set once a read has met the end of the file.
   bool atEnd() const { return atEnd_; }
+  // The file being read, as the file system knows it.
+  std::optional<FileIdentity> identity() const { return identityOf(file_); }
 
  private:
   int rawGet();

@@ -73,6 +73,7 @@ void loadTable(CharTable& table, const std::string& path, Channels& io) {
     io.fail();
     return;
   }
+  io.outText.protectInput(reader->identity());
   table.clear();
   skipByteOrderMark(*reader);
   std::string line;

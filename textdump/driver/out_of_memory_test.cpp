@@ -1,0 +1,113 @@
+// A run that runs out of memory says so, keeps what it has written and exits with -1.
+// Memory runs out here on demand: once armed, every allocation whose size lies in a
+// window fails (the big arrays of start-up), or the n-th allocation of 64 KiB or more
+// (one made while the script goes on).
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "testing/script_rig.h"
+
+namespace {
+
+size_t failFrom = 0;  // a window [failFrom, failBelow); empty while failFrom >= failBelow
+size_t failBelow = 0;
+constexpr size_t kLarge = 1 << 16;
+size_t largeCount = 0;   // allocations of kLarge bytes or more so far
+size_t failLargeAt = 0;  // the one of them that fails; 0: none
+
+void* allocate(size_t size) {
+  if (size >= failFrom && size < failBelow) throw std::bad_alloc();
+  if (size >= kLarge && ++largeCount == failLargeAt) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+
+// Disarms the window when the test ends, whatever way it ends.
+struct FailingAllocations {
+  FailingAllocations(size_t from, size_t below) {
+    failFrom = from;
+    failBelow = below;
+  }
+  ~FailingAllocations() { failFrom = failBelow = failLargeAt = 0; }
+};
+
+}  // namespace
+
+void* operator new(size_t size) {
+  return allocate(size);
+}
+void* operator new[](size_t size) {
+  return allocate(size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, size_t) noexcept {
+  std::free(block);
+}
+
+namespace {
+
+using OutOfMemoryTest = ScriptTest;
+
+TEST_F(OutOfMemoryTest, AtStartUp) {
+  write("script.txt", "OUT_TEXT out.txt\nPRINT never\n");
+  Outcome outcome;
+  {
+    FailingAllocations big(1 << 20, SIZE_MAX);  // the image window and the table
+    outcome = runArgs({"DUMP_TEXT", "script.txt"});
+  }
+  EXPECT_EQ(outcome.status, -1);
+  EXPECT_EQ(outcome.err, "ERROR - out of memory\n");
+  EXPECT_EQ(outcome.charsRead, 1);
+  EXPECT_FALSE(std::filesystem::exists("out.txt"));
+}
+
+// The script goes on after a dump has finished and runs out of memory: the listing of
+// that dump must reach its file all the same. Runs of the script up to the dump and of the
+// whole script count the large allocations each makes; one halfway between the two
+// counts, while the pointer lines after the dump store their labels, fails.
+TEST_F(OutOfMemoryTest, InTheMiddleOfABigScriptKeepsTheFinishedListing) {
+  write("game.bin", std::string("AB\0", 3));
+  write("table.tbl", "41=A\n42=B\n00=[END]\n");
+  std::string upToTheDump =
+      "OUT_TEXT out.txt\nLOAD_ROM game.bin\nLOAD_TABLE table.tbl\nRAW 10 0 a\nDUMP x\n";
+  std::string script = upToTheDump;
+  for (int line = 0; line < 20000; ++line) {
+    script += "RAW 10 0 label_" + std::to_string(line) + std::string(30, 'x') + "\n";
+  }
+  script += "DUMP never\n";
+  write("before.txt", upToTheDump);
+  write("script.txt", script);
+  largeCount = 0;
+  ASSERT_EQ(runArgs({"DUMP_TEXT", "before.txt"}).status, 0);
+  size_t upToTheDumpCount = largeCount;
+  largeCount = 0;
+  ASSERT_EQ(runArgs({"DUMP_TEXT", "script.txt"}).status, 0);
+  size_t wholeCount = largeCount;
+  ASSERT_GT(wholeCount, upToTheDumpCount + 4) << "the lines after the dump allocate";
+  Outcome outcome;
+  {
+    FailingAllocations halfway(0, 0);
+    failLargeAt = (upToTheDumpCount + wholeCount) / 2;
+    largeCount = 0;
+    outcome = runArgs({"DUMP_TEXT", "script.txt"});
+  }
+  EXPECT_EQ(outcome.status, -1);
+  EXPECT_EQ(outcome.err, "ERROR - out of memory\n");
+  EXPECT_EQ(outcome.charsRead, 1);
+  EXPECT_EQ(outcome.out, "\n// END FILE x\n" + std::string(47, '/') + "\n\n");
+  std::string listing = read("out.txt");
+  EXPECT_NE(listing.find("AB[END]"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("// END FILE x"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("never"), std::string::npos) << listing;
+}
+
+}  // namespace
