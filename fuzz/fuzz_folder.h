@@ -24,23 +24,26 @@ inline std::filesystem::path folderRoot() {
   return std::filesystem::temp_directory_path();
 }
 
-// A fresh folder, made the working directory and removed when the process ends normally.
-// The folder's name starts with prefix.
-inline const std::filesystem::path& ownFolder(const char* prefix) {
-  static const std::filesystem::path folder = [prefix] {
+// A fresh folder, removed when the process ends normally; its name starts with prefix.
+// With asWorkingDirectory it becomes the working directory, for targets whose input names
+// files by relative paths: give such a target its corpus by absolute paths.
+inline const std::filesystem::path& ownFolder(const char* prefix, bool asWorkingDirectory = false) {
+  static const std::filesystem::path folder = [prefix, asWorkingDirectory] {
     std::string pattern = (folderRoot() / prefix).string() + "_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
-    std::filesystem::current_path(pattern);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-      std::filesystem::remove_all(ownFolder(""), ignored);
-    });
+    if (asWorkingDirectory) std::filesystem::current_path(pattern);
     return std::filesystem::path(pattern);
   }();
+  // Registered once the folder is made, so that it runs before the folder's destructor.
+  static const int removal = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    std::filesystem::remove_all(folder, ignored);
+  });
+  (void)removal;
   return folder;
 }
 

@@ -38,7 +38,7 @@ std::string safeScript(std::string_view body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path& dir = fuzz::ownFolder("textdump_run_fuzz");
+  static const fs::path& dir = fuzz::ownFolder("textdump_run_fuzz", true);
   std::string_view parts[4];
   fuzz::splitParts({reinterpret_cast<const char*>(data), size}, parts, 4);
   fuzz::writeFile(dir / "script.txt", safeScript(parts[0]));

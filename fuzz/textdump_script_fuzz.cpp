@@ -81,7 +81,7 @@ void removeMadeFiles(const fs::path& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path& folder = fuzz::ownFolder("textdump_script_fuzz");
+  static const fs::path& folder = fuzz::ownFolder("textdump_script_fuzz", true);
   static DiscardSink out, err;
   static auto state = std::make_unique<RunState>(Console{out, err, [] { return -1; }});
   std::string_view parts[4];
