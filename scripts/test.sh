@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything from nothing and runs every test: the native build with its unit and
 # end-to-end tests, the Windows programs cross-built with mingw-w64 and run under Wine,
-# and the native tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# the native tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# every fuzz target for a short time.
 # First come the house habits: the tracked sources follow .clang-format, and after the
 # native build its sources pass .clang-tidy (each skipped with a plain message when the
 # tool is missing).
 # Without the cross tools (or the ja_JP.UTF-8 locale that gives Wine code page 932) the
 # Windows part is skipped with a plain message; REQUIRE_WINDOWS_TESTS=1 makes that a failure.
+# Without clang and libFuzzer the fuzz stage is skipped so; REQUIRE_FUZZ_TESTS=1 likewise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -71,3 +73,19 @@ fi
 cmake --preset sanitize -DWARNINGS_AS_ERRORS=ON
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+# The fuzz stage: every target of fuzz/ over its seeds and on for a short time.
+fuzz_tools_present() {
+  command -v clang++ >/dev/null || return 1
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2>/dev/null
+}
+if fuzz_tools_present; then
+  ./scripts/fuzz.sh "${FUZZ_SECONDS:-25}"
+else
+  echo "SKIPPED: fuzz targets (need clang and libFuzzer: apt-get install clang libclang-rt-dev)"
+  if [ "${REQUIRE_FUZZ_TESTS:-0}" = 1 ]; then
+    echo "error: the fuzz targets are required here" >&2
+    exit 1
+  fi
+fi
