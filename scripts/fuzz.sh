@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs every target of fuzz/ for the same fixed time,
 # all at once, each starting from its seeds in fuzz/corpus/NAME (NAME is the target without
-# _fuzz). Fails when a target reports a crash, a sanitizer finding, a leak, an input that
+# _fuzz), or else those of its room, fuzz/corpus/ROOM (ROOM is NAME up to its first "_").
+# Fails when a target reports a crash, a sanitizer finding, a leak, an input that
 # takes over 10 s or more than 2 GiB, or does not end in time.
 #   scripts/fuzz.sh [seconds [target...]]     (default: 25 seconds, every target)
 # The inputs a run adds are kept in build/fuzz/corpus/NAME for the next run; a finding is
@@ -27,7 +28,7 @@ pids=()
 for target in "${targets[@]}"; do
   name=${target%_fuzz}
   seeds=fuzz/corpus/$name
-  [ -d "$seeds" ] || seeds=fuzz/corpus/${name%%_*}  # a target may share its room's seeds
+  [ -d "$seeds" ] || seeds=fuzz/corpus/${name%%_*}
   corpus=$build/corpus/$name
   findings=$build/findings/$name
   mkdir -p "$corpus" "$findings"
