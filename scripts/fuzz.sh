@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs every target of fuzz/ for the same fixed time,
 # all at once, each starting from its seeds in fuzz/corpus/NAME (NAME is the target without
-# _fuzz), or else those of its room, fuzz/corpus/ROOM (ROOM is NAME up to its first "_").
+# _fuzz), or else those of its program, fuzz/corpus/PROGRAM (NAME up to its first "_").
 # Fails when a target reports a crash, a sanitizer finding, a leak, an input that
 # takes over 10 s or more than 2 GiB, or does not end in time.
 #   scripts/fuzz.sh [seconds [target...]]     (default: 25 seconds, every target)
