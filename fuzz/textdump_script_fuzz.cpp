@@ -55,6 +55,7 @@ std::string safeScript(std::string_view body) {
 
 void putBackToStart(RunState& state) {
   state.closeFiles();
+  state.io.outText.forgetInputs();  // the files of earlier inputs are gone, their numbers reused
   state.io.exitStatus = 0;
   state.stopped = false;
   state.table.clear();

@@ -22,6 +22,9 @@ class OutputText final : public Sink {
   bool open(const std::string& path);
   // A file that the run has read from: no later open() may take it as the output text.
   void protectInput(std::optional<FileIdentity> input);
+  // Back to no protected inputs, for a new run on the same state (the fuzz targets make
+  // millions of runs on one).
+  void forgetInputs() { inputs_.clear(); }
   // Closes the current file and sends what follows to target, which the caller keeps
   // alive (tests capture the text this way, before the CR LF translation of a file).
   void openTarget(Sink& target, const std::string& name);
