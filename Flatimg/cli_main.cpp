@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "flatimg.h"
+#include "project_version.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ namespace {
 // clash with the dialog's Flatimg.exe where letter case does not count.
 constexpr std::string_view kName = FLATIMG_CLI_NAME;
 constexpr std::string_view kUsageArguments = " [--help] [--version] [--] FILE...\n";
-constexpr std::string_view kVersion = "Flatimg v1.02\n";
 
 void write(std::FILE* stream, std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
@@ -30,9 +30,12 @@ void writeUsage(std::FILE* stream) {
 
 void writeHelp() {
   writeUsage(stdout);
-  write(stdout, "Converts PC-98 2HD floppy images (" + convertedExtensions(FrontEnd::kCommandLine) +
-                    ") into raw .xdf images beside them.\n"
-                    "Writes one line for each file; exits with 1 when a conversion failed.\n");
+  write(stdout,
+        "Converts PC-98 2HD floppy images (" + convertedExtensions(FrontEnd::kCommandLine) +
+            ") into raw .xdf images beside them.\n"
+            "Writes one line for each file; exits with 1 when a conversion failed.\n"
+            "The users' guide is share/doc/pc98-text-tools/users-guide.md in the folder the\n"
+            "package was unpacked or installed into; the manual page is flatimg(1).\n");
 }
 
 class StdoutLog final : public LogSink {
@@ -88,7 +91,10 @@ int main(int argc, char** argv) {
       writeHelp();
       return 0;
     } else if (std::strcmp(argument, "--version") == 0) {
-      write(stdout, kVersion);
+      write(stdout, kName);
+      write(stdout, " ");
+      write(stdout, kProjectVersion);
+      write(stdout, "\n");
       return 0;
     } else {
       return usageError("unknown option: ", argument);

@@ -15,6 +15,7 @@
 
 #include "code_page.h"
 #include "image_files.h"
+#include "project_version.h"
 #include "temp_folder.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST(CommandLine, OptionsAndUsage) {
       {"", 2, "", kName + ": no file given\n" + usage},
       {"--", 2, "", kName + ": no file given\n" + usage},
       {"-q x.dim", 2, "", kName + ": unknown option: -q\n" + usage},
-      {"--version", 0, "Flatimg v1.02\n", ""},
+      {"--version", 0, kName + " " + kProjectVersion + "\n", ""},
       {"-- -x.dim", 0, "-x.dim: Working...OK!\nComplete.\n---------------------\n", ""},
       {"-- --help", 0, "--help: イメージファイルではありません\nComplete.\n---------------------\n",
        ""},

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "driver/script_reader.h"
+#include "driver/standard_options.h"
 #include "io/reports.h"
 
 namespace {
@@ -43,6 +44,7 @@ int dumpText(const std::string& scriptPath, Console& console) {
 }  // namespace
 
 int runTextdump(const std::vector<std::string>& args, Console console) {
+  if (answerStandardOption(args, console)) return 0;
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;

@@ -1,4 +1,5 @@
-// The program: `textdump DUMP_TEXT script`, run on a console that the caller hands in.
+// The program: `textdump DUMP_TEXT script`, or `textdump --help` / `--version`, run on a
+// console that the caller hands in.
 #pragma once
 
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "driver/standard_options.h"
+#include "project_version.h"
 #include "testing/script_rig.h"
 
 namespace {
@@ -34,6 +36,42 @@ TEST_F(ProgramTest, ArgumentCheck) {
   Outcome extra = runArgs({"DUMP_TEXT", "script.txt", "more", "args"});
   EXPECT_EQ(extra.status, 0);
   EXPECT_TRUE(std::filesystem::exists("out.txt"));
+}
+
+TEST_F(ProgramTest, HelpAndVersionOnlyAsTheExactFirstArgument) {
+  const std::string version = std::string("textdump ") + kProjectVersion + "\n";
+  const std::string usage(kUsageText);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string stdoutText;
+    std::string stderrText;
+  } cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"--version"}, 0, version, ""},
+      {{"--help", "script.txt"}, 0, usage, ""},
+      {{"--version", "DUMP_TEXT", "script.txt"}, 0, version, ""},
+      {{"--HELP"}, -1, "", "ERROR - no program args\n"},
+      {{"-h"}, -1, "", "ERROR - no program args\n"},
+      {{"--help=all"}, -1, "", "ERROR - no program args\n"},
+      {{" --version"}, -1, "", "ERROR - no program args\n"},
+      {{"--version", "x"}, 0, version, ""},
+      {{"--versio", "script.txt"}, 0, "", ""},  // silent, as any first word but DUMP_TEXT
+      {{"DUMP_TEXT", "--help"}, -1, "", "ERROR - no FILE --help\n"},
+  };
+  write("script.txt", "OUT_TEXT out.txt\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+    Outcome outcome = runArgs(c.args);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.stdoutText);
+    EXPECT_EQ(outcome.err, c.stderrText);
+    EXPECT_EQ(outcome.charsRead, c.stderrText.empty() ? 0 : 1) << "only the stops wait for a key";
+  }
+  EXPECT_FALSE(std::filesystem::exists("out.txt")) << "an option never runs the script";
+  EXPECT_TRUE(usage.starts_with("usage: textdump DUMP_TEXT SCRIPT\n"));
+  EXPECT_NE(usage.find("users-guide.md"), std::string::npos);
+  EXPECT_NE(std::string_view(kProjectVersion), "");
 }
 
 TEST_F(ProgramTest, FatalStopsEndTheRunAndKeepWhatWasWritten) {
