@@ -2,7 +2,8 @@
 # Builds everything from nothing and runs every test: the native build with its unit and
 # end-to-end tests, the Windows programs cross-built with mingw-w64 and run under Wine,
 # the native tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# every fuzz target for a short time.
+# every fuzz target for a short time, and the release packages, made from a clean tree and
+# run on their own example.
 # First come the house habits: the tracked sources follow .clang-format, and after the
 # native build its sources pass .clang-tidy (each skipped with a plain message when the
 # tool is missing).
@@ -38,7 +39,9 @@ windows_tools_present() {
 }
 
 windows_args=()
+package_platforms=linux
 if windows_tools_present; then
+  package_platforms="linux windows"
   cmake --preset windows -DWARNINGS_AS_ERRORS=ON
   cmake --build --preset windows -j "$jobs"
   windows_args=(-DWINDOWS_BUILD_DIR="$root/build/windows")
@@ -89,3 +92,6 @@ else
     exit 1
   fi
 fi
+
+# The packages as users get them: made from a clean tree, unpacked, run on their example.
+PACKAGE_PLATFORMS="$package_platforms" ./scripts/package_test.sh
