@@ -69,12 +69,14 @@ check_example() {
   echo "package test: $* on the example gives the expected listing"
 }
 
+# On the UTF-8 terminal device, as man shows them: flatimg's log lines are Japanese.
 check_man_page() {
   local page=$1 warnings
-  warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page"
+  warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1) || fail "groff failed on $page"
   [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
   if command -v man >/dev/null; then
-    warnings=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null) || fail "man -l failed on $page"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>&1 >/dev/null) ||
+      fail "man -l failed on $page"
     [ -z "$warnings" ] || fail "man -l warns on $page: $warnings"
   fi
 }
