@@ -98,7 +98,9 @@ for platform in $platforms; do
         "${example_files[@]/#/$doc/}"
       check_example "$top/$doc/example" "$top/bin/textdump"
       for page in "$top"/share/man/man1/*.1; do check_man_page "$page"; done
-      "$top/bin/flatimg" --version | grep -qx "flatimg $(version_of)" || fail "flatimg --version"
+      for program in textdump flatimg; do
+        "$top/bin/$program" --version | grep -qx "$program $(version_of)" || fail "$program --version"
+      done
       echo "package test: the Linux package's manual pages render without a warning"
       ;;
     windows)
