@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "driver/standard_options.h"
+#include "io/reports.h"
 #include "project_version.h"
 #include "testing/script_rig.h"
 
@@ -40,7 +40,9 @@ TEST_F(ProgramTest, ArgumentCheck) {
 
 TEST_F(ProgramTest, HelpAndVersionOnlyAsTheExactFirstArgument) {
   const std::string version = std::string("textdump ") + kProjectVersion + "\n";
-  const std::string usage(kUsageText);
+  MemorySink usageText;
+  reportUsage(usageText);
+  const std::string usage = usageText.text();
   struct Case {
     std::vector<std::string> args;
     int status;

@@ -1,5 +1,7 @@
 #include "io/reports.h"
 
+#include "project_version.h"
+
 namespace {
 
 uint32_t bits(int32_t value) {
@@ -135,4 +137,26 @@ void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high) {
   console.hex(bits(low), 6);
   console.put('-');
   console.hex(bits(high), 6);
+}
+
+void reportUsage(Sink& out) {
+  out.put(
+      "usage: textdump DUMP_TEXT SCRIPT\n"
+      "       textdump --help | --version\n"
+      "\n"
+      "Runs the dump script SCRIPT. The script names an image (read as raw bytes), a\n"
+      "character table and an output text, and lists the pointers of the image; every text\n"
+      "they point to is decoded through the table and written into the output text, a\n"
+      "listing that is also an insertion script (CR LF line ends). Reports go to standard\n"
+      "output and make the exit status -1. A missing script, image or output text stops\n"
+      "the run with a line on standard error, after a key press.\n"
+      "\n"
+      "The users' guide is share/doc/pc98-text-tools/users-guide.md in the folder the\n"
+      "package was unpacked or installed into; the manual page is textdump(1).\n");
+}
+
+void reportVersion(Sink& out) {
+  out.put("textdump ");
+  out.put(kProjectVersion);
+  out.put('\n');
 }

@@ -51,3 +51,7 @@ void reportBadTextCount(Sink& console, int32_t pending);
 void reportEndOfFile(Sink& console, std::string_view name);
 // Standard output: the range of the texts read in one 64 KiB bank.
 void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high);
+
+// Standard output: the answers to `textdump --help` and `textdump --version`.
+void reportUsage(Sink& out);
+void reportVersion(Sink& out);
