@@ -106,7 +106,7 @@ for platform in $platforms; do
     windows)
       top="$tmp/windows/$name-Windows-x86_64"
       unpack "$tmp/packages/$name-Windows-x86_64.zip" "$tmp/windows"
-      expect_files "$top" bin/textdump.exe bin/Flatimg.exe "$doc/users-guide.md" "$doc/LICENSE" \
+      expect_files "$top" bin/textdump.exe bin/Flatimg.exe bin/flatimg-cli.exe "$doc/users-guide.md" "$doc/LICENSE" \
         "${example_files[@]/#/$doc/}"
       export WINEPREFIX="$tmp/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
       wineboot -i >/dev/null 2>&1 && wineserver -w
