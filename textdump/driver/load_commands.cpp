@@ -20,7 +20,8 @@ void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
 // Both pointer lines: the pointer address comes from the caller, the rest from the line.
 void queuePointer(RunState& state, const ScriptState& script, int32_t pointerAddress,
                   int32_t textAddress, std::string_view label) {
-  state.rom.seek(0);  // with the read position at 0 the insert settles nothing
+  // With the read position at 0 the insert settles nothing.
+  if (state.rom.currentAddress() != 0) state.rom.seek(0);
   PointerEntry entry;
   entry.kind = 1;
   entry.serial = state.nextSerial++;

@@ -49,7 +49,8 @@ void radixSort(KeyArray& keys, std::integer_sequence<int, D...>) {
   auto counts = std::make_unique<std::array<Count, sizeof...(D)>>();
   for (const ListKey& key : keys) (++(*counts)[D][digit<First + D>(key)], ...);
   LargeAllocator<ListKey> allocator;
-  auto release = [&allocator, n](ListKey* keys) { allocator.deallocate(keys, n); };
+  // The compaction that follows a long sort asks for an array of the same size.
+  auto release = [n](ListKey* keys) { keepLarge(keys, n * sizeof(ListKey)); };
   std::unique_ptr<ListKey[], decltype(release)> spare(allocator.allocate(n), release);
   ListKey* from = keys.data();
   ListKey* to = spare.get();

@@ -1,6 +1,7 @@
 #include "io/large_memory.h"
 
 #include <cstdint>
+#include <mutex>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -16,6 +17,37 @@ constexpr size_t kLargeFrom = size_t{4} << 20;
 size_t roundUp(size_t bytes, size_t unit) {
   return (bytes + unit - 1) / unit * unit;
 }
+
+// The large array last given back by keepLarge, for the next that fits: memory already
+// touched costs no faults and no zeroing.
+struct Kept {
+  std::mutex mutex;
+  char* memory = nullptr;
+  size_t size = 0;
+};
+
+Kept& kept() {
+  static Kept one;
+  return one;
+}
+
+// A kept array of at least size bytes, cut to size; nullptr when there is none.
+char* takeKept(size_t size) {
+  std::lock_guard<std::mutex> lock(kept().mutex);
+  char* memory = kept().memory;
+  if (memory == nullptr || kept().size < size) return nullptr;
+  if (kept().size > size) munmap(memory + size, kept().size - size);
+  kept().memory = nullptr;
+  return memory;
+}
+
+// Keeps memory for the next array, giving back what was kept before.
+void keep(char* memory, size_t size) {
+  std::lock_guard<std::mutex> lock(kept().mutex);
+  if (kept().memory != nullptr) munmap(kept().memory, kept().size);
+  kept().memory = memory;
+  kept().size = size;
+}
 #endif
 
 }  // namespace
@@ -25,6 +57,7 @@ void* allocateLarge(size_t bytes) {
   if (bytes >= kLargeFrom) {
     // Mapped with room to spare, then cut to a range that begins at a large page.
     size_t size = roundUp(bytes, kLargePage);
+    if (char* memory = takeKept(size)) return memory;
     void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -51,4 +84,15 @@ void freeLarge(void* memory, size_t bytes) {
   (void)bytes;
 #endif
   ::operator delete(memory);
+}
+
+void keepLarge(void* memory, size_t bytes) {
+  if (memory == nullptr) return;
+#if defined(__linux__)
+  if (bytes >= kLargeFrom) {
+    keep(static_cast<char*>(memory), roundUp(bytes, kLargePage));
+    return;
+  }
+#endif
+  freeLarge(memory, bytes);
 }

@@ -10,6 +10,9 @@
 
 void* allocateLarge(size_t bytes);
 void freeLarge(void* memory, size_t bytes);
+// freeLarge for an array that an array of about its size follows at once (a sort's spare,
+// then the entries laid out in sorted order): the next large array reuses its memory.
+void keepLarge(void* memory, size_t bytes);
 
 template <typename T>
 struct LargeAllocator {
