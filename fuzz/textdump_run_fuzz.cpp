@@ -9,30 +9,16 @@
 
 #include "driver/program.h"
 #include "fuzz_folder.h"
+#include "fuzz_script.h"
 #include "io/sink.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool opensAPath(std::string_view line) {
-  for (std::string_view word : {"OUT_TEXT", "LOAD_ROM", "LOAD_TABLE", "REWIND"}) {
-    if (line.find(word) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 std::string safeScript(std::string_view body) {
-  std::string script =
-      "OUT_TEXT out.txt\nLOAD_ROM image.bin\nLOAD_TABLE table.tbl\nREWIND rewind.txt\n";
-  while (!body.empty()) {
-    size_t end = body.find('\n');
-    std::string_view line = body.substr(0, end == std::string_view::npos ? body.size() : end + 1);
-    body.remove_prefix(line.size());
-    // A NUL ends what the reader sees of a line, so a path word could hide behind one.
-    if (!opensAPath(line) && line.find('\0') == std::string_view::npos) script.append(line);
-  }
-  return script;
+  return fuzz::scriptOverOwnFiles(body,
+                                  [](std::string_view line) { return !fuzz::namesAPath(line); });
 }
 
 }  // namespace

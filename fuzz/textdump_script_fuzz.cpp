@@ -14,17 +14,11 @@
 #include "driver/run_state.h"
 #include "driver/script_reader.h"
 #include "fuzz_folder.h"
+#include "fuzz_script.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool namesAPath(std::string_view line) {
-  for (std::string_view word : {"OUT_TEXT", "LOAD_ROM", "LOAD_TABLE", "REWIND"}) {
-    if (line.find(word) != std::string_view::npos) return true;
-  }
-  return false;
-}
 
 // Letters, digits, '.', '_', '-' and blanks: no folder separator, no drive, no way out.
 bool staysInFolder(std::string_view line) {
@@ -38,19 +32,8 @@ bool staysInFolder(std::string_view line) {
 }
 
 std::string safeScript(std::string_view body) {
-  std::string script =
-      "OUT_TEXT out.txt\nLOAD_ROM image.bin\nLOAD_TABLE table.tbl\nREWIND rewind.txt\n";
-  while (!body.empty()) {
-    size_t end = body.find('\n');
-    std::string_view line = body.substr(0, end == std::string_view::npos ? body.size() : end + 1);
-    body.remove_prefix(line.size());
-    // A NUL ends what the reader sees of a line, and a long line is read in pieces: the
-    // whole line is judged, so no piece can hide a path behind either.
-    if (line.find('\0') != std::string_view::npos) continue;
-    if (namesAPath(line) && !staysInFolder(line)) continue;
-    script.append(line);
-  }
-  return script;
+  return fuzz::scriptOverOwnFiles(
+      body, [](std::string_view line) { return !fuzz::namesAPath(line) || staysInFolder(line); });
 }
 
 void putBackToStart(RunState& state) {
