@@ -10,6 +10,7 @@
 
 #include "dump/dump_state.h"
 #include "io/channels.h"
+#include "io/work_pool.h"
 #include "rom/rom_window.h"
 #include "text/char_table.h"
 #include "text/text_env.h"
@@ -28,6 +29,7 @@ struct RunState {
   ~RunState();
 
   Console console;
+  WorkPool pool;                     // the threads that share the long steps of a run
   Channels io;                       // console.out, outText, exitStatus
   std::vector<std::FILE*> romFiles;  // every image opened, closed only at the end of the run
   RomWindow rom;

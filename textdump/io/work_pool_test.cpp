@@ -1,0 +1,31 @@
+#include "io/work_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+TEST(WorkPool, EveryPieceOfEveryJobRunsOnce) {
+  for (size_t threads : {1, 2, 7}) {
+    SCOPED_TRACE(threads);
+    WorkPool pool(threads);
+    for (size_t count : {0, 1, 3, 1000}) {
+      std::vector<std::atomic<int>> runs(count);
+      pool.run(count, [&](size_t i) { ++runs[i]; });
+      for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "piece " << i;
+    }
+  }
+}
+
+TEST(WorkPool, AThrowingPieceIsThrownToTheCallerAndThePoolGoesOn) {
+  WorkPool pool(4);
+  EXPECT_THROW(pool.run(100,
+                        [](size_t i) {
+                          if (i == 42) throw std::runtime_error("piece 42");
+                        }),
+               std::runtime_error);
+  std::atomic<size_t> sum{0};
+  pool.run(10, [&](size_t i) { sum += i; });
+  EXPECT_EQ(sum.load(), 45u);
+}
