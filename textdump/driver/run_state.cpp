@@ -2,7 +2,9 @@
 
 #include <new>
 
-RunState::RunState(Console console) : console(console), io(console.out), rom(io) {}
+RunState::RunState(Console console) : console(console), io(console.out), rom(io) {
+  dump.pool = &pool;
+}
 
 RunState::~RunState() {
   try {

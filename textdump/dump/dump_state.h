@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dump/pointer_list.h"
+#include "io/work_pool.h"
 
 // Eight flags for each address 0 to 0xFFFFFF, each flag a plane of bits made at its first
 // mark: a run marks one flag, for the addresses of its texts alone. Memory comes zeroed
@@ -56,4 +57,5 @@ struct DumpState {
   int32_t dumpMode = 0;  // 0 terminated texts, 1 fixed-length texts, other: no text read
   int32_t fixedString = 0;
   int32_t warnString = 0;
+  WorkPool* pool = nullptr;  // the run's threads; none: every step runs on the caller's thread
 };
