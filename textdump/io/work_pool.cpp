@@ -2,6 +2,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// About a few tens of microseconds of asking before a thread goes to sleep.
+constexpr int kSpins = 4000;
+
+void relax() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
 WorkPool::WorkPool(size_t threads)
     : threads_(threads != 0 ? threads : std::max<size_t>(1, std::thread::hardware_concurrency())) {}
 
@@ -19,6 +34,18 @@ void WorkPool::start() {
   for (size_t i = 1; i < threads_; ++i) helpers_.emplace_back(&WorkPool::serve, this);
 }
 
+template <typename Test>
+void WorkPool::await(Test test) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (test()) return;
+    relax();
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++sleepers_;
+  changed_.wait(lock, test);
+  --sleepers_;
+}
+
 void WorkPool::takePieces() {
   for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
     try {
@@ -34,15 +61,14 @@ void WorkPool::takePieces() {
 void WorkPool::serve() {
   uint64_t seen = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || job_ != seen; });
-      if (stopping_) return;
-      seen = job_;
-    }
+    await([&] { return stopping_.load() || job_.load(std::memory_order_acquire) != seen; });
+    if (stopping_.load()) return;
+    seen = job_.load(std::memory_order_acquire);
     takePieces();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--busy_ == 0) changed_.notify_all();
+    if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (sleepers_ > 0) changed_.notify_all();
+    }
   }
 }
 
@@ -53,23 +79,20 @@ void WorkPool::run(size_t count, const std::function<void(size_t)>& work) {
     return;
   }
   if (helpers_.empty()) start();
+  work_ = &work;
+  count_ = count;
+  failure_ = nullptr;
+  next_.store(0, std::memory_order_relaxed);
+  working_.store(helpers_.size(), std::memory_order_relaxed);
   {
+    // Under the lock, so that a helper about to sleep either sees the new job or is
+    // asleep already and woken here.
     std::lock_guard<std::mutex> lock(mutex_);
-    work_ = &work;
-    count_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    failure_ = nullptr;
-    busy_ = helpers_.size();
-    ++job_;
+    job_.fetch_add(1, std::memory_order_release);
+    if (sleepers_ > 0) changed_.notify_all();
   }
-  changed_.notify_all();
   takePieces();
-  std::exception_ptr failure;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return busy_ == 0; });
-    work_ = nullptr;
-    failure = failure_;
-  }
-  if (failure) std::rethrow_exception(failure);
+  await([&] { return working_.load(std::memory_order_acquire) == 0; });
+  work_ = nullptr;
+  if (failure_) std::rethrow_exception(failure_);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -32,16 +33,22 @@ class WorkPool {
   void start();
   void serve();
   void takePieces();
+  // Waits until test() holds: first by asking again for a short while, since the jobs of
+  // a run follow each other closely and a thread put to sleep costs far more to wake;
+  // then asleep, woken through changed_.
+  template <typename Test>
+  void await(Test test);
 
   size_t threads_;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  size_t sleepers_ = 0;  // threads asleep in await, so that a change wakes them only then
   const std::function<void(size_t)>* work_ = nullptr;
   size_t count_ = 0;
-  uint64_t job_ = 0;  // counts the jobs handed out, so a helper sees each new one once
-  size_t busy_ = 0;   // helpers still working on the current job
-  bool stopping_ = false;
+  std::atomic<uint64_t> job_{0};    // counts the jobs handed out: a helper sees each once
+  std::atomic<size_t> working_{0};  // helpers not yet done with the current job
+  std::atomic<bool> stopping_{false};
   std::atomic<size_t> next_{0};
   std::exception_ptr failure_;
 };
