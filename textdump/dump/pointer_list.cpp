@@ -152,6 +152,49 @@ const PointerEntry& PointerList::front() const {
   return front_;
 }
 
+size_t PointerList::runLength() const {
+  settle();
+  return late_.empty() ? sorted_.size() - head_ : 0;
+}
+
+void PointerList::fill(size_t i, PointerEntry& entry) const {
+  const ListKey& key = sorted_[head_ + i];
+  const Rest& rest = store_.rests[key.arrival];
+  const Shared& shared = store_.shared[rest.shared];
+  entry.kind = shared.kind;
+  entry.serial = rest.serial;
+  entry.pointerAddress = key.pointer;
+  entry.rewindExtra1 = shared.rewindExtra1;
+  entry.tableBase = shared.tableBase;
+  entry.offsetScale = shared.offsetScale;
+  entry.textAddress = key.text;
+  entry.rewindExtra2 = shared.rewindExtra2;
+  entry.pointerStride = shared.pointerStride;
+  entry.setLabel(store_.labels.at(rest.label));
+}
+
+void PointerList::prefetchAfter(size_t i) const {
+  constexpr size_t kRestAhead = 16;
+  constexpr size_t kLabelAhead = 8;
+  size_t at = head_ + i;
+  if (at + kRestAhead < sorted_.size()) {
+    prefetchBytes(&store_.rests[sorted_[at + kRestAhead].arrival]);
+  }
+  if (at + kLabelAhead < sorted_.size()) {
+    store_.labels.prefetch(store_.rests[sorted_[at + kLabelAhead].arrival].label);
+  }
+}
+
+void PointerList::dropFront(size_t count) {
+  settle();
+  frontReady_ = false;
+  head_ += count;
+  if (head_ == sorted_.size()) {
+    sorted_.clear();
+    head_ = 0;
+  }
+}
+
 void PointerList::popFront() {
   settle();
   frontReady_ = false;

@@ -34,6 +34,18 @@ class PointerList {
   // Room for this many entries: a hint that spares the copies of a growing list.
   void reserve(size_t entries);
 
+  // A read-only view of the front for readers on several threads. runLength() settles
+  // the list and counts the entries ahead in its sorted run; 0 when some entries wait
+  // outside it (the view then covers nothing). While the list does not change, entry i
+  // of the run may be read from any thread: fill() sets the fields front() sets.
+  size_t runLength() const;
+  int32_t runTextAddress(size_t i) const { return sorted_[head_ + i].text; }
+  void fill(size_t i, PointerEntry& entry) const;
+  // Asks early for what the fills a little after entry i will read, as front() does.
+  void prefetchAfter(size_t i) const;
+  // Removes the first count entries (at most runLength()).
+  void dropFront(size_t count);
+
  private:
   // What an entry holds besides its keys, its serial and its label.
   struct Shared {

@@ -71,6 +71,11 @@ class MemorySink final : public Sink {
     flush();
     return data_;
   }
+  // Drops everything written so far, keeping the memory for what comes next.
+  void clear() {
+    flush();
+    data_.clear();
+  }
 
  protected:
   bool emit(std::string_view bytes) override {

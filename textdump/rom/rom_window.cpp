@@ -7,19 +7,23 @@
 
 // The buffer is left uninitialised: only the loaded bytes are ever read, and a fresh
 // process should not pay for touching 4 MiB it may never use.
-RomWindow::RomWindow(Channels& io) : io_(io), image_(new uint8_t[kCapacity]) {}
+RomWindow::RomWindow(Channels& io)
+    : io_(io), owned_(new uint8_t[kCapacity]), image_(owned_.get()) {}
+
+RomWindow::RomWindow(const RomWindow& image, Channels& io)
+    : io_(io), image_(image.image_), loadedCount_(image.loadedCount_) {}
 
 void RomWindow::load(std::FILE* file, long offset) {
   loadedCount_ = 0;
   if (std::fseek(file, offset, SEEK_SET) == 0) {
-    loadedCount_ = static_cast<int32_t>(std::fread(image_.get(), 1, kCapacity, file));
+    loadedCount_ = static_cast<int32_t>(std::fread(image_, 1, kCapacity, file));
   }
   seek(0);
 }
 
 void RomWindow::loadBytes(std::string_view bytes) {
   size_t count = std::min(bytes.size(), static_cast<size_t>(kCapacity));
-  if (count > 0) std::memcpy(image_.get(), bytes.data(), count);
+  if (count > 0) std::memcpy(image_, bytes.data(), count);
   loadedCount_ = static_cast<int32_t>(count);
   seek(0);
 }

@@ -14,6 +14,10 @@ class RomWindow {
   static constexpr int32_t kCapacity = 0x400000;
 
   explicit RomWindow(Channels& io);
+  // A view of image's bytes with a read position and channels of its own, so that several
+  // threads can read the one image at once. The view is never loaded; image outlives it
+  // and is not loaded while the view is read.
+  RomWindow(const RomWindow& image, Channels& io);
 
   // Reads up to kCapacity bytes of file from offset on in one read; the read position
   // goes to address 0. Reports nothing: a short or empty image simply loads less.
@@ -24,6 +28,11 @@ class RomWindow {
   // Splits address into pageBase (low 16 bits cleared) and pageOffset. No bound test.
   void seek(int32_t address);
   int32_t currentAddress() const;
+  // Takes other's read position as it stands (page base and offset alike).
+  void takePosition(const RomWindow& other) {
+    pageBase_ = other.pageBase_;
+    pageOffset_ = other.pageOffset_;
+  }
   // Reads count bytes (at least 1) and returns the last. A read outside the loaded data
   // returns 0xFF at once without advancing and makes the exit status -1.
   uint8_t readBytes(int count);
@@ -51,7 +60,8 @@ class RomWindow {
 
  private:
   Channels& io_;
-  std::unique_ptr<uint8_t[]> image_;
+  std::unique_ptr<uint8_t[]> owned_;  // none in a view
+  uint8_t* image_;
   int32_t loadedCount_ = 0;
   int32_t pageBase_ = 0;
   int32_t pageOffset_ = 0;

@@ -1,0 +1,77 @@
+// One step of a dump pass, shared by the pass over the list itself and by the pieces of a
+// pass rendered on several threads. Each caller hands in a walk: where its entries come
+// from, how it tells and marks written texts, and what it counts.
+//
+// A walk offers: empty(), front() (valid until take()), take(), trap(env, textAddress)
+// (writes a trapped rewind entry, true when it did), written(address), markWritten(address),
+// missed(address) and reached(address) (told of every entry the read position has passed
+// and of every other), and counters (a PassCounters).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dump/pointer_entry.h"
+#include "dump/pointer_lines.h"
+#include "io/reports.h"
+#include "text/text_env.h"
+
+// What a pass counts besides its output: the text numbers and the range of the texts
+// read in each 64 KiB bank.
+struct PassCounters {
+  int32_t& textNumber;
+  std::array<int32_t, 256>& bankLow;   // lowest text start seen in each bank
+  std::array<int32_t, 256>& bankHigh;  // highest text end seen in each bank
+  int32_t dumpMode;  // 0 terminated texts, 1 fixed-length texts, other: no text read
+  bool fixedString;
+};
+
+// Reads the text at textAddress in the pass's mode and writes it, noting its bank range.
+void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress);
+
+// The header, then one line per pointer to this text; the further entries of the same
+// text are taken here, each counted as written.
+template <class Walk>
+void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
+  PassCounters& counters = walk.counters;
+  out.put("\n//[");
+  out.hex(static_cast<uint32_t>(first.textAddress), 6);
+  out.put(" = ");
+  out.hex(static_cast<uint32_t>(counters.textNumber), 4);
+  out.put(']');
+  ++counters.textNumber;
+  bool fixed = counters.fixedString;
+  if (first.pointerAddress != kNone) writeFirstPointerLines(out, first, fixed);
+  while (!walk.empty() && walk.front().textAddress == first.textAddress) {
+    const PointerEntry& further = walk.front();
+    if (further.pointerAddress != kNone) writeFurtherPointerLine(out, further, fixed);
+    ++counters.textNumber;
+    walk.take();
+  }
+  out.put('\n');
+}
+
+// One step of the pass; false once the sentinel (or an entry at its address) is reached.
+template <class Walk>
+bool dumpStep(Walk& walk, TextEnv& env) {
+  PointerEntry entry = walk.front();
+  if (env.rom.currentAddress() > entry.textAddress) {
+    walk.missed(entry.textAddress);
+    reportMissed(env.io.console, entry.pointerAddress, entry.textAddress);
+    env.io.fail();
+    walk.take();
+    return true;
+  }
+  walk.reached(entry.textAddress);
+  if (walk.trap(env, entry.textAddress)) return true;
+  if (entry.textAddress == kSentinelAddress) return false;
+  walk.take();
+  if (walk.written(entry.textAddress)) {
+    reportDuplicate(env.io.console, entry.pointerAddress, entry.textAddress);
+    return true;
+  }
+  walk.markWritten(entry.textAddress);
+  writeHeaderAndPointers(walk, env.io.outText, entry);
+  writeTextBlock(walk.counters, env, entry.textAddress);
+  return true;
+}
