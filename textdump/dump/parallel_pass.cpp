@@ -2,23 +2,30 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "dump/pass_step.h"
 
 // What a piece writes depends only on the image, the table, the modes, the marks of
-// earlier passes (within a pass each text address comes in one group only), the text
-// number at its start and the read position at its start. The text number is known once
-// the pieces before are known to write so many entries, and the read position only
-// matters through the entries it has passed. So each piece is first run without output
-// from a guessed read position (the one a few entries before it leave), which tells how
-// many entries it writes and for which read positions that holds; the true positions and
-// numbers follow in order, a wrong guess run again on the caller's thread; then every
-// piece is rendered from its true start.
+// earlier passes (within a pass each text address comes in one group only, so the marks
+// of this one are set at its end), the text number at its start and the read position at
+// its start. The text number is known once the pieces before are known to write so many
+// entries, and the read position only matters through the entries it has passed. So:
+// 1. every piece is run without output from a guessed read position (the one a few
+//    entries before it leave), which tells how many entries it writes, where it leaves
+//    the read position, and for which read positions at its start that holds;
+// 2. the true start of each piece follows in order, on the caller's thread; a guess that
+//    does not hold for it is run again from there;
+// 3. every piece is rendered from its true start into a ring of buffers, and whichever
+//    thread completes the next piece in order passes it on, with any after it that are
+//    ready. The ring bounds the memory; a thread waits only when it is full.
 
 namespace {
 
@@ -35,8 +42,23 @@ class PieceConsole final : public Sink {
   }
 };
 
-// A piece of the list's sorted run, read without changing the list.
+struct LocalCounters {
+  int32_t textNumber = 0;
+  std::array<int32_t, 256> bankLow{};
+  std::array<int32_t, 256> bankHigh{};
+
+  void reset(int32_t number) {
+    textNumber = number;
+    bankLow.fill(std::numeric_limits<int32_t>::max());
+    bankHigh.fill(std::numeric_limits<int32_t>::min());
+  }
+};
+
+// A piece of the list's sorted run, read without changing the list. A quiet walk drops
+// its output, so its entries need only their addresses.
+template <bool kQuiet>
 struct PieceWalk {
+  static constexpr bool kPointerLines = !kQuiet;
   const PointerList& list;
   const AddressFlags& flags;
   size_t next;
@@ -46,7 +68,7 @@ struct PieceWalk {
   PointerEntry current{};
   bool ready = false;
   // What the read position at the start decided: the entries before the first text that
-  // was not passed, and that text. Both addresses only count where the flag is set.
+  // was not passed, and that text. Each address only counts where its flag is set.
   bool missedAny = false;
   bool reachedAny = false;
   int32_t lastMissed = 0;
@@ -56,8 +78,13 @@ struct PieceWalk {
   bool empty() const { return next == end; }
   const PointerEntry& front() {
     if (!ready) {
-      list.prefetchAfter(next);
-      list.fill(next, current);
+      if constexpr (kQuiet) {
+        current.textAddress = list.runTextAddress(next);
+        current.pointerAddress = list.runPointerAddress(next);
+      } else {
+        list.prefetchAfter(next);
+        list.fill(next, current);
+      }
       ready = true;
     }
     return current;
@@ -84,144 +111,282 @@ struct PieceWalk {
   }
 };
 
-struct LocalCounters {
-  int32_t textNumber = 0;
-  std::array<int32_t, 256> bankLow{};
-  std::array<int32_t, 256> bankHigh{};
+// What one thread renders with: its own channels, view of the image and counters.
+struct Worker {
+  explicit Worker(const RomWindow& image) : rom(image, io) {}
 
-  void reset(int32_t number) {
-    textNumber = number;
-    bankLow.fill(std::numeric_limits<int32_t>::max());
-    bankHigh.fill(std::numeric_limits<int32_t>::min());
-  }
+  PieceConsole console;
+  Channels io{console};
+  RomWindow rom;
+  CodeSettings settings;
+  LocalCounters counts;
 };
 
 struct Piece {
   size_t begin = 0;
   size_t end = 0;
-  PieceConsole console;
-  MemorySink text;
-  Channels io{console};
-  CodeSettings settings;
-  CodeSettings first;  // the settings at the pass's start
-  LocalCounters counts;
-  std::vector<int32_t> marks;
+  // Step 1: what the run without output found.
   bool guessedExactly = false;
-  // The run without output: how many entries it writes, whether it reads a text, and the
-  // read positions its result holds for.
   int32_t writtenEntries = 0;
   bool wroteAny = false;
   bool missedAny = false;
   bool reachedAny = false;
   int32_t lastMissed = 0;
   int32_t firstReached = 0;
-  // The true start, then the read position the piece leaves.
+  RomWindow::Position left;  // the read position it leaves, when wroteAny
+  // Step 2: the true start.
   int32_t startNumber = 0;
-  RomWindow start;
-  RomWindow rom;
-
-  Piece(const RomWindow& image, Channels& startIo, CodeSettings settings)
-      : settings(settings), first(settings), start(image, startIo), rom(image, io) {}
+  RomWindow::Position start;
 
   bool holdsFor(int32_t readAddress) const {
-    return (!missedAny || lastMissed < readAddress) &&
-           (!reachedAny || readAddress <= firstReached);
+    return (!missedAny || lastMissed < readAddress) && (!reachedAny || readAddress <= firstReached);
   }
 };
 
-struct Pass {
-  DumpState& state;
-  TextEnv& env;
-  const PassSplit& split;
+// What a rendered piece hands on; a ring of these is reused piece after piece.
+struct Rendered {
+  MemorySink text;          // what the piece writes, when the output text is not a file
+  CrlfMemorySink fileText;  // the same in the file's form, when it is
+  std::string console;
+  std::vector<int32_t> marks;
+  LocalCounters counts;
+  CodeSettings settings;
+  bool failed = false;
+  size_t entries = 0;
+  std::atomic<size_t> readyPiece{0};  // 1 + the piece it holds once rendered; 0: none
+};
 
-  PieceWalk walk(size_t begin, size_t end, LocalCounters& counts) const {
-    return PieceWalk{state.textList,
-                     state.addressFlags,
-                     begin,
-                     end,
-                     PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
-                                  state.dumpMode, state.fixedString != 0}};
+class SplitPass {
+ public:
+  SplitPass(DumpState& state, TextEnv& env, const PassSplit& split, std::vector<Piece> pieces)
+      : state_(state),
+        env_(env),
+        split_(split),
+        pieces_(std::move(pieces)),
+        firstSettings_(env.settings) {
+    size_t threads = state.pool->threads();
+    for (size_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>(env.rom));
+    size_t ring = std::min(pieces_.size(), threads * std::max<size_t>(1, split.piecesPerThread));
+    for (size_t i = 0; i < ring; ++i) ring_.push_back(std::make_unique<Rendered>());
+    guessed_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
+    for (size_t i = 0; i < pieces_.size(); ++i) guessed_[i].store(false);
   }
 
-  void runWalk(PieceWalk& w, Piece& piece) const {
-    TextEnv pieceEnv{env.table, piece.rom, piece.settings, piece.io};
+  void run() {
+    WorkPool& pool = *state_.pool;
+    // Each call takes work until none is left, with a worker of its own.
+    pool.run(workers_.size(), [&](size_t w) { work(*workers_[w]); });
+    for (int32_t address : marks_) state_.addressFlags.mark(address, AddressFlags::kWritten);
+  }
+
+ private:
+  template <bool kQuiet>
+  PieceWalk<kQuiet> walk(size_t begin, size_t end, LocalCounters& counts) const {
+    return PieceWalk<kQuiet>{state_.textList, state_.addressFlags, begin, end,
+                             PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
+                                          state_.dumpMode, state_.fixedString != 0}};
+  }
+
+  template <class Walk>
+  void runWalk(Walk& w, Worker& worker) const {
+    TextEnv pieceEnv{env_.table, worker.rom, worker.settings, worker.io};
     while (!w.empty()) dumpStep(w, pieceEnv);
   }
 
-  // The run without output. From start's position when exact; else from the position
-  // the entries just before the piece leave, read from no position at all.
-  void guess(Piece& piece, bool exact) const {
-    piece.io.outText.close();
-    piece.console.keep = false;
-    piece.settings = piece.first;
-    if (exact) {
-      piece.rom.takePosition(piece.start);
+  // Step 1 for piece i: the first piece starts where the pass does; every other from the
+  // position that the entries just before it leave, read from no position at all.
+  void guess(Worker& worker, size_t i) const {
+    Piece& piece = pieces_[i];
+    bool exact = i == 0;
+    if (!exact) {
+      size_t from = piece.begin - std::min(piece.begin, split_.guessEntries);
+      worker.rom.seek(std::numeric_limits<int32_t>::min());
+      runQuietly(worker, from, piece.begin);
     } else {
-      size_t from = piece.begin - std::min(piece.begin, split.guessEntries);
-      piece.rom.seek(std::numeric_limits<int32_t>::min());
-      piece.counts.reset(0);
-      PieceWalk before = walk(from, piece.begin, piece.counts);
-      runWalk(before, piece);
+      worker.rom.moveTo(env_.rom.position());
     }
-    piece.counts.reset(0);
-    PieceWalk w = walk(piece.begin, piece.end, piece.counts);
-    runWalk(w, piece);
-    piece.io.outText.flush();  // dropped: no target
+    note(piece, runQuietly(worker, piece.begin, piece.end), worker);
     piece.guessedExactly = exact;
-    piece.writtenEntries = piece.counts.textNumber;
+  }
+
+  PieceWalk<true> runQuietly(Worker& worker, size_t begin, size_t end) const {
+    worker.io.outText.close();  // what is written is dropped
+    worker.console.keep = false;
+    worker.settings = firstSettings_;
+    worker.counts.reset(0);
+    PieceWalk<true> w = walk<true>(begin, end, worker.counts);
+    runWalk(w, worker);
+    worker.io.outText.flush();
+    return w;
+  }
+
+  static void note(Piece& piece, const PieceWalk<true>& w, const Worker& worker) {
+    piece.writtenEntries = worker.counts.textNumber;
     piece.wroteAny = w.wroteAny;
     piece.missedAny = w.missedAny;
     piece.reachedAny = w.reachedAny;
     piece.lastMissed = w.lastMissed;
     piece.firstReached = w.firstReached;
+    piece.left = worker.rom.position();
   }
 
-  void render(Piece& piece) const {
-    piece.io.outText.openTarget(piece.text, "");
-    piece.io.exitStatus = 0;
-    piece.console.keep = true;
-    piece.settings = piece.first;
-    piece.rom.takePosition(piece.start);
-    piece.counts.reset(piece.startNumber);
-    piece.marks.clear();
-    PieceWalk w = walk(piece.begin, piece.end, piece.counts);
-    w.marks = &piece.marks;
-    runWalk(w, piece);
-    piece.io.outText.flush();
+  // Step 2, in order; env_.rom holds the true read position.
+  void settle(Worker& worker, Piece& piece) {
+    RomWindow& truth = env_.rom;
+    if (!piece.guessedExactly && !piece.holdsFor(truth.currentAddress())) {
+      worker.rom.moveTo(truth.position());
+      note(piece, runQuietly(worker, piece.begin, piece.end), worker);
+    }
+    piece.start = truth.position();
+    piece.startNumber = state_.textNumber;
+    state_.textNumber += piece.writtenEntries;
+    if (piece.wroteAny) truth.moveTo(piece.left);
   }
 
-  // The true start of each piece in order; a guess that does not hold is made again.
-  void settleStarts(std::vector<std::unique_ptr<Piece>>& pieces, size_t count) const {
-    for (size_t i = 0; i < count; ++i) {
-      Piece& piece = *pieces[i];
-      piece.start.takePosition(env.rom);
-      if (!piece.guessedExactly && !piece.holdsFor(env.rom.currentAddress())) {
-        guess(piece, true);
+  // A rendering whose turn has come goes first, so that the output keeps flowing; else
+  // a guess; else there is room in the ring to wait for.
+  void work(Worker& worker) {
+    try {
+      while (!failed_.load()) {
+        size_t r = nextRender_.load();
+        if (r >= pieces_.size()) return;
+        if (r < settled_.load() && r < handed_.load() + ring_.size()) {
+          if (nextRender_.compare_exchange_weak(r, r + 1)) render(worker, r);
+          continue;
+        }
+        if (nextGuess_.load() < pieces_.size()) {
+          size_t g = nextGuess_.fetch_add(1);
+          if (g < pieces_.size()) {
+            guess(worker, g);
+            guessed_[g].store(true);
+            settleOn(worker);
+          }
+          continue;
+        }
+        pauseBriefly();
+        std::this_thread::yield();
       }
-      piece.startNumber = state.textNumber;
-      state.textNumber += piece.writtenEntries;
-      if (piece.wroteAny) env.rom.takePosition(piece.rom);
+    } catch (...) {
+      failed_ = true;
+      throw;
     }
   }
 
-  void passOn(Piece& piece) const {
-    env.io.console.put(piece.console.bytes);
-    piece.console.bytes.clear();
-    env.io.outText.pass(piece.text.text());
-    piece.text.clear();
-    for (int32_t address : piece.marks) state.addressFlags.mark(address, AddressFlags::kWritten);
-    for (size_t bank = 0; bank < piece.counts.bankLow.size(); ++bank) {
-      state.bankLow[bank] = std::min(state.bankLow[bank], piece.counts.bankLow[bank]);
-      state.bankHigh[bank] = std::max(state.bankHigh[bank], piece.counts.bankHigh[bank]);
+  // Settles the pieces that are guessed in order, one thread at a time as handOn() does.
+  void settleOn(Worker& worker) {
+    for (;;) {
+      bool expected = false;
+      if (!settling_.compare_exchange_strong(expected, true)) return;
+      size_t i;
+      while ((i = settled_.load()) < pieces_.size() && guessed_[i].load()) {
+        settle(worker, pieces_[i]);
+        settled_.store(i + 1);
+      }
+      settling_.store(false);
+      i = settled_.load();
+      if (i >= pieces_.size() || !guessed_[i].load()) return;
     }
-    if (piece.io.exitStatus != 0) env.io.fail();
-    // Only a text read changes them (back to the same plain settings every time).
-    if (piece.settings.codeSet != piece.first.codeSet ||
-        piece.settings.byteOrder != piece.first.byteOrder) {
-      env.settings = piece.settings;
-    }
-    state.pendingTexts -= static_cast<int32_t>(piece.end - piece.begin);
   }
+
+  // Step 3 for piece i, once its start is known and its place in the ring is free.
+  void render(Worker& worker, size_t i) {
+    Rendered& out = *ring_[i % ring_.size()];
+    const Piece& piece = pieces_[i];
+    {
+      if (toFile_) {
+        worker.io.outText.openTarget(out.fileText, "");
+      } else {
+        worker.io.outText.openTarget(out.text, "");
+      }
+      worker.io.exitStatus = 0;
+      worker.console.keep = true;
+      worker.console.bytes.swap(out.console);
+      worker.console.bytes.clear();
+      worker.settings = firstSettings_;
+      worker.rom.moveTo(piece.start);
+      worker.counts.reset(piece.startNumber);
+      out.marks.clear();
+      PieceWalk<false> w = walk<false>(piece.begin, piece.end, worker.counts);
+      w.marks = &out.marks;
+      runWalk(w, worker);
+      worker.io.outText.flush();
+      worker.console.flush();
+      out.console.swap(worker.console.bytes);
+      out.counts = worker.counts;
+      out.settings = worker.settings;
+      out.failed = worker.io.exitStatus != 0;
+      out.entries = piece.end - piece.begin;
+    }
+    out.readyPiece.store(i + 1);
+    handOn();
+  }
+
+  // Passes on the pieces that are ready in order. One thread at a time does: a thread
+  // that finds another at it leaves, and the one at it looks again once it has stopped,
+  // so that no piece made ready meanwhile is left waiting.
+  void handOn() {
+    for (;;) {
+      bool expected = false;
+      if (!handing_.compare_exchange_strong(expected, true)) return;
+      size_t i;
+      while ((i = handed_.load()) < pieces_.size() && isReady(i)) {
+        passOn(*ring_[i % ring_.size()]);
+        handed_.store(i + 1);
+      }
+      handing_.store(false);
+      i = handed_.load();
+      if (i >= pieces_.size() || !isReady(i)) return;
+    }
+  }
+
+  bool isReady(size_t i) const { return ring_[i % ring_.size()]->readyPiece.load() == i + 1; }
+
+  void passOn(Rendered& out) {
+    env_.io.console.put(out.console);
+    if (toFile_) {
+      env_.io.outText.giveTranslated(out.fileText.bytes());
+    } else {
+      env_.io.outText.pass(out.text.text());
+      out.text.clear();
+    }
+    marks_.insert(marks_.end(), out.marks.begin(), out.marks.end());
+    for (size_t bank = 0; bank < out.counts.bankLow.size(); ++bank) {
+      state_.bankLow[bank] = std::min(state_.bankLow[bank], out.counts.bankLow[bank]);
+      state_.bankHigh[bank] = std::max(state_.bankHigh[bank], out.counts.bankHigh[bank]);
+    }
+    if (out.failed) env_.io.fail();
+    // Only a text read changes them (back to the same plain settings every time).
+    if (out.settings.codeSet != firstSettings_.codeSet ||
+        out.settings.byteOrder != firstSettings_.byteOrder) {
+      env_.settings = out.settings;
+    }
+    state_.pendingTexts -= static_cast<int32_t>(out.entries);
+  }
+
+  // Nothing to do but wait for the writer or another thread: a short wait.
+  static void pauseBriefly() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_ia32_pause();
+#endif
+  }
+
+  DumpState& state_;
+  TextEnv& env_;
+  const PassSplit& split_;
+  mutable std::vector<Piece> pieces_;
+  const CodeSettings firstSettings_;
+  const bool toFile_ = env_.io.outText.writesFile();
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::unique_ptr<Rendered>> ring_;
+  std::vector<int32_t> marks_;  // the texts written, marked at the end
+  std::unique_ptr<std::atomic<bool>[]> guessed_;
+  std::atomic<size_t> nextGuess_{0};
+  std::atomic<size_t> settled_{0};  // pieces whose true start is known
+  std::atomic<bool> settling_{false};
+  std::atomic<size_t> nextRender_{0};
+  std::atomic<size_t> handed_{0};  // pieces passed on
+  std::atomic<bool> handing_{false};
+  std::atomic<bool> failed_{false};
 };
 
 // The entries of the run below the sentinel's address.
@@ -239,6 +404,20 @@ size_t entriesBelowSentinel(const PointerList& list, size_t length) {
   return low;
 }
 
+// Pieces of about pieceEntries entries, each end moved on to the start of a text.
+std::vector<Piece> cutPieces(const PointerList& list, size_t count, size_t pieceEntries) {
+  std::vector<Piece> pieces;
+  for (size_t at = 0; at < count;) {
+    size_t end = std::min(count, at + std::max<size_t>(1, pieceEntries));
+    while (end < count && list.runTextAddress(end) == list.runTextAddress(end - 1)) ++end;
+    Piece& piece = pieces.emplace_back();
+    piece.begin = at;
+    piece.end = end;
+    at = end;
+  }
+  return pieces;
+}
+
 }  // namespace
 
 void dumpFrontInParallel(DumpState& state, TextEnv& env, const PassSplit& split) {
@@ -247,34 +426,9 @@ void dumpFrontInParallel(DumpState& state, TextEnv& env, const PassSplit& split)
   PointerList& list = state.textList;
   size_t length = list.runLength();
   if (length < split.minEntries || length == 0) return;
-  size_t left = entriesBelowSentinel(list, length);
-  Pass pass{state, env, split};
-  size_t wave = std::max<size_t>(1, pool->threads() * std::max<size_t>(1, split.piecesPerThread));
-  Channels startIo{env.io.console};  // never written: the start views only hold a position
-  std::vector<std::unique_ptr<Piece>> pieces;
-  size_t pieceEntries = std::max<size_t>(1, split.pieceEntries);
-  while (left > 0) {
-    // Cut the next wave; indexes count from the list's front, which moves on each wave.
-    size_t count = 0;
-    size_t at = 0;
-    while (count < wave && at < left) {
-      size_t end = std::min(left, at + pieceEntries);
-      while (end < left && list.runTextAddress(end) == list.runTextAddress(end - 1)) ++end;
-      if (count == pieces.size()) {
-        pieces.push_back(std::make_unique<Piece>(env.rom, startIo, env.settings));
-      }
-      Piece& piece = *pieces[count++];
-      piece.begin = at;
-      piece.end = end;
-      piece.first = env.settings;
-      at = end;
-    }
-    pieces[0]->start.takePosition(env.rom);
-    pool->run(count, [&](size_t i) { pass.guess(*pieces[i], i == 0); });
-    pass.settleStarts(pieces, count);
-    pool->run(count, [&](size_t i) { pass.render(*pieces[i]); });
-    for (size_t i = 0; i < count; ++i) pass.passOn(*pieces[i]);
-    list.dropFront(at);
-    left -= at;
-  }
+  size_t count = entriesBelowSentinel(list, length);
+  if (count == 0) return;
+  SplitPass pass(state, env, split, cutPieces(list, count, split.pieceEntries));
+  pass.run();
+  list.dropFront(count);
 }

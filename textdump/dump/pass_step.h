@@ -5,7 +5,9 @@
 // A walk offers: empty(), front() (valid until take()), take(), trap(env, textAddress)
 // (writes a trapped rewind entry, true when it did), written(address), markWritten(address),
 // missed(address) and reached(address) (told of every entry the read position has passed
-// and of every other), and counters (a PassCounters).
+// and of every other), counters (a PassCounters), and kPointerLines: false for a walk
+// whose output is dropped and that only needs what the pass decides and counts (its
+// entries then need only their two addresses).
 #pragma once
 
 #include <array>
@@ -51,6 +53,16 @@ void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
   out.put('\n');
 }
 
+// The further entries of a text taken and counted as writeHeaderAndPointers does.
+template <class Walk>
+void countPointers(Walk& walk, const PointerEntry& first) {
+  ++walk.counters.textNumber;
+  while (!walk.empty() && walk.front().textAddress == first.textAddress) {
+    ++walk.counters.textNumber;
+    walk.take();
+  }
+}
+
 // One step of the pass; false once the sentinel (or an entry at its address) is reached.
 template <class Walk>
 bool dumpStep(Walk& walk, TextEnv& env) {
@@ -71,7 +83,11 @@ bool dumpStep(Walk& walk, TextEnv& env) {
     return true;
   }
   walk.markWritten(entry.textAddress);
-  writeHeaderAndPointers(walk, env.io.outText, entry);
+  if constexpr (Walk::kPointerLines) {
+    writeHeaderAndPointers(walk, env.io.outText, entry);
+  } else {
+    countPointers(walk, entry);
+  }
   writeTextBlock(walk.counters, env, entry.textAddress);
   return true;
 }

@@ -40,6 +40,7 @@ class PointerList {
   // of the run may be read from any thread: fill() sets the fields front() sets.
   size_t runLength() const;
   int32_t runTextAddress(size_t i) const { return sorted_[head_ + i].text; }
+  int32_t runPointerAddress(size_t i) const { return sorted_[head_ + i].pointer; }
   void fill(size_t i, PointerEntry& entry) const;
   // Asks early for what the fills a little after entry i will read, as front() does.
   void prefetchAfter(size_t i) const;

@@ -1,23 +1,42 @@
 #include "io/background_writer.h"
 
 bool BackgroundWriter::write(std::string_view bytes) {
-  if (!thread_.joinable()) {
-    if (bytes.size() <= atOnceLeft_) {
-      atOnceLeft_ -= bytes.size();
-      if (!handler_(bytes)) failed_ = true;
-      return !failed_;
-    }
-    thread_ = std::thread(&BackgroundWriter::run, this);
+  if (!thread_.joinable() && bytes.size() <= atOnceLeft_) {
+    atOnceLeft_ -= bytes.size();
+    if (!handler_(bytes, false)) failed_ = true;
+    return !failed_;
   }
+  return queue(bytes, nullptr);
+}
+
+bool BackgroundWriter::give(std::string& piece) {
+  if (!thread_.joinable() && piece.size() <= atOnceLeft_) {
+    atOnceLeft_ -= piece.size();
+    if (!handler_(piece, true)) failed_ = true;
+    piece.clear();
+    return !failed_;
+  }
+  return queue({}, &piece);
+}
+
+// A copied piece goes into a spare string; a given one is swapped for a spare.
+bool BackgroundWriter::queue(std::string_view copy, std::string* given) {
+  if (!thread_.joinable()) thread_ = std::thread(&BackgroundWriter::run, this);
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return waiting_.size() < kMaxWaiting; });
+  changed_.wait(lock, [this] { return waitingBytes_ < kMaxWaitingBytes; });
   std::string piece;
   if (!spare_.empty()) {
     piece = std::move(spare_.back());
     spare_.pop_back();
   }
-  piece.assign(bytes);
-  waiting_.push_back(std::move(piece));
+  if (given == nullptr) {
+    piece.assign(copy);
+  } else {
+    piece.swap(*given);
+    given->clear();
+  }
+  waitingBytes_ += piece.size();
+  waiting_.push_back({std::move(piece), given != nullptr});
   changed_.notify_all();
   return !failed_;
 }
@@ -27,13 +46,14 @@ void BackgroundWriter::run() {
   for (;;) {
     changed_.wait(lock, [this] { return !waiting_.empty() || finishing_; });
     if (waiting_.empty()) return;
-    std::string piece = std::move(waiting_.front());
+    Piece piece = std::move(waiting_.front());
     waiting_.pop_front();
     lock.unlock();
-    bool ok = handler_(piece);
+    bool ok = handler_(piece.bytes, piece.ready);
     lock.lock();
     if (!ok) failed_ = true;
-    spare_.push_back(std::move(piece));
+    waitingBytes_ -= piece.bytes.size();
+    spare_.push_back(std::move(piece.bytes));
     changed_.notify_all();
   }
 }

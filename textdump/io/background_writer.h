@@ -15,8 +15,9 @@
 
 class BackgroundWriter {
  public:
-  // handler takes one piece; false when it could not pass all of it on.
-  using Handler = std::function<bool(std::string_view)>;
+  // handler takes one piece and whether it was handed over ready (see give()); false
+  // when it could not pass all of it on.
+  using Handler = std::function<bool(std::string_view, bool ready)>;
 
   explicit BackgroundWriter(Handler handler) : handler_(std::move(handler)) {}
   BackgroundWriter(const BackgroundWriter&) = delete;
@@ -25,22 +26,33 @@ class BackgroundWriter {
 
   // Copies bytes and queues them; false once a piece is known to have failed.
   bool write(std::string_view bytes);
+  // Queues piece itself, marked ready for the handler, and leaves in its place an empty
+  // string with room from a piece already passed on: a maker that hands over its own
+  // buffers copies nothing and soon allocates nothing.
+  bool give(std::string& piece);
   // Waits until every piece is passed on; false when any failed.
   bool finish();
 
  private:
   // Written at once up to this many bytes; the thread starts behind them.
   static constexpr size_t kAtOnce = size_t{1} << 20;
-  // Pieces waiting at most; the maker waits beyond, which bounds the memory.
-  static constexpr size_t kMaxWaiting = 8;
+  // Bytes waiting at most; the maker waits beyond, which bounds the memory.
+  static constexpr size_t kMaxWaitingBytes = size_t{1} << 20;
 
+  struct Piece {
+    std::string bytes;
+    bool ready;
+  };
+
+  bool queue(std::string_view copy, std::string* given);
   void run();
 
   Handler handler_;
   size_t atOnceLeft_ = kAtOnce;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::string> waiting_;
+  std::deque<Piece> waiting_;
+  size_t waitingBytes_ = 0;
   std::vector<std::string> spare_;
   bool finishing_ = false;
   bool failed_ = false;

@@ -52,6 +52,11 @@ bool OutputText::close() {
   return ok;
 }
 
+void OutputText::giveTranslated(std::string& bytes) {
+  flush();
+  file_->giveTranslated(bytes);
+}
+
 bool OutputText::emit(std::string_view bytes) {
   if (target_ == nullptr) return true;
   target_->pass(bytes);

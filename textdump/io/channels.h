@@ -29,6 +29,11 @@ class OutputText final : public Sink {
   // alive (tests capture the text this way, before the CR LF translation of a file).
   void openTarget(Sink& target, const std::string& name);
   bool isOpen() const { return target_ != nullptr; }
+  // Whether the text goes to a file opened by open(), which stores each LF as CR LF.
+  bool writesFile() const { return file_ != nullptr && target_ == file_.get(); }
+  // Only while writesFile(): writes bytes already in the file's form (translateLineEnds)
+  // behind what is buffered, taking the string itself (see CrlfFileSink::giveTranslated).
+  void giveTranslated(std::string& bytes);
   // Flushes and closes the file; false when any write to it failed.
   bool close();
   const std::string& path() const { return path_; }

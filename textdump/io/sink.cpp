@@ -107,42 +107,63 @@ bool CrlfFileSink::emit(std::string_view bytes) {
   return writer_.write(bytes);
 }
 
-// Each piece is translated into a buffer twice its size. Eight bytes at a time are
-// copied whole when none of them is a LF; the others byte by byte, a CR put before each
-// and kept only when the byte is a LF.
-bool CrlfFileSink::translateAndWrite(std::string_view bytes) {
+// Eight bytes at a time are copied whole when none of them is a LF; the others byte by
+// byte, a CR put before each and kept only when the byte is a LF.
+char* translateLineEnds(std::string_view bytes, char* out) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kLineFeeds = kOnes * '\n';
+  const char* in = bytes.data();
+  const char* end = in + bytes.size();
+  while (end - in >= 8) {
+    uint64_t word;
+    std::memcpy(&word, in, 8);
+    uint64_t x = word ^ kLineFeeds;  // a zero byte where a LF was
+    if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
+      std::memcpy(out, in, 8);
+      out += 8;
+    } else {
+      for (int i = 0; i < 8; ++i) {
+        *out = '\r';
+        out += in[i] == '\n';
+        *out++ = in[i];
+      }
+    }
+    in += 8;
+  }
+  for (; in < end; ++in) {
+    *out = '\r';
+    out += *in == '\n';
+    *out++ = *in;
+  }
+  return out;
+}
+
+bool CrlfMemorySink::emit(std::string_view bytes) {
+  size_t used = data_.size();
+  // Grown by what is stored, not by the worst case: the memory is reused piece by piece.
+  auto lineEnds = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  data_.resize(used + bytes.size() + lineEnds);
+  char* end = translateLineEnds(bytes, data_.data() + used);
+  data_.resize(static_cast<size_t>(end - data_.data()));
+  return true;
+}
+
+void CrlfFileSink::giveTranslated(std::string& bytes) {
+  flush();
+  if (file_ == nullptr || !writer_.give(bytes)) markBad();
+  bytes.clear();
+}
+
+// Each piece is translated into a buffer twice its size, a part at a time.
+bool CrlfFileSink::translateAndWrite(std::string_view bytes, bool translated) {
+  if (translated) return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
   if (translated_ == nullptr) {
     translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
   }
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kLineFeeds = kOnes * '\n';
   bool ok = true;
   while (!bytes.empty()) {
     size_t n = bytes.size() < kTranslatePiece ? bytes.size() : kTranslatePiece;
-    const char* in = bytes.data();
-    const char* end = in + n;
-    char* out = translated_.get();
-    while (end - in >= 8) {
-      uint64_t word;
-      std::memcpy(&word, in, 8);
-      uint64_t x = word ^ kLineFeeds;  // a zero byte where a LF was
-      if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
-        std::memcpy(out, in, 8);
-        out += 8;
-      } else {
-        for (int i = 0; i < 8; ++i) {
-          *out = '\r';
-          out += in[i] == '\n';
-          *out++ = in[i];
-        }
-      }
-      in += 8;
-    }
-    for (; in < end; ++in) {
-      *out = '\r';
-      out += *in == '\n';
-      *out++ = *in;
-    }
+    char* out = translateLineEnds(bytes.substr(0, n), translated_.get());
     auto size = static_cast<size_t>(out - translated_.get());
     ok = std::fwrite(translated_.get(), 1, size, file_) == size && ok;
     bytes.remove_prefix(n);

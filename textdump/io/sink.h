@@ -51,6 +51,7 @@ class Sink {
   virtual bool emit(std::string_view bytes) = 0;
   // A new destination starts with a clean record.
   void resetGood() { good_ = true; }
+  void markBad() { good_ = false; }
 
  private:
   static constexpr size_t kCapacity = 1 << 16;
@@ -87,6 +88,26 @@ class MemorySink final : public Sink {
   std::string data_;
 };
 
+// Stores bytes at out with each LF as CR LF and returns the end of what it stored; out
+// has room for twice the bytes.
+char* translateLineEnds(std::string_view bytes, char* out);
+
+// Collects in memory what a CrlfFileSink would store: each LF as CR LF.
+class CrlfMemorySink final : public Sink {
+ public:
+  // Everything written so far, flushed first; the caller may take it (swap it out).
+  std::string& bytes() {
+    flush();
+    return data_;
+  }
+
+ protected:
+  bool emit(std::string_view bytes) override;
+
+ private:
+  std::string data_;
+};
+
 // Writes to a C stream as it is (the console keeps the platform's own line ends).
 class StreamSink final : public Sink {
  public:
@@ -112,14 +133,19 @@ class CrlfFileSink final : public Sink {
   bool isOpen() const { return file_ != nullptr; }
   // Flushes and closes; returns false when any write or the close failed.
   bool close();
+  // Writes bytes already translated (by translateLineEnds) behind what is buffered, and
+  // takes the string itself: it comes back empty, with room from a piece written before.
+  void giveTranslated(std::string& bytes);
 
  protected:
   bool emit(std::string_view bytes) override;
 
  private:
-  bool translateAndWrite(std::string_view bytes);
+  bool translateAndWrite(std::string_view bytes, bool translated);
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> translated_;
-  BackgroundWriter writer_{[this](std::string_view bytes) { return translateAndWrite(bytes); }};
+  BackgroundWriter writer_{[this](std::string_view bytes, bool translated) {
+    return translateAndWrite(bytes, translated);
+  }};
 };

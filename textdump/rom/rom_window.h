@@ -28,10 +28,15 @@ class RomWindow {
   // Splits address into pageBase (low 16 bits cleared) and pageOffset. No bound test.
   void seek(int32_t address);
   int32_t currentAddress() const;
-  // Takes other's read position as it stands (page base and offset alike).
-  void takePosition(const RomWindow& other) {
-    pageBase_ = other.pageBase_;
-    pageOffset_ = other.pageOffset_;
+  // The read position as it stands (page base and offset alike), to be taken up again.
+  struct Position {
+    int32_t pageBase = 0;
+    int32_t pageOffset = 0;
+  };
+  Position position() const { return {pageBase_, pageOffset_}; }
+  void moveTo(Position position) {
+    pageBase_ = position.pageBase;
+    pageOffset_ = position.pageOffset;
   }
   // Reads count bytes (at least 1) and returns the last. A read outside the loaded data
   // returns 0xFF at once without advancing and makes the exit status -1.
