@@ -217,6 +217,7 @@ class SplitPass {
     PieceWalk<true> w = walk<true>(begin, end, worker.counts);
     runWalk(w, worker);
     worker.io.outText.flush();
+    worker.console.flush();
     return w;
   }
 
