@@ -310,7 +310,7 @@ class SplitPass {
       PieceWalk<false> w = walk<false>(piece.begin, piece.end, worker.counts);
       w.marks = &out.marks;
       runWalk(w, worker);
-      worker.io.outText.flush();
+      worker.io.outText.close();  // flushed, and no longer tied to out
       worker.console.flush();
       out.console.swap(worker.console.bytes);
       out.counts = worker.counts;
@@ -377,8 +377,9 @@ class SplitPass {
   mutable std::vector<Piece> pieces_;
   const CodeSettings firstSettings_;
   const bool toFile_ = env_.io.outText.writesFile();
-  std::vector<std::unique_ptr<Worker>> workers_;
+  // The ring first, so that it outlives the workers whose output text may go to it.
   std::vector<std::unique_ptr<Rendered>> ring_;
+  std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<int32_t> marks_;  // the texts written, marked at the end
   std::unique_ptr<std::atomic<bool>[]> guessed_;
   std::atomic<size_t> nextGuess_{0};
