@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -248,11 +249,14 @@ class SplitPass {
   // a guess; else there is room in the ring to wait for.
   void work(Worker& worker) {
     try {
-      while (!failed_.load()) {
+      for (unsigned idleRounds = 0; !failed_.load(); ++idleRounds) {
         size_t r = nextRender_.load();
         if (r >= pieces_.size()) return;
         if (r < settled_.load() && r < handed_.load() + ring_.size()) {
-          if (nextRender_.compare_exchange_weak(r, r + 1)) render(worker, r);
+          if (nextRender_.compare_exchange_weak(r, r + 1)) {
+            render(worker, r);
+            idleRounds = 0;
+          }
           continue;
         }
         if (nextGuess_.load() < pieces_.size()) {
@@ -261,11 +265,11 @@ class SplitPass {
             guess(worker, g);
             guessed_[g].store(true);
             settleOn(worker);
+            idleRounds = 0;
           }
           continue;
         }
-        pauseBriefly();
-        std::this_thread::yield();
+        idle(idleRounds);
       }
     } catch (...) {
       failed_ = true;
@@ -364,11 +368,19 @@ class SplitPass {
     state_.pendingTexts -= static_cast<int32_t>(out.entries);
   }
 
-  // Nothing to do but wait for the writer or another thread: a short wait.
-  static void pauseBriefly() {
+  // Nothing to do but wait for the writer or another thread. The wait is mostly short,
+  // shorter than putting a thread to sleep on a condition and waking it costs (all the
+  // more on a virtual machine); a long one leaves the core to the writer and the others.
+  static void idle(unsigned rounds) {
+    if (rounds < 64) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
+    } else if (rounds < 256) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   }
 
   DumpState& state_;
