@@ -121,8 +121,8 @@ const std::string kEnd("\0", 1);
 // Labels that outlive every scene (an entry's fields only view theirs).
 std::string_view label(int i) {
   static const std::vector<std::string> labels = [] {
-    std::vector<std::string> made;
-    for (int n = 0; n < 300; ++n) made.push_back("r" + std::to_string(n));
+    std::vector<std::string> made(300);
+    for (size_t n = 0; n < made.size(); ++n) made[n] = "r" + std::to_string(n);
     return made;
   }();
   return labels[static_cast<size_t>(i)];
