@@ -138,11 +138,32 @@ char* translateLineEnds(std::string_view bytes, char* out) {
   return out;
 }
 
+namespace {
+
+// The LFs among bytes, eight at a time: the top bit of each byte of y is set exactly
+// where x has a zero byte (no carry crosses a byte), that is where bytes has a LF.
+size_t countLineEnds(std::string_view bytes) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  constexpr uint64_t kLineFeeds = 0x0101010101010101u * '\n';
+  size_t count = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    uint64_t x = word ^ kLineFeeds;
+    uint64_t y = ~(((x & kLow7) + kLow7) | x | kLow7);
+    count += static_cast<size_t>(std::popcount(y));
+  }
+  for (; i < bytes.size(); ++i) count += bytes[i] == '\n' ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
 bool CrlfMemorySink::emit(std::string_view bytes) {
   size_t used = data_.size();
   // Grown by what is stored, not by the worst case: the memory is reused piece by piece.
-  auto lineEnds = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  data_.resize(used + bytes.size() + lineEnds);
+  data_.resize(used + bytes.size() + countLineEnds(bytes));
   char* end = translateLineEnds(bytes, data_.data() + used);
   data_.resize(static_cast<size_t>(end - data_.data()));
   return true;

@@ -77,6 +77,60 @@ TEST(OutputText, ALargeListingHasTheSameCrLfsAndAWriteFailureIsKnownAtClose) {
   EXPECT_FALSE(out.close());
 }
 
+// Every byte value at every place of an 8-byte word, in pieces of odd sizes: only LF
+// (not 0x8A, 0x0B or 0x00, which differ from it in one bit) gains a CR.
+TEST(CrlfMemorySink, StoresWhatTheFileWouldHold) {
+  std::string text, expected;
+  for (int shift = 0; shift < 8; ++shift) {
+    text += std::string(static_cast<size_t>(shift), 'x');
+    expected += std::string(static_cast<size_t>(shift), 'x');
+    for (int byte = 0; byte < 256; ++byte) {
+      if (byte == '\n') expected += '\r';
+      text += static_cast<char>(byte);
+      expected += static_cast<char>(byte);
+    }
+  }
+  text += "\n\n\n";
+  expected += "\r\n\r\n\r\n";
+  CrlfMemorySink sink;
+  for (size_t at = 0; at < text.size(); at += 77) sink.pass(std::string_view(text).substr(at, 77));
+  EXPECT_EQ(sink.bytes(), expected);
+}
+
+// Pieces handed over already translated land between the others in order, past the
+// size that the writer's thread takes on; a failed write is still known at close.
+TEST(OutputText, TranslatedPiecesKeepTheirPlace) {
+  TempFolder folder;
+  std::string path = folder.path("given.txt");
+  std::string expected;
+  OutputText out;
+  ASSERT_TRUE(out.open(path));
+  EXPECT_TRUE(out.writesFile());
+  for (int i = 0; i < 40; ++i) {
+    out.put("line\n");
+    std::string given(100000, static_cast<char>('a' + i % 26));
+    given += "\r\n";
+    expected += "line\r\n" + given;
+    out.giveTranslated(given);
+    EXPECT_TRUE(given.empty());
+  }
+  out.put("end\n");
+  expected += "end\r\n";
+  ASSERT_TRUE(out.close());
+  EXPECT_TRUE(readFileBytes(path) == expected);
+
+  MemorySink captured;
+  out.openTarget(captured, "captured");
+  EXPECT_FALSE(out.writesFile());
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  ASSERT_TRUE(out.open("/dev/full"));
+  for (int i = 0; i < 40; ++i) {
+    std::string given(100000, 'a');
+    out.giveTranslated(given);
+  }
+  EXPECT_FALSE(out.close());
+}
+
 TEST(TextReader, ReadsCrLfAsLfAndTakesLinesInPieces) {
   TempFolder folder;
   std::string path = folder.path("pieces.txt");
