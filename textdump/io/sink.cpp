@@ -141,10 +141,12 @@ char* translateLineEnds(std::string_view bytes, char* out) {
 namespace {
 
 // The LFs among bytes, eight at a time: the top bit of each byte of y is set exactly
-// where x has a zero byte (no carry crosses a byte), that is where bytes has a LF.
+// where x has a zero byte (no carry crosses a byte), that is where bytes has a LF; the
+// product sums those bits into the top byte.
 size_t countLineEnds(std::string_view bytes) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-  constexpr uint64_t kLineFeeds = 0x0101010101010101u * '\n';
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kLow7 = kOnes * 0x7F;
+  constexpr uint64_t kLineFeeds = kOnes * '\n';
   size_t count = 0;
   size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
@@ -152,7 +154,7 @@ size_t countLineEnds(std::string_view bytes) {
     std::memcpy(&word, bytes.data() + i, 8);
     uint64_t x = word ^ kLineFeeds;
     uint64_t y = ~(((x & kLow7) + kLow7) | x | kLow7);
-    count += static_cast<size_t>(std::popcount(y));
+    count += static_cast<size_t>(((y >> 7) * kOnes) >> 56);
   }
   for (; i < bytes.size(); ++i) count += bytes[i] == '\n' ? 1 : 0;
   return count;
