@@ -68,6 +68,12 @@ void outTextCommand(RunState&, ScriptState&, const ScriptLine&);
 // Commands that bring data into the run.
 void rawCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawLogicalCommand(RunState&, ScriptState&, const ScriptLine&);
+// A run of count RAW and RAW_LOGICAL lines of a chunk, prepared ahead: the same as their
+// commands one after another, at a few stores a line.
+struct ScriptChunk;
+struct PreparedLine;
+void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
+                           const PreparedLine* lines, size_t count);
 void rewindCommand(RunState&, ScriptState&, const ScriptLine&);
 void loadRomCommand(RunState&, ScriptState&, const ScriptLine&);
 void loadTableCommand(RunState&, ScriptState&, const ScriptLine&);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "driver/commands.h"
+#include "driver/script_chunks.h"
 #include "driver/script_lines.h"
 #include "dump/embedded.h"
 #include "dump/wrapping.h"
@@ -73,6 +74,32 @@ void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& l
   int32_t pointerAddress = wrapAdd(script.tableBase, script.rawIndex);
   script.rawIndex = wrapAdd(script.rawIndex, script.pointerStride);
   queuePointer(state, script, pointerAddress, pointer.text, pointer.label);
+}
+
+void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
+                           const PreparedLine* lines, size_t count) {
+  // With the read position at 0 no insert settles anything, as in queuePointer.
+  if (state.rom.currentAddress() != 0) state.rom.seek(0);
+  PointerEntry shape;
+  shape.kind = 1;
+  shape.tableBase = script.tableBase;
+  shape.offsetScale = script.offsetScale;
+  shape.pointerStride = script.pointerStride;
+  int32_t rawIndex = script.rawIndex;
+  state.dump.textList.appendRun(shape, state.nextSerial, count, [&](size_t i) {
+    const PreparedLine& line = lines[i];
+    int32_t pointerAddress = line.first;
+    if (line.kind == PreparedLine::kRawLogical) {
+      pointerAddress = wrapAdd(script.tableBase, rawIndex);
+      rawIndex = wrapAdd(rawIndex, script.pointerStride);
+    }
+    return PointerArrival{wrapSub(line.text, script.rawOffset), pointerAddress, chunk.textOf(line)};
+  });
+  script.rawIndex = rawIndex;
+  auto added = static_cast<uint32_t>(count);
+  state.nextSerial = static_cast<int32_t>(static_cast<uint32_t>(state.nextSerial) + added);
+  state.dump.pendingTexts =
+      static_cast<int32_t>(static_cast<uint32_t>(state.dump.pendingTexts) + added);
 }
 
 void rewindCommand(RunState& state, ScriptState&, const ScriptLine& line) {

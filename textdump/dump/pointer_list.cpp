@@ -18,6 +18,13 @@ void PointerList::Store::add(const PointerEntry& entry, std::string_view label) 
   rests.push_back({entry.serial, static_cast<uint32_t>(shared.size() - 1), labels.add(label)});
 }
 
+uint32_t PointerList::Store::sharedOf(const PointerEntry& entry) {
+  Shared fields{entry.kind,          entry.tableBase,    entry.offsetScale,
+                entry.pointerStride, entry.rewindExtra1, entry.rewindExtra2};
+  if (shared.empty() || !(shared.back() == fields)) shared.push_back(fields);
+  return static_cast<uint32_t>(shared.size() - 1);
+}
+
 void PointerList::Store::clear() {
   rests.clear();
   shared.clear();

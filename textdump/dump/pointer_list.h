@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "dump/key_sort.h"
@@ -19,11 +21,23 @@
 //
 // Only the keys move while sorting; the rest of each entry stays where it arrived, its
 // label packed in an arena and the fields that whole runs of entries share kept once.
+// What appendRun is given for one entry; the label is cut as PointerEntry::setLabel cuts it.
+struct PointerArrival {
+  int32_t text;
+  int32_t pointer;
+  std::string_view label;
+};
+
 class PointerList {
  public:
   // Places a copy behind every entry with the same pair of keys. Callers that must also
   // settle embedded pointers use insertAndSettle (dump/embedded.h).
   void insertByText(const PointerEntry& entry);
+  // The same as count inserts of entries like shape, entry i with the serial firstSerial + i
+  // and the addresses and label that next(i) gives as a PointerArrival, for less: a long
+  // run of pointer lines costs a few stores per entry.
+  template <typename Next>
+  void appendRun(const PointerEntry& shape, int32_t firstSerial, size_t count, Next&& next);
   bool empty() const { return size() == 0; }
   size_t size() const { return sorted_.size() - head_ + late_.size() + incoming_.size(); }
   // The front entry; only valid when not empty, and until the list next changes.
@@ -64,6 +78,8 @@ class PointerList {
     LabelArena labels;
 
     void add(const PointerEntry& entry, std::string_view label);
+    // The index of shared fields equal to the entry's, the last ones when they are equal.
+    uint32_t sharedOf(const PointerEntry& entry);
     void clear();
   };
   // Function objects rather than function pointers, so that the heap inlines them.
@@ -87,3 +103,22 @@ class PointerList {
   mutable PointerEntry front_;
   mutable bool frontReady_ = false;
 };
+
+template <typename Next>
+void PointerList::appendRun(const PointerEntry& shape, int32_t firstSerial, size_t count,
+                            Next&& next) {
+  if (count == 0) return;
+  if (empty()) clear();  // nothing refers to what was stored before
+  if (count > UINT32_MAX - store_.rests.size()) throw std::bad_alloc();
+  uint32_t shared = store_.sharedOf(shape);
+  auto arrival = static_cast<uint32_t>(store_.rests.size());
+  auto serial = static_cast<uint32_t>(firstSerial);
+  for (size_t i = 0; i < count; ++i, ++arrival, ++serial) {
+    PointerArrival entry = next(i);
+    std::string_view label = entry.label.substr(0, entry.label.find('\0'));
+    label = label.substr(0, sizeof shape.label - 1);
+    store_.rests.push_back({static_cast<int32_t>(serial), shared, store_.labels.add(label)});
+    incoming_.push_back({entry.text, entry.pointer, arrival});
+  }
+  frontReady_ = false;
+}

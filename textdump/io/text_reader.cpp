@@ -15,7 +15,11 @@ std::unique_ptr<TextReader> TextReader::open(const std::string& path) {
   return std::make_unique<TextReader>(file);
 }
 
-TextReader::TextReader(std::FILE* file) : file_(file), buffer_(new char[kChunk]) {}
+TextReader::TextReader(std::FILE* file)
+    : file_(file), owned_(new char[kChunk]), buffer_(owned_.get()) {}
+
+TextReader::TextReader(std::string_view bytes)
+    : file_(nullptr), buffer_(bytes.data()), size_(bytes.size()) {}
 
 TextReader::~TextReader() {
   if (file_ != nullptr) std::fclose(file_);
@@ -23,7 +27,8 @@ TextReader::~TextReader() {
 
 bool TextReader::refill() {
   if (pos_ < size_) return true;
-  size_ = std::fread(buffer_.get(), 1, kChunk, file_);
+  if (file_ == nullptr) return false;
+  size_ = std::fread(owned_.get(), 1, kChunk, file_);
   pos_ = 0;
   return size_ > 0;
 }
@@ -65,7 +70,7 @@ bool TextReader::readPiece(std::string& piece, size_t maxChars) {
   while (piece.size() < maxChars) {
     // Plain characters go straight from the buffer; only a CR needs the careful path.
     if (pending_ == -2 && refill()) {
-      const char* run = buffer_.get() + pos_;
+      const char* run = buffer_ + pos_;
       size_t limit = std::min(maxChars - piece.size(), size_ - pos_);
       size_t n = 0;
       while (n < limit && run[n] != '\n' && run[n] != '\r') ++n;
@@ -88,7 +93,7 @@ bool TextReader::readPiece(std::string& piece, size_t maxChars) {
 
 bool TextReader::readPiece(std::string_view& piece, size_t maxChars) {
   if (pending_ == -2 && pos_ < size_) {
-    const char* run = buffer_.get() + pos_;
+    const char* run = buffer_ + pos_;
     size_t limit = std::min(maxChars, size_ - pos_);
     const void* lineFeed = std::memchr(run, '\n', limit);
     if (lineFeed != nullptr) {
@@ -105,7 +110,16 @@ bool TextReader::readPiece(std::string_view& piece, size_t maxChars) {
   return taken;
 }
 
+size_t TextReader::readBytes(char* to, size_t count) {
+  size_t taken = std::min(count, size_ - pos_);
+  if (taken > 0) std::memcpy(to, buffer_ + pos_, taken);
+  pos_ += taken;
+  if (taken < count && file_ != nullptr) taken += std::fread(to + taken, 1, count - taken, file_);
+  return taken;
+}
+
 size_t TextReader::fileSize() {
+  if (file_ == nullptr) return size_;
   long at = std::ftell(file_);
   if (at < 0 || std::fseek(file_, 0, SEEK_END) != 0) return 0;
   long end = std::ftell(file_);
@@ -114,9 +128,11 @@ size_t TextReader::fileSize() {
 }
 
 void TextReader::rewind() {
-  std::rewind(file_);
-  size_ = 0;
   pos_ = 0;
+  if (file_ != nullptr) {
+    std::rewind(file_);
+    size_ = 0;
+  }
   atEnd_ = false;
   pending_ = -2;
 }

@@ -16,6 +16,9 @@ class TextReader {
   // nullptr when the file cannot be opened (a folder counts as such).
   static std::unique_ptr<TextReader> open(const std::string& path);
   explicit TextReader(std::FILE* file);
+  // A reader over bytes in memory, which must outlive it: its pieces are those the file
+  // reader gives for the same bytes, and their end is the end of the file.
+  explicit TextReader(std::string_view bytes);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
@@ -27,6 +30,11 @@ class TextReader {
   // The same, but the piece is seen where it lies: in the read buffer when it is there
   // whole without a CR, which copies nothing. Valid until the next read.
   bool readPiece(std::string_view& piece, size_t maxChars);
+  // Takes up to count bytes as they are, no CR LF turned into LF; fewer only at the end
+  // of the file or a failed read. Not to be mixed with peek.
+  size_t readBytes(char* to, size_t count);
+  // How many bytes of memory a reader over memory has taken so far.
+  size_t memoryTaken() const { return pos_; }
   // Next character (0..255) without taking it; -1 at the end of the file.
   int peek();
   // Next character, taken; -1 at the end of the file.
@@ -38,15 +46,19 @@ class TextReader {
   // The end-of-file condition: set once a read has met the end of the file.
   bool atEnd() const { return atEnd_; }
   // The file being read, as the file system knows it.
-  std::optional<FileIdentity> identity() const { return identityOf(file_); }
+  std::optional<FileIdentity> identity() const {
+    if (file_ == nullptr) return std::nullopt;
+    return identityOf(file_);
+  }
 
  private:
   int rawGet();
   int rawPeek();
   bool refill();
 
-  std::FILE* file_;
-  std::unique_ptr<char[]> buffer_;
+  std::FILE* file_;                // nullptr for a reader over memory
+  std::unique_ptr<char[]> owned_;  // the read buffer of a file
+  const char* buffer_;
   size_t size_ = 0;
   size_t pos_ = 0;
   bool atEnd_ = false;

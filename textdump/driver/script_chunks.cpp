@@ -1,0 +1,113 @@
+#include "driver/script_chunks.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "driver/command_table.h"
+#include "driver/script_lines.h"
+
+namespace {
+
+// A pointer entry keeps this many characters of its label.
+constexpr size_t kKeptLabel = 39;
+
+// Where the last piece that bytes hold for certain ends; 0 when none does. Without a LF
+// only a piece of full size counts, and only when a byte follows it: its last character
+// may be a CR, which a LF behind it would have turned into a LF.
+size_t pieceCut(std::string_view bytes, size_t pieceSize) {
+  size_t lineFeed = bytes.rfind('\n');
+  if (lineFeed != std::string_view::npos) return lineFeed + 1;
+  TextReader reader(bytes);
+  std::string_view piece;
+  size_t cut = 0;
+  while (reader.readPiece(piece, pieceSize) && !reader.atEnd() &&
+         reader.memoryTaken() < bytes.size()) {
+    cut = reader.memoryTaken();
+  }
+  return cut;
+}
+
+bool lies(std::string_view inner, const std::string& outer) {
+  std::less_equal<const char*> notAfter;
+  return notAfter(outer.data(), inner.data()) &&
+         notAfter(inner.data() + inner.size(), outer.data() + outer.size());
+}
+
+void prepareLine(ScriptChunk& chunk, std::string_view line, bool wholeLine) {
+  std::string_view word = commandWord(line);
+  const CommandRow* row = commandRowOf(word);
+  if (row == nullptr) return;
+  PreparedLine prepared{};
+  prepared.wholeLine = wholeLine;
+  prepared.copied = !lies(line, chunk.bytes);
+  const std::string& home = prepared.copied ? chunk.copies : chunk.bytes;
+  if (!isPointerCommand(*row)) {
+    prepared.kind = PreparedLine::kOther;
+    prepared.at = static_cast<uint32_t>(line.data() - home.data());
+    prepared.size = static_cast<uint32_t>(line.size());
+  } else {
+    prepared.kind = row->handler == rawCommand ? PreparedLine::kRaw : PreparedLine::kRawLogical;
+    PointerOperands operands = scanPointerOperands(ScriptLine{line, word});
+    prepared.first = operands.first;
+    prepared.text = operands.text;
+    // An empty label may point nowhere.
+    prepared.at =
+        operands.label.empty() ? 0 : static_cast<uint32_t>(operands.label.data() - home.data());
+    prepared.size = static_cast<uint32_t>(std::min(operands.label.size(), kKeptLabel));
+  }
+  chunk.lines.push_back(prepared);
+}
+
+}  // namespace
+
+bool ChunkCutter::next(ScriptChunk& chunk) {
+  if (done_) return false;
+  chunk.bytes.assign(carry_);
+  carry_.clear();
+  chunk.last = false;
+  for (;;) {
+    size_t had = chunk.bytes.size();
+    chunk.bytes.resize(had + chunkSize_);
+    size_t got = reader_.readBytes(chunk.bytes.data() + had, chunkSize_);
+    chunk.bytes.resize(had + got);
+    if (got < chunkSize_) {
+      chunk.last = done_ = true;
+      return !chunk.bytes.empty();
+    }
+    size_t cut = pieceCut(chunk.bytes, pieceSize_);
+    if (cut > 0) {
+      carry_.assign(chunk.bytes, cut);
+      chunk.bytes.resize(cut);
+      return true;
+    }
+  }
+}
+
+void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
+  chunk.lines.clear();
+  chunk.copies.clear();
+  chunk.stops = false;
+  try {
+    TextReader reader(chunk.bytes);
+    std::string_view piece;
+    while (reader.readPiece(piece, pieceSize)) {
+      // A piece that met the end of the file, and a line that begins with NUL, end the
+      // script.
+      if (reader.atEnd() || piece[0] == '\0') {
+        chunk.stops = true;
+        return;
+      }
+      std::string_view line = piece.substr(0, piece.find('\0'));
+      if (isSkippedLine(line)) continue;
+      if (!lies(line, chunk.bytes)) {
+        size_t at = chunk.copies.size();
+        chunk.copies.append(line);
+        line = std::string_view(chunk.copies).substr(at);
+      }
+      prepareLine(chunk, line, piece.back() == '\n');
+    }
+    if (chunk.last) chunk.stops = true;
+  } catch (...) {
+    chunk.failure = std::current_exception();
+  }
+}

@@ -1,0 +1,64 @@
+// A long script read in chunks that each end where a piece of a line ends, so that the
+// lines of every chunk can be found apart from the others (on many threads at once) and
+// still come out exactly as one reading of the whole file gives them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/text_reader.h"
+
+// A line of a chunk that runs a command, as the chunk's preparation found it.
+struct PreparedLine {
+  enum Kind : uint8_t { kRaw, kRawLogical, kOther };
+
+  uint32_t at;    // where the line (kOther) or its label (a pointer line) begins
+  uint32_t size;  // the size of the line, or of its label
+  int32_t first;  // a pointer line's two numbers
+  int32_t text;
+  Kind kind;
+  bool copied;     // the text lies in the chunk's copies, not in its bytes
+  bool wholeLine;  // false for a piece of a line too long for one, not its last
+};
+
+struct ScriptChunk {
+  std::string bytes;   // as the file holds them
+  bool last = false;   // its end is the end of the file
+  std::string copies;  // the pieces that held a CR, as read
+  std::vector<PreparedLine> lines;
+  bool stops = false;          // no line after its lines is read
+  std::exception_ptr failure;  // met while reading or preparing, after its lines
+
+  std::string_view textOf(const PreparedLine& line) const {
+    return std::string_view(line.copied ? copies : bytes).substr(line.at, line.size);
+  }
+};
+
+// Cuts a file into chunks of about chunkSize bytes. A chunk ends after its last LF, or,
+// in a line longer than the chunk, after the last whole piece of pieceSize characters: a
+// piece begins at either place whatever came before.
+class ChunkCutter {
+ public:
+  ChunkCutter(TextReader& reader, size_t chunkSize, size_t pieceSize)
+      : reader_(reader), chunkSize_(chunkSize < 1 ? 1 : chunkSize), pieceSize_(pieceSize) {}
+
+  // Reads the next chunk into chunk.bytes and chunk.last; false when the file has no
+  // bytes left.
+  bool next(ScriptChunk& chunk);
+
+ private:
+  TextReader& reader_;
+  size_t chunkSize_;
+  size_t pieceSize_;
+  std::string carry_;  // read past the last cut
+  bool done_ = false;
+};
+
+// Finds the lines of a chunk that run a command, skipping the rest as a reading of the
+// file does, and sets lines, copies and stops; what it throws goes into failure. Memory
+// for lines and copies is best reserved by the caller: the chunk's size bounds both.
+void prepareChunk(ScriptChunk& chunk, size_t pieceSize);
