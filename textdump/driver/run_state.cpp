@@ -2,7 +2,8 @@
 
 #include <new>
 
-RunState::RunState(Console console) : console(console), io(console.out), rom(io) {
+RunState::RunState(Console console, size_t threads)
+    : console(console), pool(threads), io(console.out), rom(io) {
   dump.pool = &pool;
 }
 

@@ -23,7 +23,8 @@ struct Console {
 };
 
 struct RunState {
-  explicit RunState(Console console);
+  // threads: the pool's, as WorkPool takes it (0: one per core).
+  explicit RunState(Console console, size_t threads = 0);
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
   ~RunState();

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "file_bytes.h"
 #include "io/channels.h"
@@ -194,6 +196,41 @@ TEST(TextReader, FolderOrMissingFileCannotBeOpened) {
   TempFolder folder;
   EXPECT_EQ(TextReader::open(folder.path()), nullptr);
   EXPECT_EQ(TextReader::open(folder.path("no/such/file")), nullptr);
+}
+
+// Every piece of a reader, each followed by whether the end had been met by then.
+std::string piecesOf(TextReader& reader, size_t maxChars) {
+  std::string seen;
+  std::string_view piece;
+  while (reader.readPiece(piece, maxChars)) {
+    seen += "[" + std::string(piece) + "]" + (reader.atEnd() ? "end " : " ");
+  }
+  return seen + (reader.atEnd() ? "end" : "");
+}
+
+// A reader over memory cuts the same pieces as one over a file of the same bytes and meets
+// the end at the same place; it also hands out its bytes as they are.
+TEST(TextReader, OverMemoryReadsAsOverAFile) {
+  TempFolder folder;
+  std::string path = folder.path("text.txt");
+  const std::string cases[] = {
+      "",           "a\nb\n",      "a\r\nb\r\n", "a\rb\r",      "\r\r\n\n",
+      "abcdefgh\n", "abcd\r\nefg", "abcdefg\r",  "abcdefg\r\n", std::string("a\0b\n\0", 5),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    writeFileBytes(path, bytes);
+    for (size_t maxChars : {1, 3, 8, 100}) {
+      auto fromFile = TextReader::open(path);
+      ASSERT_NE(fromFile, nullptr);
+      TextReader fromMemory(bytes);
+      EXPECT_EQ(piecesOf(fromMemory, maxChars), piecesOf(*fromFile, maxChars)) << maxChars;
+    }
+    auto raw = TextReader::open(path);
+    std::string taken(bytes.size() + 2, '?');
+    taken.resize(raw->readBytes(taken.data(), taken.size()));
+    EXPECT_EQ(taken, bytes);
+  }
 }
 
 }  // namespace

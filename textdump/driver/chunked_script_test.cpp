@@ -1,0 +1,125 @@
+// A long script is read in chunks whose lines are found on the pool: the run must be the
+// one that reading it line by line makes, wherever the chunks are cut. Each script runs
+// both ways, with chunks of many small sizes, and everything the run leaves is compared.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "testing/script_rig.h"
+
+namespace {
+
+class ChunkedScriptTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    write("table.tbl", "41=A\n42=B\n00=[END]\n");
+    writeImage("game.bin", 0x1300,
+               {{0x1200, std::string("AB\0", 3)}, {0x1210, std::string("BA\0", 3)}});
+    write("rewind.txt", "1000 1204 0 0\n1004 1210 1 2\n");
+  }
+
+  // Everything a run leaves, as text: the output file, the console, the status and what
+  // the lists still hold.
+  std::string runLeaves(const std::string& script, size_t threads, const ScriptReading& how) {
+    write("script.txt", script);
+    std::filesystem::remove("out.txt");
+    MemorySink runOut, runErr;
+    int charsRead = 0;
+    std::string left;
+    {
+      RunState state(Console{runOut, runErr,
+                             [&charsRead] {
+                               ++charsRead;
+                               return -1;
+                             }},
+                     threads);
+      resetRunState(state);
+      runScript(state, "script.txt", how);
+      left += "status " + std::to_string(state.io.exitStatus) + " stopped " +
+              std::to_string(state.stopped) + " serial " + std::to_string(state.nextSerial) +
+              " pending " + std::to_string(state.dump.pendingTexts) + "\n";
+      for (PointerList* list : {&state.dump.textList, &state.dump.rewindList}) {
+        for (const PointerEntry& e : drain(*list)) {
+          left += std::to_string(e.serial) + " " + std::to_string(e.kind) + " " +
+                  std::to_string(e.pointerAddress) + " " + std::to_string(e.textAddress) + " " +
+                  std::to_string(e.tableBase) + " " + std::to_string(e.offsetScale) + " " +
+                  std::to_string(e.pointerStride) + " " + std::to_string(e.rewindExtra1) + " " +
+                  std::to_string(e.rewindExtra2) + " [" + std::string(e.labelText()) + "]\n";
+        }
+        left += "--\n";
+      }
+      state.closeFiles();
+    }
+    left += "out [" + runOut.text() + "] err [" + runErr.text() + "] read " +
+            std::to_string(charsRead) + "\n";
+    left += std::filesystem::exists("out.txt") ? "file [" + read("out.txt") + "]" : "no file";
+    return left;
+  }
+
+  void expectSameRun(const std::string& script) {
+    std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
+    for (size_t chunkSize : {1, 2, 3, 5, 8, 13, 40, 512, 4096}) {
+      SCOPED_TRACE("chunks of " + std::to_string(chunkSize));
+      EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, chunkSize, 1}), lineByLine);
+    }
+    // A pool of one thread reads in chunks too.
+    EXPECT_EQ(runLeaves(script, 1, ScriptReading{0, 7, 2}), lineByLine);
+  }
+};
+
+const std::string kInputs = "OUT_TEXT out.txt\nLOAD_ROM game.bin\nLOAD_TABLE table.tbl\n";
+
+TEST_F(ChunkedScriptTest, LineEndsAndCuts) {
+  std::string longPrint = "PRINT " + std::string(600, 'x') + "\n";
+  std::string cases[] = {
+      // CR LF, which a cut may split; a lone CR stays in the line.
+      "OUT_TEXT out.txt\r\nLOAD_ROM game.bin\r\nLOAD_TABLE table.tbl\r\nRAW 10 1200 a\r\n"
+      "RAW 14 1210 b\r\nDUMP x\r\nRAW 18 1200 c\r\n",
+      kInputs + "RAW 10 1200 a\rb\nPRINT c\rd\nRAW 14 1200 e\r\r\nRAW 18 1210 f\r",
+      // Lines longer than a piece: the rest of each is read as a line of its own.
+      kInputs + longPrint + "RAW 10 1200 a\n" + longPrint,
+      kInputs + "PRINT " + std::string(505, 'y') + "RAW 10 1200 second_piece\nRAW 14 1210 b\n",
+      kInputs + "PRINT " + std::string(504, 'y') + "\r\nRAW 10 1200 a\n",
+      kInputs + "PRINT " + std::string(505, 'y') + "\r\nRAW 10 1200 a\n",
+      kInputs + "RAW 10 1200 " + std::string(1200, 'L') + "\n",
+      // The end of the file: a last piece of full size counts, a shorter one does not.
+      kInputs + "RAW 10 1200 a\nPRINT " + std::string(505, 'z'),
+      kInputs + "RAW 10 1200 a\nPRINT " + std::string(506, 'z'),
+      kInputs + "RAW 10 1200 a\nRAW 14 1210 no_line_feed",
+      kInputs + "RAW 10 1200 a\nRAW 14 1210 b\n",
+      // A line that begins with NUL ends the script; a NUL inside a line ends the line.
+      kInputs + std::string("RAW 10 1200 a\0b\n\0RAW 14 1210 c\nPRINT never\n", 41),
+      kInputs + std::string("RAW 10 1200 a\n\0", 15),
+  };
+  for (const std::string& script : cases) {
+    SCOPED_TRACE(testing::PrintToString(script));
+    expectSameRun(script);
+  }
+}
+
+TEST_F(ChunkedScriptTest, CommandsAmongPointerLines) {
+  std::string cases[] = {
+      // Skipped and ignored lines; a tab-led pointer line runs with its operands missing.
+      kInputs +
+          "; RAW 1 2 a\n// RAW 1 2 b\n RAW 1 2 c\n\n\tRAW 3 4 d\nRAWX 1 2 e\nraw 1 2 f\n"
+          "RAW 10 1200 g\n",
+      // Commands that change what later pointer lines take, between them.
+      kInputs +
+          "RAW 10 1200 a\nBASE_SET 1000 2 8\nRAW_LOGICAL 0 1200 b\nRAW_LOGICAL 0 1210 c\n"
+          "RAW_INDEX 6\nRAW_LOGICAL 9 1200 d\nRAW_OFFSET 10\nRAW 20 1220 e\nRAW_LOGICAL 0 "
+          "1210 f\nBASE_SET FFFFFFFF 4 4\nRAW 30 1200 a_label_longer_than_an_entry_keeps_it_"
+          "is\nRAW 34 1210\n",
+      // A dump in the middle, a second output text, a rewind file, pointers after them.
+      kInputs +
+          "RAW 10 1200 a\nRAW 14 1210 b\nDUMP first\nRAW 18 1200 c\nREWIND rewind.txt\n"
+          "RAW 1C 1210 d\nOUT_TEXT out.txt\nPRINT again\nRAW 20 1200 e\nDUMP second\n"
+          "RAW 24 1210 f\n",
+      // A fatal stop in the middle: nothing after it runs.
+      kInputs + "RAW 10 1200 a\nLOAD_ROM missing.bin\nRAW 14 1210 b\nPRINT never\n",
+      "RAW 10 1200 a\nDUMP x\nRAW 14 1210 b\n",
+  };
+  for (const std::string& script : cases) expectSameRun(script);
+}
+
+}  // namespace
