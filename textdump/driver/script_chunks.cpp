@@ -44,7 +44,7 @@ void prepareLine(ScriptChunk& chunk, std::string_view line, bool wholeLine) {
   if (!isPointerCommand(*row)) {
     prepared.kind = PreparedLine::kOther;
     prepared.at = static_cast<uint32_t>(line.data() - home.data());
-    prepared.size = static_cast<uint32_t>(line.size());
+    prepared.size = static_cast<uint16_t>(line.size());
   } else {
     prepared.kind = row->handler == rawCommand ? PreparedLine::kRaw : PreparedLine::kRawLogical;
     PointerOperands operands = scanPointerOperands(ScriptLine{line, word});
@@ -53,7 +53,7 @@ void prepareLine(ScriptChunk& chunk, std::string_view line, bool wholeLine) {
     // An empty label may point nowhere.
     prepared.at =
         operands.label.empty() ? 0 : static_cast<uint32_t>(operands.label.data() - home.data());
-    prepared.size = static_cast<uint32_t>(std::min(operands.label.size(), kKeptLabel));
+    prepared.size = static_cast<uint16_t>(std::min(operands.label.size(), kKeptLabel));
   }
   chunk.lines.push_back(prepared);
 }

@@ -17,9 +17,9 @@ struct PreparedLine {
   enum Kind : uint8_t { kRaw, kRawLogical, kOther };
 
   uint32_t at;    // where the line (kOther) or its label (a pointer line) begins
-  uint32_t size;  // the size of the line, or of its label
   int32_t first;  // a pointer line's two numbers
   int32_t text;
+  uint16_t size;  // the size of the line (a piece at most), or of its label
   Kind kind;
   bool copied;     // the text lies in the chunk's copies, not in its bytes
   bool wholeLine;  // false for a piece of a line too long for one, not its last

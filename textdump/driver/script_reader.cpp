@@ -27,61 +27,131 @@ void runLine(RunState& state, ScriptState& script, std::string_view text, bool w
   row->handler(state, script, ScriptLine{text, word, row->value, nullptr, wholeLine});
 }
 
-// Runs the lines of a prepared chunk in order; false when no line after them runs.
-bool runChunk(RunState& state, ScriptState& script, const ScriptChunk& chunk) {
-  const PreparedLine* line = chunk.lines.data();
-  const PreparedLine* end = line + chunk.lines.size();
-  while (line < end) {
-    if (line->kind != PreparedLine::kOther) {
-      const PreparedLine* runEnd = line + 1;
-      while (runEnd < end && runEnd->kind != PreparedLine::kOther) ++runEnd;
-      queuePreparedPointers(state, script, chunk, line, static_cast<size_t>(runEnd - line));
-      line = runEnd;
-      continue;
+// Where the running of a window's lines has come to.
+struct WindowPlace {
+  size_t chunk = 0;
+  size_t line = 0;
+};
+
+// A window of chunks: read one after another, prepared on the pool, run in order.
+struct Window {
+  std::vector<ScriptChunk> chunks;
+  size_t filled = 0;
+  bool last = false;  // no chunk follows its chunks
+  WindowPlace place;
+};
+
+// Reads the next chunks into the window; a failure stays in the chunk it struck.
+void readWindow(Window& window, ChunkCutter& cutter) {
+  window.filled = 0;
+  window.last = false;
+  window.place = {};
+  while (!window.last && window.filled < window.chunks.size()) {
+    ScriptChunk& chunk = window.chunks[window.filled];
+    chunk.failure = nullptr;
+    chunk.lines.clear();
+    chunk.stops = false;
+    try {
+      if (!cutter.next(chunk)) {
+        window.last = true;
+        break;
+      }
+      window.last = chunk.last;
+      // The threads then need no memory of their own.
+      chunk.lines.reserve(chunk.bytes.size() / kShortestCommandLine + 1);
+      chunk.copies.reserve(chunk.bytes.size());
+    } catch (...) {
+      chunk.failure = std::current_exception();
+      chunk.stops = window.last = true;
     }
-    runLine(state, script, chunk.textOf(*line), line->wholeLine);
-    if (state.stopped) return false;
-    ++line;
+    ++window.filled;
   }
-  if (chunk.failure) std::rethrow_exception(chunk.failure);
-  return !chunk.stops;
 }
 
-// Reads a window of chunks, finds their lines on the pool, runs them, and so on: the
-// threads work while the caller waits, then the caller runs the lines while they wait,
-// which keeps every command in its place among the others.
+void prepareInWindow(Window& window, size_t chunk) {
+  if (!window.chunks[chunk].failure) prepareChunk(window.chunks[chunk], kScriptPiece);
+}
+
+// Runs the window's pointer lines from its place on, up to its first other line or the
+// end of a chunk that stops the script or failed: they only add to the list and need no
+// thread of the pool, so this may run while the pool works on the next windows.
+void queueWindowPointers(RunState& state, ScriptState& script, Window& window) {
+  WindowPlace& place = window.place;
+  for (; place.chunk < window.filled; ++place.chunk, place.line = 0) {
+    const ScriptChunk& chunk = window.chunks[place.chunk];
+    const PreparedLine* lines = chunk.lines.data();
+    size_t end = place.line;
+    while (end < chunk.lines.size() && lines[end].kind != PreparedLine::kOther) ++end;
+    queuePreparedPointers(state, script, chunk, lines + place.line, end - place.line);
+    place.line = end;
+    if (end < chunk.lines.size() || chunk.failure || chunk.stops) return;
+  }
+}
+
+// Runs the rest of the window's lines in order; false when no line after them runs.
+bool finishWindow(RunState& state, ScriptState& script, Window& window) {
+  WindowPlace& place = window.place;
+  while (place.chunk < window.filled) {
+    const ScriptChunk& chunk = window.chunks[place.chunk];
+    if (place.line < chunk.lines.size()) {
+      const PreparedLine& line = chunk.lines[place.line];
+      if (line.kind != PreparedLine::kOther) {
+        queueWindowPointers(state, script, window);
+        continue;
+      }
+      runLine(state, script, chunk.textOf(line), line.wholeLine);
+      ++place.line;
+      if (state.stopped) return false;
+      continue;
+    }
+    if (chunk.failure) std::rethrow_exception(chunk.failure);
+    if (chunk.stops) return false;
+    ++place.chunk;
+    place.line = 0;
+  }
+  return true;
+}
+
+// Three windows go round: while the lines of one run, the pool prepares the next and
+// reads the one after it. Only pointer lines run while the pool works; a command of
+// another kind waits for the pool's job to end (it may use the pool itself), so every
+// command still runs in its place among the others.
 void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
                      const ScriptReading& reading) {
-  size_t window = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
-  std::vector<ScriptChunk> chunks(window);
+  size_t chunks = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
+  Window windows[3];
+  for (Window& window : windows) window.chunks.resize(chunks);
   ChunkCutter cutter(reader, reading.chunkSize, kScriptPiece);
-  for (bool more = true; more;) {
-    size_t filled = 0;
-    while (more && filled < window) {
-      ScriptChunk& chunk = chunks[filled];
-      chunk.failure = nullptr;
-      chunk.lines.clear();
-      try {
-        if (!cutter.next(chunk)) break;
-        more = !chunk.last;
-        // The threads then need no memory of their own.
-        chunk.lines.reserve(chunk.bytes.size() / kShortestCommandLine + 1);
-        chunk.copies.reserve(chunk.bytes.size());
-      } catch (...) {
-        chunk.failure = std::current_exception();
-        chunk.stops = true;
-        more = false;
+  Window* running = &windows[0];
+  Window* preparing = &windows[1];
+  Window* next = &windows[2];
+  readWindow(*running, cutter);
+  bool readAhead = !running->last;
+  state.pool.run(running->filled + 1, [&](size_t i) {
+    if (i > 0) {
+      prepareInWindow(*running, i - 1);
+    } else if (readAhead) {
+      readWindow(*preparing, cutter);
+    }
+  });
+  if (!readAhead) preparing->filled = 0;
+  while (running->filled > 0) {
+    bool readNext = preparing->filled > 0 && !preparing->last;
+    next->filled = 0;
+    state.pool.run(preparing->filled + 2, [&](size_t i) {
+      if (i == 0) {
+        queueWindowPointers(state, script, *running);
+      } else if (i == 1) {
+        if (readNext) readWindow(*next, cutter);
+      } else {
+        prepareInWindow(*preparing, i - 2);
       }
-      ++filled;
-    }
-    if (filled == 0) return;
-    state.pool.run(filled, [&chunks](size_t i) {
-      if (!chunks[i].failure) prepareChunk(chunks[i], kScriptPiece);
     });
-
-    for (size_t i = 0; i < filled; ++i) {
-      if (!runChunk(state, script, chunks[i])) return;
-    }
+    if (!finishWindow(state, script, *running)) return;
+    Window* done = running;
+    running = preparing;
+    preparing = next;
+    next = done;
   }
 }
 

@@ -12,8 +12,8 @@
 // for it. Tests set these small to drive the chunked reading over small scripts.
 struct ScriptReading {
   size_t parallelFrom = size_t{1} << 20;
-  size_t chunkSize = size_t{64} << 10;
-  size_t chunksPerThread = 2;
+  size_t chunkSize = size_t{32} << 10;
+  size_t chunksPerThread = 1;
 };
 
 void runScript(RunState& state, const std::string& path, const ScriptReading& reading = {});

@@ -12,6 +12,14 @@
 #include "dump/label_arena.h"
 #include "dump/pointer_entry.h"
 
+// What appendRun is given for one entry. The label holds no NUL (a script line ends at
+// its first); it is cut to the characters an entry keeps.
+struct PointerArrival {
+  int32_t text;
+  int32_t pointer;
+  std::string_view label;
+};
+
 // Entries are sorted lazily: inserts are appended, and the first look at the front sorts
 // what has come in since the last look. A million pointer lines followed by a pass thus
 // cost one sort. Entries that trickle in while a long sorted run is being read (a rewind
@@ -21,13 +29,6 @@
 //
 // Only the keys move while sorting; the rest of each entry stays where it arrived, its
 // label packed in an arena and the fields that whole runs of entries share kept once.
-// What appendRun is given for one entry; the label is cut as PointerEntry::setLabel cuts it.
-struct PointerArrival {
-  int32_t text;
-  int32_t pointer;
-  std::string_view label;
-};
-
 class PointerList {
  public:
   // Places a copy behind every entry with the same pair of keys. Callers that must also
@@ -115,8 +116,7 @@ void PointerList::appendRun(const PointerEntry& shape, int32_t firstSerial, size
   auto serial = static_cast<uint32_t>(firstSerial);
   for (size_t i = 0; i < count; ++i, ++arrival, ++serial) {
     PointerArrival entry = next(i);
-    std::string_view label = entry.label.substr(0, entry.label.find('\0'));
-    label = label.substr(0, sizeof shape.label - 1);
+    std::string_view label = entry.label.substr(0, sizeof shape.label - 1);
     store_.rests.push_back({static_cast<int32_t>(serial), shared, store_.labels.add(label)});
     incoming_.push_back({entry.text, entry.pointer, arrival});
   }
