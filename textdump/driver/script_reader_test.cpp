@@ -98,9 +98,10 @@ TEST_F(ScriptReaderTest, BankSummaryListsTheBanksThatWereRead) {
 
 namespace {
 
-// A long script is read ahead on a thread of its own. Padded with comments to well past
-// that size, a script must run exactly as it runs short: every kind of line, pieces of a
-// long line, CR LF, a NUL inside a line, and a stop that leaves the lines after it unread.
+// A long script is read in chunks whose lines are found on the pool. Padded with comments
+// to well past that size, a script must run exactly as it runs short: every kind of line,
+// pieces of a long line, CR LF, a NUL inside a line, and a stop that leaves the lines after
+// it unread.
 TEST_F(ScriptReaderTest, ALongScriptRunsAsTheSameScriptShort) {
   writeImage("image.bin", 0x100, {{0x10, std::string("AB\0", 3)}, {0x20, std::string("B\0", 2)}});
   write("table.tbl", "41=A\n42=B\n00=[END]\n");
