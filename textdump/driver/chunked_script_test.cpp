@@ -74,8 +74,8 @@ TEST_F(ChunkedScriptTest, LineEndsAndCuts) {
   std::string longPrint = "PRINT " + std::string(600, 'x') + "\n";
   std::string cases[] = {
       // CR LF, which a cut may split; a lone CR stays in the line.
-      "OUT_TEXT out.txt\r\nLOAD_ROM game.bin\r\nLOAD_TABLE table.tbl\r\nRAW 10 1200 a\r\n"
-      "RAW 14 1210 b\r\nDUMP x\r\nRAW 18 1200 c\r\n",
+      std::string("OUT_TEXT out.txt\r\nLOAD_ROM game.bin\r\nLOAD_TABLE table.tbl\r\n") +
+          "RAW 10 1200 a\r\nRAW 14 1210 b\r\nDUMP x\r\nRAW 18 1200 c\r\n",
       kInputs + "RAW 10 1200 a\rb\nPRINT c\rd\nRAW 14 1200 e\r\r\nRAW 18 1210 f\r",
       // Lines longer than a piece: the rest of each is read as a line of its own.
       kInputs + longPrint + "RAW 10 1200 a\n" + longPrint,
