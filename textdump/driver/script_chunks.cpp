@@ -56,6 +56,7 @@ void prepareLine(ScriptChunk& chunk, std::string_view line, bool wholeLine) {
     prepared.size = static_cast<uint16_t>(std::min(operands.label.size(), kKeptLabel));
   }
   chunk.lines.push_back(prepared);
+  chunk.pointers += prepared.kind != PreparedLine::kOther;
 }
 
 }  // namespace
@@ -86,6 +87,7 @@ bool ChunkCutter::next(ScriptChunk& chunk) {
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
   chunk.lines.clear();
   chunk.copies.clear();
+  chunk.pointers = 0;
   chunk.stops = false;
   try {
     TextReader reader(chunk.bytes);

@@ -30,6 +30,7 @@ struct ScriptChunk {
   bool last = false;   // its end is the end of the file
   std::string copies;  // the pieces that held a CR, as read
   std::vector<PreparedLine> lines;
+  size_t pointers = 0;         // lines that are pointer lines
   bool stops = false;          // no line after its lines is read
   std::exception_ptr failure;  // met while reading or preparing, after its lines
 

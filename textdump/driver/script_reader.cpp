@@ -1,6 +1,7 @@
 #include "driver/script_reader.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "driver/command_table.h"
@@ -40,6 +41,20 @@ struct Window {
   bool last = false;  // no chunk follows its chunks
   WindowPlace place;
 };
+
+// The window's pointer lines, once prepared.
+size_t pointersIn(const Window& window) {
+  size_t pointers = 0;
+  for (size_t i = 0; i < window.filled; ++i) pointers += window.chunks[i].pointers;
+  return pointers;
+}
+
+// Writes to every page of memory, which the system then gives its pages.
+void faultIn(std::span<char> memory) {
+  constexpr size_t kPage = 4096;
+  volatile char* at = memory.data();
+  for (size_t i = 0; i < memory.size(); i += kPage) at[i] = 0;
+}
 
 // Reads the next chunks into the window; a failure stays in the chunk it struck.
 void readWindow(Window& window, ChunkCutter& cutter) {
@@ -135,16 +150,29 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     }
   });
   if (!readAhead) preparing->filled = 0;
+  constexpr size_t kFaultPiece = size_t{1} << 20;
+  std::vector<std::span<char>> room;
   while (running->filled > 0) {
     bool readNext = preparing->filled > 0 && !preparing->last;
     next->filled = 0;
-    state.pool.run(preparing->filled + 2, [&](size_t i) {
+    // The list memory that the next window's pointers will likely fill (as many as this
+    // one's) is faulted in meanwhile, on threads that would wait otherwise.
+    size_t pointers = pointersIn(*running);
+    room.clear();
+    for (std::span<char> part : state.dump.textList.roomAhead(pointers, pointers)) {
+      for (size_t at = 0; at < part.size(); at += kFaultPiece) {
+        room.push_back(part.subspan(at, std::min(kFaultPiece, part.size() - at)));
+      }
+    }
+    state.pool.run(2 + preparing->filled + room.size(), [&](size_t i) {
       if (i == 0) {
         queueWindowPointers(state, script, *running);
       } else if (i == 1) {
         if (readNext) readWindow(*next, cutter);
-      } else {
+      } else if (i - 2 < preparing->filled) {
         prepareInWindow(*preparing, i - 2);
+      } else {
+        faultIn(room[i - 2 - preparing->filled]);
       }
     });
     if (!finishWindow(state, script, *running)) return;

@@ -2,9 +2,11 @@
 // entries equal in both stay in insertion order.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +50,11 @@ class PointerList {
   void clear();
   // Room for this many entries: a hint that spares the copies of a growing list.
   void reserve(size_t entries);
+  // The memory that the appends of count entries will fill once skip more have been
+  // appended, where the arrays have room for them all: it holds no entry yet. Touching its
+  // pages on other threads while at most skip entries are appended spares those appends
+  // the faults of fresh memory, and changes nothing the list holds.
+  std::array<std::span<char>, 2> roomAhead(size_t skip, size_t count);
 
   // A read-only view of the front for readers on several threads. runLength() settles
   // the list and counts the entries ahead in its sorted run; 0 when some entries wait
