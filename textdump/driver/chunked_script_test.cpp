@@ -115,6 +115,9 @@ TEST_F(ChunkedScriptTest, CommandsAmongPointerLines) {
           "RAW 10 1200 a\nRAW 14 1210 b\nDUMP first\nRAW 18 1200 c\nREWIND rewind.txt\n"
           "RAW 1C 1210 d\nOUT_TEXT out.txt\nPRINT again\nRAW 20 1200 e\nDUMP second\n"
           "RAW 24 1210 f\n",
+      // Dumps without a pointer line between them: the read position stays where the first
+      // left it, which the second reports.
+      kInputs + "WARN_STRING 1\nRAW 10 1200 a\nDUMP x\nPRINT between\nDUMP y\nDUMP z\n",
       // A fatal stop in the middle: nothing after it runs.
       kInputs + "RAW 10 1200 a\nLOAD_ROM missing.bin\nRAW 14 1210 b\nPRINT never\n",
       "RAW 10 1200 a\nDUMP x\nRAW 14 1210 b\n",

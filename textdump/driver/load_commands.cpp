@@ -78,6 +78,8 @@ void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& l
 
 void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
                            const PreparedLine* lines, size_t count) {
+  // No pointer line, no move of the read position: a later dump reports where it stands.
+  if (count == 0) return;
   // With the read position at 0 no insert settles anything, as in queuePointer.
   if (state.rom.currentAddress() != 0) state.rom.seek(0);
   PointerEntry shape;

@@ -1,0 +1,83 @@
+// Fuzzes the chunked reading of a long script against the line-by-line one: each input
+// is run both ways, the chunked way on a pool of three threads with chunks of a few bytes
+// (the first byte picks their size), and the two runs must leave the same console, exit
+// status and output files. The rest of the input is split at "\n@@\n" into a script body,
+// a table, an image and a rewind file; fuzzed lines that would open a path are dropped.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "driver/run_state.h"
+#include "driver/script_reader.h"
+#include "fuzz_folder.h"
+#include "fuzz_script.h"
+#include "io/sink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kInputs[] = {"script.txt", "table.tbl", "image.bin", "rewind.txt"};
+
+bool isInput(const std::string& name) {
+  for (const char* input : kInputs) {
+    if (name == input) return true;
+  }
+  return false;
+}
+
+// The run's console and status, then every file it made, which it takes away.
+std::string runLeaves(const fs::path& folder, size_t threads, const ScriptReading& how) {
+  MemorySink out, err;
+  std::string left;
+  {
+    RunState state(Console{out, err, [] { return -1; }}, threads);
+    resetRunState(state);
+    runScript(state, "script.txt", how);
+    state.closeFiles();
+    left = std::to_string(state.io.exitStatus) + " " + std::to_string(state.stopped) + "\n";
+  }
+  left += out.text() + "\n@@\n" + err.text() + "\n@@\n";
+  std::map<std::string, std::string> made;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    std::string name = item.path().filename().string();
+    if (isInput(name)) continue;
+    std::ifstream file(item.path(), std::ios::binary);
+    made[name] = std::string(std::istreambuf_iterator<char>(file), {});
+    file.close();
+    fs::remove(item.path());
+  }
+  for (const auto& [name, bytes] : made) left += name + "\n" + bytes + "\n@@\n";
+  return left;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fs::path& folder = fuzz::ownFolder("textdump_chunked_fuzz", true);
+  if (size == 0) return 0;
+  ScriptReading chunked{0, size_t{1} + data[0] % 64, size_t{1} + data[0] / 64 % 2};
+  std::string_view parts[4];
+  fuzz::splitParts({reinterpret_cast<const char*>(data) + 1, size - 1}, parts, 4);
+  fuzz::writeFile(folder / "script.txt",
+                  fuzz::scriptOverOwnFiles(
+                      parts[0], [](std::string_view line) { return !fuzz::namesAPath(line); }));
+  fuzz::writeFile(folder / "table.tbl", parts[1]);
+  fuzz::writeFile(folder / "image.bin", parts[2]);
+  fuzz::writeFile(folder / "rewind.txt", parts[3]);
+  std::string lineByLine = runLeaves(folder, 1, ScriptReading{SIZE_MAX, 1, 1});
+  std::string inChunks = runLeaves(folder, 3, chunked);
+  if (inChunks != lineByLine) {
+    std::fprintf(stderr, "the chunked run differs:\n%s\n---- line by line:\n%s\n", inChunks.c_str(),
+                 lineByLine.c_str());
+    std::abort();
+  }
+  return 0;
+}
