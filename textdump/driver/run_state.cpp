@@ -5,6 +5,8 @@
 RunState::RunState(Console console, size_t threads)
     : console(console), pool(threads), io(console.out), rom(io) {
   dump.pool = &pool;
+  dump.textList.usePool(&pool);
+  dump.rewindList.usePool(&pool);
 }
 
 RunState::~RunState() {

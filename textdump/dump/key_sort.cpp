@@ -42,23 +42,40 @@ bool scatter(const ListKey* keys, size_t n, ListKey* other, Count& count) {
   return true;
 }
 
-// The passes on digits First.. in turn, least significant first.
+// The passes on digits First.. in turn, least significant first; returns where the keys
+// came to rest.
 template <int First, int... D>
-void radixSort(KeyArray& keys, std::integer_sequence<int, D...>) {
-  size_t n = keys.size();
+ListKey* radixPasses(ListKey* keys, ListKey* spare, size_t n, std::integer_sequence<int, D...>) {
   auto counts = std::make_unique<std::array<Count, sizeof...(D)>>();
-  for (const ListKey& key : keys) (++(*counts)[D][digit<First + D>(key)], ...);
-  LargeAllocator<ListKey> allocator;
-  // The compaction that follows a long sort asks for an array of the same size.
-  auto release = [n](ListKey* keys) { keepLarge(keys, n * sizeof(ListKey)); };
-  std::unique_ptr<ListKey[], decltype(release)> spare(allocator.allocate(n), release);
-  ListKey* from = keys.data();
-  ListKey* to = spare.get();
+  for (const ListKey* key = keys; key != keys + n; ++key) {
+    (++(*counts)[D][digit<First + D>(*key)], ...);
+  }
+  ListKey* from = keys;
+  ListKey* to = spare;
   ((scatter<First + D>(from, n, to, (*counts)[D]) ? std::swap(from, to) : void()), ...);
-  if (from != keys.data()) std::copy(from, from + n, keys.data());
+  return from;
+}
+
+ListKey* radixSort(ListKey* keys, ListKey* spare, size_t n) {
+  // Each pass is stable, so arrival order survives among keys equal in both addresses.
+  // Pointers that arrive in ascending order (a table listed entry by entry) are already
+  // in their order among equal texts: sorting by the text alone keeps it.
+  bool pointersAscend = std::is_sorted(
+      keys, keys + n, [](const ListKey& a, const ListKey& b) { return a.pointer < b.pointer; });
+  if (pointersAscend) return radixPasses<3>(keys, spare, n, std::make_integer_sequence<int, 3>());
+  return radixPasses<0>(keys, spare, n, std::make_integer_sequence<int, kDigits>());
 }
 
 }  // namespace
+
+ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n) {
+  if (std::is_sorted(keys, keys + n, keyBefore)) return keys;
+  if (n < kRadixFrom) {
+    std::sort(keys, keys + n, keyBefore);
+    return keys;
+  }
+  return radixSort(keys, spare, n);
+}
 
 void sortArrivals(KeyArray& keys) {
   if (std::is_sorted(keys.begin(), keys.end(), keyBefore)) return;
@@ -66,15 +83,11 @@ void sortArrivals(KeyArray& keys) {
     std::sort(keys.begin(), keys.end(), keyBefore);
     return;
   }
-  // Each pass is stable, so arrival order survives among keys equal in both addresses.
-  // Pointers that arrive in ascending order (a table listed entry by entry) are already
-  // in their order among equal texts: sorting by the text alone keeps it.
-  bool pointersAscend =
-      std::is_sorted(keys.begin(), keys.end(),
-                     [](const ListKey& a, const ListKey& b) { return a.pointer < b.pointer; });
-  if (pointersAscend) {
-    radixSort<3>(keys, std::make_integer_sequence<int, 3>());
-  } else {
-    radixSort<0>(keys, std::make_integer_sequence<int, kDigits>());
-  }
+  size_t n = keys.size();
+  LargeAllocator<ListKey> allocator;
+  // The compaction that follows a long sort asks for an array of the same size.
+  auto release = [n](ListKey* keys) { keepLarge(keys, n * sizeof(ListKey)); };
+  std::unique_ptr<ListKey[], decltype(release)> spare(allocator.allocate(n), release);
+  ListKey* sorted = radixSort(keys.data(), spare.get(), n);
+  if (sorted != keys.data()) std::copy(sorted, sorted + n, keys.data());
 }

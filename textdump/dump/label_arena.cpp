@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 uint32_t LabelArena::add(std::string_view label) {
   if (label.size() > kMaxLabel) label = label.substr(0, kMaxLabel);
@@ -28,4 +29,17 @@ std::string_view LabelArena::at(uint32_t where) const {
 void LabelArena::clear() {
   blocks_.clear();
   used_ = kBlockSize;
+}
+
+uint32_t LabelArena::join(LabelArena&& later) {
+  if (later.blocks_.empty()) return 0;
+  if (blocks_.size() + later.blocks_.size() > (size_t{1} << (32 - kBlockBits)) - 1) {
+    throw std::bad_alloc();
+  }
+  auto shift = static_cast<uint32_t>(blocks_.size() << kBlockBits);
+  blocks_.reserve(blocks_.size() + later.blocks_.size());
+  for (std::unique_ptr<char[]>& block : later.blocks_) blocks_.push_back(std::move(block));
+  used_ = later.used_;
+  later.clear();
+  return shift;
 }

@@ -30,6 +30,9 @@ class LabelArena {
     prefetchBytes(blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1)));
   }
   void clear();
+  // Moves the blocks of later behind these and returns what to add to each address that
+  // later gave out. Labels added from then on follow those of later.
+  uint32_t join(LabelArena&& later);
 
  private:
   static constexpr uint32_t kBlockBits = 16;

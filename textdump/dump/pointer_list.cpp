@@ -60,7 +60,7 @@ void PointerList::settle() const {
 // The arrivals are sorted on their own (they came in order), then merged with the run
 // and the heap; a merge keeps the full key order, arrival included.
 void PointerList::rebuild() const {
-  sortArrivals(incoming_);
+  sortArrivals(incoming_, pool_, spreadSizes_);
   if (head_ < sorted_.size() || !late_.empty()) {
     std::sort(late_.begin(), late_.end(), keyBefore);
     KeyArray waiting;
@@ -79,7 +79,11 @@ void PointerList::rebuild() const {
   head_ = 0;
   late_.clear();
   if (sorted_.size() >= kCompactAt || store_.rests.size() > 2 * sorted_.size() + kCompactAt) {
-    compact();
+    if (spreads(sorted_.size())) {
+      compactOverPool();
+    } else {
+      compact();
+    }
   }
 }
 
@@ -235,6 +239,11 @@ std::array<std::span<char>, 2> PointerList::roomAhead(size_t skip, size_t count)
     return {base + from * width, (to - from) * width};
   };
   return {room(incoming_), room(store_.rests)};
+}
+
+void PointerList::usePool(WorkPool* pool, const SpreadSizes& sizes) {
+  pool_ = pool;
+  spreadSizes_ = sizes;
 }
 
 void PointerList::clear() {

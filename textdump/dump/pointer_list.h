@@ -22,6 +22,8 @@ struct PointerArrival {
   std::string_view label;
 };
 
+class WorkPool;
+
 // Entries are sorted lazily: inserts are appended, and the first look at the front sorts
 // what has come in since the last look. A million pointer lines followed by a pass thus
 // cost one sort. Entries that trickle in while a long sorted run is being read (a rewind
@@ -69,6 +71,10 @@ class PointerList {
   // Removes the first count entries (at most runLength()).
   void dropFront(size_t count);
 
+  // The threads that sort and lay out many entries at once; nullptr: the caller's thread
+  // alone. sizes says from how many entries on they are used.
+  void usePool(WorkPool* pool, const SpreadSizes& sizes = {});
+
  private:
   // What an entry holds besides its keys, its serial and its label.
   struct Shared {
@@ -97,6 +103,8 @@ class PointerList {
   void settle() const;
   void rebuild() const;
   void compact() const;
+  void compactOverPool() const;
+  bool spreads(size_t entries) const;
   const ListKey& frontKey() const;
   bool frontIsLate() const;
   void prefetchAhead() const;
@@ -110,6 +118,8 @@ class PointerList {
   mutable Store store_;
   mutable PointerEntry front_;
   mutable bool frontReady_ = false;
+  WorkPool* pool_ = nullptr;
+  SpreadSizes spreadSizes_;
 };
 
 template <typename Next>

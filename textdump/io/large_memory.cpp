@@ -1,13 +1,28 @@
 #include "io/large_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
+
+#include "io/work_pool.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace {
+
+// The pieces that allocateLargeOverPool faults in, each on one thread.
+constexpr size_t kTouchPiece = size_t{256} << 10;
+constexpr size_t kSmallPage = 4096;
+
+void touchOverPool(char* memory, size_t bytes, WorkPool& pool) {
+  pool.run((bytes + kTouchPiece - 1) / kTouchPiece, [&](size_t piece) {
+    volatile char* start = memory;
+    size_t end = std::min(bytes, (piece + 1) * kTouchPiece);
+    for (size_t at = piece * kTouchPiece; at < end; at += kSmallPage) start[at] = 0;
+  });
+}
 
 #if defined(__linux__)
 constexpr size_t kLargePage = size_t{2} << 20;
@@ -50,14 +65,17 @@ void keep(char* memory, size_t size) {
 }
 #endif
 
-}  // namespace
-
-void* allocateLarge(size_t bytes) {
+// Fresh memory, unless it is kept; kept tells which.
+void* mapLarge(size_t bytes, bool& kept, bool largePages) {
+  kept = false;
 #if defined(__linux__)
   if (bytes >= kLargeFrom) {
     // Mapped with room to spare, then cut to a range that begins at a large page.
     size_t size = roundUp(bytes, kLargePage);
-    if (char* memory = takeKept(size)) return memory;
+    if (char* memory = takeKept(size)) {
+      kept = true;
+      return memory;
+    }
     void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -66,11 +84,35 @@ void* allocateLarge(size_t bytes) {
     char* memory = start + head;
     if (head > 0) munmap(start, head);
     if (kLargePage - head > 0) munmap(memory + size, kLargePage - head);
-    madvise(memory, size, MADV_HUGEPAGE);  // only a wish: without it the pages are small
+    // Only a wish: without it the pages are small.
+    if (largePages) madvise(memory, size, MADV_HUGEPAGE);
     return memory;
   }
+#else
+  (void)largePages;
 #endif
   return ::operator new(bytes);
+}
+
+}  // namespace
+
+void* allocateLarge(size_t bytes) {
+  bool kept = false;
+  return mapLarge(bytes, kept, true);
+}
+
+void* allocateLargeOverPool(size_t bytes, WorkPool& pool) {
+  bool kept = false;
+  void* memory = mapLarge(bytes, kept, pool.threads() < 2);
+  if (!kept && pool.threads() > 1) {
+    try {
+      touchOverPool(static_cast<char*>(memory), bytes, pool);
+    } catch (...) {
+      freeLarge(memory, bytes);
+      throw;
+    }
+  }
+  return memory;
 }
 
 void freeLarge(void* memory, size_t bytes) {

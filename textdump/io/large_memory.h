@@ -14,6 +14,14 @@ void freeLarge(void* memory, size_t bytes);
 // then the entries laid out in sorted order): the next large array reuses its memory.
 void keepLarge(void* memory, size_t bytes);
 
+class WorkPool;
+
+// allocateLarge for an array that the pool's threads fill together: fresh memory is
+// faulted in by all of them at once, on small pages. A large page is cleared whole by the
+// one thread that faults it first, while the others wait; here fresh memory is slow to
+// fault, so many threads on small pages are done sooner. What it holds is undefined.
+void* allocateLargeOverPool(size_t bytes, WorkPool& pool);
+
 template <typename T>
 struct LargeAllocator {
   using value_type = T;

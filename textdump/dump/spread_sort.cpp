@@ -1,0 +1,133 @@
+// The sort of many keys over a pool of threads: a sample of the keys chooses bounds that
+// cut them into buckets of about equal size, every thread deals its slice of the keys
+// into the buckets, in order, and then each bucket is sorted on its own. Keys equal in
+// both addresses fall into one bucket, and the dealing keeps their arrival order, so
+// the result is the order of the sort on one thread.
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "dump/key_sort.h"
+#include "io/work_pool.h"
+
+namespace {
+
+// Buckets chosen from this many sampled keys each keep close to their share.
+constexpr size_t kSamplesPerBucket = 8;
+// More buckets than this only lengthen the search for each key's bucket.
+constexpr size_t kMostBuckets = 4096;
+// Slices and buckets per thread: enough for the quick to take on the share of the slow.
+constexpr size_t kSlicesPerThread = 2;
+constexpr size_t kBucketsPerThread = 4;
+
+// Both addresses in one number that orders as the pair does.
+uint64_t addressPair(const ListKey& key) {
+  return uint64_t{static_cast<uint32_t>(key.text) ^ 0x80000000u} << 32 |
+         (static_cast<uint32_t>(key.pointer) ^ 0x80000000u);
+}
+
+// The bounds between buckets, ascending: a key goes into the bucket after every bound
+// not above its pair of addresses. Their count is one below a power of two, the last ones
+// the highest pair there is, so that every search takes the same steps.
+class Bounds {
+ public:
+  Bounds(const ListKey* keys, size_t n, size_t buckets) {
+    while (buckets_ < buckets) buckets_ *= 2;
+    size_t samples = std::min(n, buckets * kSamplesPerBucket);
+    std::vector<uint64_t> sample(samples);
+    for (size_t i = 0; i < samples; ++i) sample[i] = addressPair(keys[i * n / samples]);
+    std::sort(sample.begin(), sample.end());
+    bounds_.assign(buckets_ - 1, UINT64_MAX);
+    for (size_t b = 1; b < buckets; ++b) bounds_[b - 1] = sample[b * samples / buckets];
+  }
+  size_t buckets() const { return buckets_; }
+  // Branches on the outcome of each step would be guessed wrong half of the time.
+  size_t bucketOf(const ListKey& key) const {
+    uint64_t pair = addressPair(key);
+    size_t below = 0;
+    for (size_t step = buckets_ / 2; step > 0; step /= 2) {
+      below += step & (size_t{0} - static_cast<size_t>(bounds_[below + step - 1] <= pair));
+    }
+    return below;
+  }
+
+ private:
+  size_t buckets_ = 1;
+  std::vector<uint64_t> bounds_;
+};
+
+bool sortedOverPool(const KeyArray& keys, WorkPool& pool, size_t slices) {
+  size_t n = keys.size();
+  std::atomic<bool> sorted{true};
+  pool.run(slices, [&](size_t s) {
+    // Each slice looks one key past its end, so that the seams are checked too.
+    auto begin = keys.begin() + static_cast<ptrdiff_t>(s * n / slices);
+    auto end = keys.begin() + static_cast<ptrdiff_t>(std::min(n, (s + 1) * n / slices + 1));
+    if (!std::is_sorted(begin, end, keyBefore)) sorted.store(false, std::memory_order_relaxed);
+  });
+  return sorted.load();
+}
+
+}  // namespace
+
+void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
+  size_t n = keys.size();
+  if (pool == nullptr || pool->threads() < 2 || n < std::max<size_t>(sizes.from, 2)) {
+    sortArrivals(keys);
+    return;
+  }
+  size_t slices = std::min(n, pool->threads() * kSlicesPerThread);
+  if (sortedOverPool(keys, *pool, slices)) return;
+  size_t buckets =
+      std::max(n / std::max<size_t>(sizes.bucketKeys, 1), pool->threads() * kBucketsPerThread);
+  Bounds bounds(keys.data(), n, std::min({buckets, n, kMostBuckets}));
+  buckets = bounds.buckets();
+
+  // How many keys of each slice go into each bucket, then where the first of them goes.
+  std::vector<uint32_t> at(slices * buckets);
+  auto sliceBegin = [&](size_t s) { return keys.data() + s * n / slices; };
+  pool->run(slices, [&](size_t s) {
+    uint32_t* count = &at[s * buckets];
+    for (const ListKey* key = sliceBegin(s); key != sliceBegin(s + 1); ++key) {
+      ++count[bounds.bucketOf(*key)];
+    }
+  });
+  std::vector<size_t> bucketBegin(buckets + 1);
+  uint32_t start = 0;
+  for (size_t b = 0; b < buckets; ++b) {
+    bucketBegin[b] = start;
+    for (size_t s = 0; s < slices; ++s) {
+      uint32_t held = at[s * buckets + b];
+      at[s * buckets + b] = start;
+      start += held;
+    }
+  }
+  bucketBegin[buckets] = n;
+
+  // The compaction that follows a long sort asks for an array of the same size.
+  auto release = [n](ListKey* spare) { keepLarge(spare, n * sizeof(ListKey)); };
+  std::unique_ptr<ListKey[], decltype(release)> spare(
+      static_cast<ListKey*>(allocateLargeOverPool(n * sizeof(ListKey), *pool)), release);
+  pool->run(slices, [&](size_t s) {
+    uint32_t* next = &at[s * buckets];
+    for (const ListKey* key = sliceBegin(s); key != sliceBegin(s + 1); ++key) {
+      spare[next[bounds.bucketOf(*key)]++] = *key;
+    }
+  });
+
+  // The largest buckets first, so that no thread is left with a large one at the end.
+  std::vector<size_t> order(buckets);
+  std::iota(order.begin(), order.end(), size_t{0});
+  auto size = [&](size_t b) { return bucketBegin[b + 1] - bucketBegin[b]; };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return size(a) > size(b); });
+  pool->run(buckets, [&](size_t i) {
+    size_t b = order[i];
+    ListKey* home = keys.data() + bucketBegin[b];
+    ListKey* dealt = spare.get() + bucketBegin[b];
+    ListKey* sorted = sortRun(dealt, home, size(b));
+    if (sorted != home) std::copy(sorted, sorted + size(b), home);
+  });
+}
