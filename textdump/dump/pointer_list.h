@@ -82,6 +82,12 @@ class PointerList {
     bool operator==(const Shared&) const = default;
   };
   struct Rest {
+    // Left unset: an array of rests made at once is filled whole on many threads, which
+    // is no time to clear it first on one.
+    Rest() {}  // NOLINT(*-member-init)
+    Rest(int32_t serial, uint32_t shared, uint32_t label)
+        : serial(serial), shared(shared), label(label) {}
+
     int32_t serial;
     uint32_t shared;  // index into shared_
     uint32_t label;   // where in labels_

@@ -25,8 +25,9 @@ void PointerList::compactOverPool() const {
   size_t pieces = std::min(n, pool_->threads() * kPiecesPerThread);
   auto begin = [&](size_t p) { return p * n / pieces; };
 
-  // First the rests, each piece with shared fields of its own, numbered from 0; the old
-  // rests go before the labels are copied, as on one thread.
+  // First the rests, each piece with shared fields of its own, numbered from 0.
+  // Many threads fill them: memory for threads, unless the sort kept its spare.
+  keepLargeForThreads(n * sizeof(Rest));
   std::vector<Rest, LargeAllocator<Rest>> rests(n);
   std::vector<std::vector<Shared>> sharedOf(pieces);
   pool_->run(pieces, [&](size_t p) {
@@ -54,10 +55,16 @@ void PointerList::compactOverPool() const {
   }
   store_.rests.swap(rests);
   store_.shared.swap(shared);
-  decltype(rests)().swap(rests);
 
-  // Then the labels, into an arena per piece, joined in order behind one another.
+  // Then the labels, into an arena per piece, joined in order behind one another. The
+  // old rests are read no more: their memory, faulted in already, takes the labels.
+  auto old = std::make_shared<decltype(rests)>(std::move(rests));
+  auto loan = std::make_shared<LabelArena::Loan>(old, reinterpret_cast<char*>(old->data()),
+                                                 old->size() * sizeof(Rest));
+  old = nullptr;
   std::vector<LabelArena> arenas(pieces);
+  for (LabelArena& arena : arenas) arena.borrowFrom(loan);
+  loan = nullptr;
   pool_->run(pieces, [&](size_t p) {
     LabelArena& labels = arenas[p];
     size_t end = begin(p + 1);

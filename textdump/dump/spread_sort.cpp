@@ -58,18 +58,6 @@ class Bounds {
   std::vector<uint64_t> bounds_;
 };
 
-bool sortedOverPool(const KeyArray& keys, WorkPool& pool, size_t slices) {
-  size_t n = keys.size();
-  std::atomic<bool> sorted{true};
-  pool.run(slices, [&](size_t s) {
-    // Each slice looks one key past its end, so that the seams are checked too.
-    auto begin = keys.begin() + static_cast<ptrdiff_t>(s * n / slices);
-    auto end = keys.begin() + static_cast<ptrdiff_t>(std::min(n, (s + 1) * n / slices + 1));
-    if (!std::is_sorted(begin, end, keyBefore)) sorted.store(false, std::memory_order_relaxed);
-  });
-  return sorted.load();
-}
-
 }  // namespace
 
 void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
@@ -79,21 +67,28 @@ void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
     return;
   }
   size_t slices = std::min(n, pool->threads() * kSlicesPerThread);
-  if (sortedOverPool(keys, *pool, slices)) return;
   size_t buckets =
       std::max(n / std::max<size_t>(sizes.bucketKeys, 1), pool->threads() * kBucketsPerThread);
   Bounds bounds(keys.data(), n, std::min({buckets, n, kMostBuckets}));
   buckets = bounds.buckets();
 
   // How many keys of each slice go into each bucket, then where the first of them goes.
+  // Whether the keys are sorted already is found on the way: every pass over the pool
+  // waits for the slowest thread to wake.
   std::vector<uint32_t> at(slices * buckets);
-  auto sliceBegin = [&](size_t s) { return keys.data() + s * n / slices; };
+  auto sliceBegin = [&](size_t s) -> const ListKey* { return keys.data() + s * n / slices; };
+  std::atomic<bool> sorted{true};
   pool->run(slices, [&](size_t s) {
-    uint32_t* count = &at[s * buckets];
-    for (const ListKey* key = sliceBegin(s); key != sliceBegin(s + 1); ++key) {
-      ++count[bounds.bucketOf(*key)];
+    const ListKey* end = sliceBegin(s + 1);
+    // One key past the end, so that the seams are checked too.
+    const ListKey* seam = s + 1 < slices ? end + 1 : end;
+    if (!std::is_sorted(sliceBegin(s), seam, keyBefore)) {
+      sorted.store(false, std::memory_order_relaxed);
     }
+    uint32_t* count = &at[s * buckets];
+    for (const ListKey* key = sliceBegin(s); key != end; ++key) ++count[bounds.bucketOf(*key)];
   });
+  if (sorted.load()) return;
   std::vector<size_t> bucketBegin(buckets + 1);
   uint32_t start = 0;
   for (size_t b = 0; b < buckets; ++b) {
@@ -109,7 +104,7 @@ void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
   // The compaction that follows a long sort asks for an array of the same size.
   auto release = [n](ListKey* spare) { keepLarge(spare, n * sizeof(ListKey)); };
   std::unique_ptr<ListKey[], decltype(release)> spare(
-      static_cast<ListKey*>(allocateLargeOverPool(n * sizeof(ListKey), *pool)), release);
+      static_cast<ListKey*>(allocateLargeForThreads(n * sizeof(ListKey))), release);
   pool->run(slices, [&](size_t s) {
     uint32_t* next = &at[s * buckets];
     for (const ListKey* key = sliceBegin(s); key != sliceBegin(s + 1); ++key) {

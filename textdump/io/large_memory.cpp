@@ -1,28 +1,13 @@
 #include "io/large_memory.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
-
-#include "io/work_pool.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace {
-
-// The pieces that allocateLargeOverPool faults in, each on one thread.
-constexpr size_t kTouchPiece = size_t{256} << 10;
-constexpr size_t kSmallPage = 4096;
-
-void touchOverPool(char* memory, size_t bytes, WorkPool& pool) {
-  pool.run((bytes + kTouchPiece - 1) / kTouchPiece, [&](size_t piece) {
-    volatile char* start = memory;
-    size_t end = std::min(bytes, (piece + 1) * kTouchPiece);
-    for (size_t at = piece * kTouchPiece; at < end; at += kSmallPage) start[at] = 0;
-  });
-}
 
 #if defined(__linux__)
 constexpr size_t kLargePage = size_t{2} << 20;
@@ -56,6 +41,11 @@ char* takeKept(size_t size) {
   return memory;
 }
 
+bool keptFits(size_t size) {
+  std::lock_guard<std::mutex> lock(kept().mutex);
+  return kept().memory != nullptr && kept().size >= size;
+}
+
 // Keeps memory for the next array, giving back what was kept before.
 void keep(char* memory, size_t size) {
   std::lock_guard<std::mutex> lock(kept().mutex);
@@ -65,17 +55,12 @@ void keep(char* memory, size_t size) {
 }
 #endif
 
-// Fresh memory, unless it is kept; kept tells which.
-void* mapLarge(size_t bytes, bool& kept, bool largePages) {
-  kept = false;
+void* mapLarge(size_t bytes, bool largePages) {
 #if defined(__linux__)
   if (bytes >= kLargeFrom) {
     // Mapped with room to spare, then cut to a range that begins at a large page.
     size_t size = roundUp(bytes, kLargePage);
-    if (char* memory = takeKept(size)) {
-      kept = true;
-      return memory;
-    }
+    if (char* memory = takeKept(size)) return memory;
     void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -97,22 +82,11 @@ void* mapLarge(size_t bytes, bool& kept, bool largePages) {
 }  // namespace
 
 void* allocateLarge(size_t bytes) {
-  bool kept = false;
-  return mapLarge(bytes, kept, true);
+  return mapLarge(bytes, true);
 }
 
-void* allocateLargeOverPool(size_t bytes, WorkPool& pool) {
-  bool kept = false;
-  void* memory = mapLarge(bytes, kept, pool.threads() < 2);
-  if (!kept && pool.threads() > 1) {
-    try {
-      touchOverPool(static_cast<char*>(memory), bytes, pool);
-    } catch (...) {
-      freeLarge(memory, bytes);
-      throw;
-    }
-  }
-  return memory;
+void* allocateLargeForThreads(size_t bytes) {
+  return mapLarge(bytes, false);
 }
 
 void freeLarge(void* memory, size_t bytes) {
@@ -137,4 +111,13 @@ void keepLarge(void* memory, size_t bytes) {
   }
 #endif
   freeLarge(memory, bytes);
+}
+
+void keepLargeForThreads(size_t bytes) {
+#if defined(__linux__)
+  if (bytes < kLargeFrom || keptFits(roundUp(bytes, kLargePage))) return;
+  keepLarge(allocateLargeForThreads(bytes), bytes);
+#else
+  (void)bytes;
+#endif
 }

@@ -14,13 +14,13 @@ void freeLarge(void* memory, size_t bytes);
 // then the entries laid out in sorted order): the next large array reuses its memory.
 void keepLarge(void* memory, size_t bytes);
 
-class WorkPool;
-
-// allocateLarge for an array that the pool's threads fill together: fresh memory is
-// faulted in by all of them at once, on small pages. A large page is cleared whole by the
-// one thread that faults it first, while the others wait; here fresh memory is slow to
-// fault, so many threads on small pages are done sooner. What it holds is undefined.
-void* allocateLargeOverPool(size_t bytes, WorkPool& pool);
+// allocateLarge for an array that many threads fill at once: its fresh pages are small,
+// so that the threads fault them in side by side. A large page is cleared whole by the
+// thread that faults it first, while every other thread that meets it waits.
+void* allocateLargeForThreads(size_t bytes);
+// Makes the next large array of bytes come as allocateLargeForThreads gives it, for an
+// allocator that asks allocateLarge: unless memory that fits is kept, it keeps some.
+void keepLargeForThreads(size_t bytes);
 
 template <typename T>
 struct LargeAllocator {

@@ -3,22 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
-#include "io/work_pool.h"
-
-// Memory faulted in over a pool is the whole size asked for, fresh or kept from before,
-// and whether large or small.
-TEST(LargeMemory, MemoryFaultedOverAPoolHoldsTheWholeSize) {
-  for (size_t threads : {1, 3}) {
-    WorkPool pool(threads);
-    for (size_t bytes : {size_t{1}, size_t{100000}, (size_t{5} << 20) + 3}) {
-      SCOPED_TRACE(bytes);
-      for (int round = 0; round < 2; ++round) {  // the second takes what the first kept
-        auto* memory = static_cast<unsigned char*>(allocateLargeOverPool(bytes, pool));
-        std::memset(memory, 0xA5, bytes);
-        EXPECT_EQ(memory[bytes - 1], 0xA5);
-        keepLarge(memory, bytes);
+// Memory for threads is the whole size asked for, fresh or kept from before, small or
+// large, and filled by several threads at once.
+TEST(LargeMemory, MemoryForThreadsHoldsTheWholeSize) {
+  for (size_t bytes : {size_t{1}, size_t{100000}, (size_t{5} << 20) + 3}) {
+    SCOPED_TRACE(bytes);
+    for (int round = 0; round < 2; ++round) {  // the second takes what the first kept
+      auto* memory = static_cast<unsigned char*>(allocateLargeForThreads(bytes));
+      std::vector<std::thread> threads;
+      for (size_t t = 0; t < 3; ++t) {
+        threads.emplace_back([=] {
+          std::memset(memory + t * bytes / 3, 0xA5, (t + 1) * bytes / 3 - t * bytes / 3);
+        });
       }
+      for (std::thread& thread : threads) thread.join();
+      EXPECT_EQ(memory[0], 0xA5);
+      EXPECT_EQ(memory[bytes - 1], 0xA5);
+      keepLarge(memory, bytes);
     }
   }
 }
