@@ -43,7 +43,31 @@ class Bounds {
     for (size_t b = 1; b < buckets; ++b) bounds_[b - 1] = sample[b * samples / buckets];
   }
   size_t buckets() const { return buckets_; }
-  // Branches on the outcome of each step would be guessed wrong half of the time.
+  // Calls use(key, bucket) for every key in turn. The search takes a few keys at once: each
+  // step of one waits for the step before, and the keys beside it fill that wait. Its
+  // steps have no branches, which would be guessed wrong half of the time.
+  template <typename Use>
+  void forEachBucket(const ListKey* keys, const ListKey* end, Use use) const {
+    constexpr size_t kAtOnce = 8;
+    const uint64_t* bounds = bounds_.data();
+    for (; end - keys >= static_cast<ptrdiff_t>(kAtOnce); keys += kAtOnce) {
+      uint64_t pair[kAtOnce];
+      size_t below[kAtOnce];
+      for (size_t k = 0; k < kAtOnce; ++k) {
+        pair[k] = addressPair(keys[k]);
+        below[k] = 0;
+      }
+      for (size_t step = buckets_ / 2; step > 0; step /= 2) {
+        for (size_t k = 0; k < kAtOnce; ++k) {
+          below[k] +=
+              step & (size_t{0} - static_cast<size_t>(bounds[below[k] + step - 1] <= pair[k]));
+        }
+      }
+      for (size_t k = 0; k < kAtOnce; ++k) use(keys[k], below[k]);
+    }
+    for (; keys != end; ++keys) use(*keys, bucketOf(*keys));
+  }
+  // The bucket of one key, in the same steps.
   size_t bucketOf(const ListKey& key) const {
     uint64_t pair = addressPair(key);
     size_t below = 0;
@@ -86,7 +110,7 @@ void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
       sorted.store(false, std::memory_order_relaxed);
     }
     uint32_t* count = &at[s * buckets];
-    for (const ListKey* key = sliceBegin(s); key != end; ++key) ++count[bounds.bucketOf(*key)];
+    bounds.forEachBucket(sliceBegin(s), end, [count](const ListKey&, size_t b) { ++count[b]; });
   });
   if (sorted.load()) return;
   std::vector<size_t> bucketBegin(buckets + 1);
@@ -107,9 +131,9 @@ void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
       static_cast<ListKey*>(allocateLargeForThreads(n * sizeof(ListKey))), release);
   pool->run(slices, [&](size_t s) {
     uint32_t* next = &at[s * buckets];
-    for (const ListKey* key = sliceBegin(s); key != sliceBegin(s + 1); ++key) {
-      spare[next[bounds.bucketOf(*key)]++] = *key;
-    }
+    bounds.forEachBucket(
+        sliceBegin(s), sliceBegin(s + 1),
+        [next, to = spare.get()](const ListKey& key, size_t b) { to[next[b]++] = key; });
   });
 
   // The largest buckets first, so that no thread is left with a large one at the end.
