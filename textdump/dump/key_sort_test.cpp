@@ -31,21 +31,25 @@ std::vector<std::pair<int32_t, int32_t>> randomPairs(size_t n, uint32_t seed, ui
   return pairs;
 }
 
+template <typename PairOf>
+std::vector<std::pair<int32_t, int32_t>> pairsOf(int n, PairOf pairOf) {
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  pairs.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) pairs.push_back(pairOf(i));
+  return pairs;
+}
+
 // Every way of sorting must give the order of a stable sort on both addresses, which is
 // the order on the full key.
 TEST(KeySort, SpreadAndSingleThreadSortsGiveTheStableOrder) {
-  std::vector<std::pair<int32_t, int32_t>> extremes;
-  for (int i = 0; i < 600; ++i) {
-    int32_t values[] = {INT32_MIN, -1, 0, 1, 0x3FFFFF, kSentinelAddress};
-    extremes.push_back({values[i % 6], values[(i / 6) % 6]});
-  }
-  std::vector<std::pair<int32_t, int32_t>> ascendingPointers;
-  for (int i = 0; i < 3000; ++i) ascendingPointers.push_back({(i * 7919) % 1000, 0x400000 + i});
-  std::vector<std::pair<int32_t, int32_t>> descending;
-  for (int i = 0; i < 2000; ++i) descending.push_back({2000 - i, i % 3});
+  const int32_t ends[] = {INT32_MIN, -1, 0, 1, 0x3FFFFF, kSentinelAddress};
+  auto extremes = pairsOf(600, [&](int i) { return std::pair{ends[i % 6], ends[(i / 6) % 6]}; });
+  auto ascendingPointers = pairsOf(3000, [](int i) {
+    return std::pair{(i * 7919) % 1000, 0x400000 + i};
+  });
+  auto descending = pairsOf(2000, [](int i) { return std::pair{2000 - i, i % 3}; });
   // Each slice of the threads sorted, the seam between two of them not.
-  std::vector<std::pair<int32_t, int32_t>> twoRuns;
-  for (int i = 0; i < 2400; ++i) twoRuns.push_back({i % 1200, 0});
+  auto twoRuns = pairsOf(2400, [](int i) { return std::pair{i % 1200, 0}; });
   std::vector<std::pair<int32_t, int32_t>> oneOutlier = randomPairs(2000, 5, 50, 4);
   oneOutlier.push_back({kSentinelAddress, kNone});
   struct Case {

@@ -25,7 +25,8 @@ TEST(LabelArena, JoinedArenasKeepEveryLabel) {
     std::vector<uint32_t> ownWhere;
     int count = arena == 0 ? 10 : arena == 1 ? 700 : 0;
     for (int i = 0; i < count; ++i) {
-      std::string label(arena == 0 ? static_cast<size_t>(i) : 200 + i % 56, 'a' + i % 26);
+      std::string label(arena == 0 ? static_cast<size_t>(i) : 200 + i % 56,
+                        static_cast<char>('a' + i % 26));
       labels.push_back(label);
       ownWhere.push_back(own.add(label));
     }
