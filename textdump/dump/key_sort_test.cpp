@@ -25,8 +25,9 @@ std::vector<std::pair<int32_t, int32_t>> randomPairs(size_t n, uint32_t seed, ui
   std::mt19937 random(seed);
   std::vector<std::pair<int32_t, int32_t>> pairs(n);
   for (auto& [text, pointer] : pairs) {
-    text = static_cast<int32_t>(random() % texts) - static_cast<int32_t>(texts / 3);
-    pointer = static_cast<int32_t>(random() % pointers) - 1;
+    // Unsigned arithmetic wraps: a wide range reaches the negative addresses too.
+    text = static_cast<int32_t>(static_cast<uint32_t>(random() % texts) - texts / 3);
+    pointer = static_cast<int32_t>(static_cast<uint32_t>(random() % pointers) - 1);
   }
   return pairs;
 }
