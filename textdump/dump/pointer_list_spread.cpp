@@ -56,15 +56,18 @@ void PointerList::compactOverPool() const {
   store_.rests.swap(rests);
   store_.shared.swap(shared);
 
-  // Then the labels, into an arena per piece, joined in order behind one another. The
-  // old rests are read no more: their memory, faulted in already, takes the labels.
-  auto old = std::make_shared<decltype(rests)>(std::move(rests));
-  auto loan = std::make_shared<LabelArena::Loan>(old, reinterpret_cast<char*>(old->data()),
-                                                 old->size() * sizeof(Rest));
-  old = nullptr;
+  // Then the labels, into an arena per piece, joined in order behind one another. When
+  // most of the old rests still wait, their memory, faulted in already and read no more,
+  // takes the labels; when most have been read, it goes back, as the compaction is for.
   std::vector<LabelArena> arenas(pieces);
-  for (LabelArena& arena : arenas) arena.borrowFrom(loan);
-  loan = nullptr;
+  if (rests.size() <= 2 * n) {
+    auto old = std::make_shared<decltype(rests)>();
+    old->swap(rests);
+    auto loan = std::make_shared<LabelArena::Loan>(old, reinterpret_cast<char*>(old->data()),
+                                                   old->size() * sizeof(Rest));
+    for (LabelArena& arena : arenas) arena.borrowFrom(loan);
+  }
+  decltype(rests)().swap(rests);
   pool_->run(pieces, [&](size_t p) {
     LabelArena& labels = arenas[p];
     size_t end = begin(p + 1);

@@ -173,7 +173,8 @@ TEST(PointerList, LongListsKeepOrderAndFieldsThroughSortsAndCompactions) {
 
 // A list that sorts and lays out its entries over a pool of threads must hold what a list
 // on one thread holds, entry for entry and field for field: through a first long sort,
-// a merge of many arrivals into a run half read, and entries that trickle in.
+// a merge of many arrivals into a run half read, a rebuild of a store mostly read, and
+// entries that trickle in.
 TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
   WorkPool pool(3);
   struct Case {
@@ -225,7 +226,9 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
     insert(9000);
     ASSERT_NO_FATAL_FAILURE(read(5000));
     insert(12000);
-    ASSERT_NO_FATAL_FAILURE(read(3000));
+    ASSERT_NO_FATAL_FAILURE(read(14000));
+    insert(2000);  // sorted in with the few left of a store mostly read
+    ASSERT_NO_FATAL_FAILURE(read(1000));
     for (int i = 0; i < 200; ++i) {
       insert(1);
       ASSERT_NO_FATAL_FAILURE(read(1));
