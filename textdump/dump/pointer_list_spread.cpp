@@ -31,7 +31,9 @@ void PointerList::compactOverPool() const {
   std::vector<Rest, LargeAllocator<Rest>> rests(n);
   std::vector<std::vector<Shared>> sharedOf(pieces);
   pool_->run(pieces, [&](size_t p) {
-    std::vector<Shared>& shared = sharedOf[p];
+    // Filled here and moved in at the end: pieces side by side in one array would share
+    // cache lines that every thread writes.
+    std::vector<Shared> shared;
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
       if (i + kAhead < end) prefetchBytes(&store_.rests[sorted_[i + kAhead].arrival]);
@@ -42,6 +44,7 @@ void PointerList::compactOverPool() const {
       rests[i] = {rest.serial, static_cast<uint32_t>(shared.size() - 1), rest.label};
       key.arrival = static_cast<uint32_t>(i);
     }
+    sharedOf[p] = std::move(shared);
   });
   // A piece that begins with the fields the one before ends with shares that entry.
   std::vector<Shared> shared;
@@ -69,7 +72,7 @@ void PointerList::compactOverPool() const {
   }
   decltype(rests)().swap(rests);
   pool_->run(pieces, [&](size_t p) {
-    LabelArena& labels = arenas[p];
+    LabelArena labels = std::move(arenas[p]);  // apart too: it is written at every label
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
       if (i + kAhead < end) store_.labels.prefetch(store_.rests[i + kAhead].label);
@@ -77,6 +80,7 @@ void PointerList::compactOverPool() const {
       rest.shared += sharedBase[p];
       rest.label = labels.add(store_.labels.at(rest.label));
     }
+    arenas[p] = std::move(labels);
   });
   LabelArena labels;
   std::vector<uint32_t> labelShift(pieces);

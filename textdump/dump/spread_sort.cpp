@@ -109,8 +109,11 @@ void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
     if (!std::is_sorted(sliceBegin(s), seam, keyBefore)) {
       sorted.store(false, std::memory_order_relaxed);
     }
-    uint32_t* count = &at[s * buckets];
-    bounds.forEachBucket(sliceBegin(s), end, [count](const ListKey&, size_t b) { ++count[b]; });
+    // Counted apart and copied in at the end: the rows of neighbouring slices share cache
+    // lines, and a line that several threads write goes back and forth between them.
+    std::vector<uint32_t> count(buckets);
+    bounds.forEachBucket(sliceBegin(s), end, [&count](const ListKey&, size_t b) { ++count[b]; });
+    std::copy(count.begin(), count.end(), at.begin() + static_cast<ptrdiff_t>(s * buckets));
   });
   if (sorted.load()) return;
   std::vector<size_t> bucketBegin(buckets + 1);
@@ -130,10 +133,11 @@ void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
   std::unique_ptr<ListKey[], decltype(release)> spare(
       static_cast<ListKey*>(allocateLargeForThreads(n * sizeof(ListKey))), release);
   pool->run(slices, [&](size_t s) {
-    uint32_t* next = &at[s * buckets];
+    auto row = at.begin() + static_cast<ptrdiff_t>(s * buckets);
+    std::vector<uint32_t> next(row, row + static_cast<ptrdiff_t>(buckets));
     bounds.forEachBucket(
         sliceBegin(s), sliceBegin(s + 1),
-        [next, to = spare.get()](const ListKey& key, size_t b) { to[next[b]++] = key; });
+        [&next, to = spare.get()](const ListKey& key, size_t b) { to[next[b]++] = key; });
   });
 
   // The largest buckets first, so that no thread is left with a large one at the end.
