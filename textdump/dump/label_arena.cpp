@@ -10,17 +10,10 @@ uint32_t LabelArena::add(std::string_view label) {
   if (used_ + needed > kBlockSize) {
     // An address is 32 bits: the block number above the offset within the block.
     if (blocks_.size() >= (size_t{1} << (32 - kBlockBits)) - 1) throw std::bad_alloc();
-    char* block = loan_ != nullptr ? loan_->take() : nullptr;
-    if (block != nullptr) {
-      if (loans_.empty() || loans_.back() != loan_) loans_.push_back(loan_);
-    } else {
-      owned_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
-      block = owned_.back().get();
-    }
-    blocks_.push_back(block);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
     used_ = 0;
   }
-  char* at = blocks_.back() + used_;
+  char* at = blocks_.back().get() + used_;
   at[0] = static_cast<char>(label.size());
   if (!label.empty()) std::memcpy(at + 1, label.data(), label.size());
   auto where = static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_);
@@ -29,21 +22,13 @@ uint32_t LabelArena::add(std::string_view label) {
 }
 
 std::string_view LabelArena::at(uint32_t where) const {
-  const char* at = blocks_[where >> kBlockBits] + (where & (kBlockSize - 1));
+  const char* at = blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1));
   return {at + 1, static_cast<unsigned char>(at[0])};
 }
 
 void LabelArena::clear() {
   blocks_.clear();
-  owned_.clear();
-  loans_.clear();
-  loan_ = nullptr;
   used_ = kBlockSize;
-}
-
-char* LabelArena::Loan::take() {
-  size_t block = taken_.fetch_add(1, std::memory_order_relaxed);
-  return block < blocks_ ? memory_ + block * kBlockSize : nullptr;
 }
 
 uint32_t LabelArena::join(LabelArena&& later) {
@@ -52,9 +37,8 @@ uint32_t LabelArena::join(LabelArena&& later) {
     throw std::bad_alloc();
   }
   auto shift = static_cast<uint32_t>(blocks_.size() << kBlockBits);
-  blocks_.insert(blocks_.end(), later.blocks_.begin(), later.blocks_.end());
-  for (std::unique_ptr<char[]>& block : later.owned_) owned_.push_back(std::move(block));
-  loans_.insert(loans_.end(), later.loans_.begin(), later.loans_.end());
+  blocks_.reserve(blocks_.size() + later.blocks_.size());
+  for (std::unique_ptr<char[]>& block : later.blocks_) blocks_.push_back(std::move(block));
   used_ = later.used_;
   later.clear();
   return shift;

@@ -2,26 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 // Arenas filled apart and joined must find every label, and labels added after the join
-// must follow those of the arena joined last, whether it ends inside a block or not. The
-// arenas share a loan of two blocks, then take blocks of their own.
+// must follow those of the arena joined last, whether it ends inside a block or not.
 TEST(LabelArena, JoinedArenasKeepEveryLabel) {
   std::vector<std::string> labels;
   std::vector<uint32_t> where;
-  auto lent = std::make_shared<std::vector<char>>(2 * 65536 + 100);
-  auto loan = std::make_shared<LabelArena::Loan>(lent, lent->data(), lent->size());
-  lent = nullptr;  // the loan keeps it alive
   LabelArena joined;
   // Three arenas: short labels, long ones over several blocks, and none at all.
   for (int arena = 0; arena < 3; ++arena) {
     LabelArena own;
-    own.borrowFrom(loan);
     std::vector<uint32_t> ownWhere;
     int count = arena == 0 ? 10 : arena == 1 ? 700 : 0;
     for (int i = 0; i < count; ++i) {

@@ -59,20 +59,12 @@ void PointerList::compactOverPool() const {
   store_.rests.swap(rests);
   store_.shared.swap(shared);
 
-  // Then the labels, into an arena per piece, joined in order behind one another. When
-  // most of the old rests still wait, their memory, faulted in already and read no more,
-  // takes the labels; when most have been read, it goes back, as the compaction is for.
-  std::vector<LabelArena> arenas(pieces);
-  if (rests.size() <= 2 * n) {
-    auto old = std::make_shared<decltype(rests)>();
-    old->swap(rests);
-    auto loan = std::make_shared<LabelArena::Loan>(old, reinterpret_cast<char*>(old->data()),
-                                                   old->size() * sizeof(Rest));
-    for (LabelArena& arena : arenas) arena.borrowFrom(loan);
-  }
+  // The old rests go before the labels are copied, so that the two copies of the larger
+  // part never live at once; then the labels, into an arena per piece, joined in order.
   decltype(rests)().swap(rests);
+  std::vector<LabelArena> arenas(pieces);
   pool_->run(pieces, [&](size_t p) {
-    LabelArena labels = std::move(arenas[p]);  // apart too: it is written at every label
+    LabelArena labels;  // apart too: it is written at every label
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
       if (i + kAhead < end) store_.labels.prefetch(store_.rests[i + kAhead].label);
