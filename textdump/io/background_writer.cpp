@@ -10,13 +10,20 @@ bool BackgroundWriter::write(std::string_view bytes) {
 }
 
 bool BackgroundWriter::give(std::string& piece) {
-  if (!thread_.joinable() && piece.size() <= atOnceLeft_) {
-    atOnceLeft_ -= piece.size();
-    if (!handler_(piece, true)) failed_ = true;
-    piece.clear();
-    return !failed_;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!waiting_.empty() || passing_) {
+    lock.unlock();
+    return queue({}, &piece);
   }
-  return queue({}, &piece);
+  passing_ = true;
+  lock.unlock();
+  bool ok = handler_(piece, true);
+  lock.lock();
+  passing_ = false;
+  if (!ok) failed_ = true;
+  piece.clear();
+  changed_.notify_all();
+  return !failed_;
 }
 
 // A copied piece goes into a spare string; a given one is swapped for a spare.
@@ -44,13 +51,15 @@ bool BackgroundWriter::queue(std::string_view copy, std::string* given) {
 void BackgroundWriter::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !waiting_.empty() || finishing_; });
+    changed_.wait(lock, [this] { return !passing_ && (!waiting_.empty() || finishing_); });
     if (waiting_.empty()) return;
     Piece piece = std::move(waiting_.front());
     waiting_.pop_front();
+    passing_ = true;
     lock.unlock();
     bool ok = handler_(piece.bytes, piece.ready);
     lock.lock();
+    passing_ = false;
     if (!ok) failed_ = true;
     waitingBytes_ -= piece.bytes.size();
     spare_.push_back(std::move(piece.bytes));

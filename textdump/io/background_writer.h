@@ -26,9 +26,12 @@ class BackgroundWriter {
 
   // Copies bytes and queues them; false once a piece is known to have failed.
   bool write(std::string_view bytes);
-  // Queues piece itself, marked ready for the handler, and leaves in its place an empty
-  // string with room from a piece already passed on: a maker that hands over its own
-  // buffers copies nothing and soon allocates nothing.
+  // Passes piece on, marked ready for the handler, and leaves an empty string in its
+  // place. When nothing is waiting or being passed on, the caller passes it on itself:
+  // waking the thread can take milliseconds on a busy machine, which a maker on many
+  // threads, the others going on meanwhile, need not wait for. Else piece itself is
+  // queued and swapped for a string with room from a piece already passed on, so that a
+  // maker that hands over its own buffers copies nothing and soon allocates nothing.
   bool give(std::string& piece);
   // Waits until every piece is passed on; false when any failed.
   bool finish();
@@ -55,6 +58,7 @@ class BackgroundWriter {
   size_t waitingBytes_ = 0;
   std::vector<std::string> spare_;
   bool finishing_ = false;
+  bool passing_ = false;  // a piece is being passed on, by the thread or by give()
   bool failed_ = false;
   std::thread thread_;
 };
