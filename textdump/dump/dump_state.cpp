@@ -23,22 +23,34 @@ void AddressFlags::mark(int32_t address, uint8_t flags) {
   if (!inRange(address)) return;
   auto at = static_cast<uint32_t>(address);
   for (int flag = 0; flag < 8; ++flag) {
+    if ((flags >> flag & 1) != 0) planes_[static_cast<size_t>(flag)].mark(at);
+  }
+}
+
+void AddressFlags::markEach(std::span<const int32_t> addresses, uint8_t flags) {
+  for (int flag = 0; flag < 8; ++flag) {
     if ((flags >> flag & 1) == 0) continue;
     Plane& plane = planes_[static_cast<size_t>(flag)];
-    if (plane.bits == nullptr) {
-      plane.bits.reset(static_cast<uint64_t*>(std::calloc(kSize / 64, sizeof(uint64_t))));
-      if (plane.bits == nullptr) throw std::bad_alloc();
+    for (int32_t address : addresses) {
+      if (inRange(address)) plane.mark(static_cast<uint32_t>(address));
     }
-    uint64_t& word = plane.bits.get()[at / 64];
-    uint64_t bit = uint64_t{1} << (at % 64);
-    uint32_t page = at >> kAddressesPerPageBits;
-    // A page's first touch is a plain store, so that the system maps a fresh page at once.
-    if (!plane.pageMarked(page)) {
-      plane.markedPages[page / 64] |= uint64_t{1} << (page % 64);
-      word = bit;
-    } else {
-      word |= bit;
-    }
+  }
+}
+
+void AddressFlags::Plane::mark(uint32_t at) {
+  if (bits == nullptr) {
+    bits.reset(static_cast<uint64_t*>(std::calloc(kSize / 64, sizeof(uint64_t))));
+    if (bits == nullptr) throw std::bad_alloc();
+  }
+  uint64_t& word = bits.get()[at / 64];
+  uint64_t bit = uint64_t{1} << (at % 64);
+  uint32_t page = at >> kAddressesPerPageBits;
+  // A page's first touch is a plain store, so that the system maps a fresh page at once.
+  if (!pageMarked(page)) {
+    markedPages[page / 64] |= uint64_t{1} << (page % 64);
+    word = bit;
+  } else {
+    word |= bit;
   }
 }
 

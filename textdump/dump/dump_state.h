@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "dump/pointer_list.h"
 #include "io/work_pool.h"
@@ -24,6 +25,8 @@ class AddressFlags {
   // A test of several flags is true when any of them is set.
   bool test(int32_t address, uint8_t flags) const;
   void mark(int32_t address, uint8_t flags);
+  // mark() of every address, for less: one flag at a time over all of them.
+  void markEach(std::span<const int32_t> addresses, uint8_t flags);
   void clear();
   static bool inRange(int32_t address) { return address >= 0 && address < kSize; }
 
@@ -41,6 +44,7 @@ class AddressFlags {
     bool pageMarked(uint32_t page) const {
       return (markedPages[page / 64] >> (page % 64) & 1) != 0;
     }
+    void mark(uint32_t at);
   };
   std::array<Plane, 8> planes_;
 };

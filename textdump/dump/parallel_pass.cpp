@@ -177,7 +177,7 @@ class SplitPass {
     WorkPool& pool = *state_.pool;
     // Each call takes work until none is left, with a worker of its own.
     pool.run(workers_.size(), [&](size_t w) { work(*workers_[w]); });
-    for (int32_t address : marks_) state_.addressFlags.mark(address, AddressFlags::kWritten);
+    state_.addressFlags.markEach(marks_, AddressFlags::kWritten);
   }
 
  private:

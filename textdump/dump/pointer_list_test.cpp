@@ -275,4 +275,26 @@ TEST(AddressFlags, MarksOnlyAddressesItCoversAndClears) {
   EXPECT_FALSE(flags.test(0xFFFFFF, AddressFlags::kWritten));
 }
 
+// Marking many at once leaves the flags that marking them one by one leaves, whatever
+// their order, and on a plane already marked.
+TEST(AddressFlags, MarkingManyAtOnceMarksEachOfThem) {
+  const std::vector<int32_t> addresses = {0x8000, 5,         -1, 0x7FFF, 0xFFFFFF,
+                                          0x8000, 0x1000000, 64, 63};
+  const std::vector<int32_t> probes = {0,  4,      5,      6,      62,       63,      64,
+                                       65, 0x7FFF, 0x8000, 0x8001, 0xFFFFFE, 0xFFFFFF};
+  for (uint8_t flags : {uint8_t{AddressFlags::kWritten}, uint8_t{0x05}}) {
+    SCOPED_TRACE(static_cast<int>(flags));
+    AddressFlags one, many;
+    one.mark(6, 0x01);
+    many.mark(6, 0x01);
+    for (int32_t address : addresses) one.mark(address, flags);
+    many.markEach(addresses, flags);
+    for (int32_t probe : probes) {
+      for (uint8_t flag = 1; flag != 0; flag = static_cast<uint8_t>(flag << 1)) {
+        EXPECT_EQ(one.test(probe, flag), many.test(probe, flag)) << probe << " " << int{flag};
+      }
+    }
+  }
+}
+
 }  // namespace
