@@ -134,7 +134,7 @@ class CrlfFileSink final : public Sink {
   // Flushes and closes; returns false when any write or the close failed.
   bool close();
   // Writes bytes already translated (by translateLineEnds) behind what is buffered, and
-  // takes the string itself: it comes back empty, with room from a piece written before.
+  // takes the string itself: it comes back empty, with room for the next piece.
   void giveTranslated(std::string& bytes);
 
  protected:
