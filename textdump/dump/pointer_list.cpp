@@ -146,19 +146,7 @@ const PointerEntry& PointerList::front() const {
   settle();
   if (frontReady_) return front_;
   prefetchAhead();
-  const ListKey& key = frontKey();
-  const Rest& rest = store_.rests[key.arrival];
-  const Shared& shared = store_.shared[rest.shared];
-  front_.kind = shared.kind;
-  front_.serial = rest.serial;
-  front_.pointerAddress = key.pointer;
-  front_.rewindExtra1 = shared.rewindExtra1;
-  front_.tableBase = shared.tableBase;
-  front_.offsetScale = shared.offsetScale;
-  front_.textAddress = key.text;
-  front_.rewindExtra2 = shared.rewindExtra2;
-  front_.pointerStride = shared.pointerStride;
-  front_.setLabel(store_.labels.at(rest.label));
+  fillFrom(frontKey(), front_);
   frontReady_ = true;
   return front_;
 }
@@ -169,7 +157,10 @@ size_t PointerList::runLength() const {
 }
 
 void PointerList::fill(size_t i, PointerEntry& entry) const {
-  const ListKey& key = sorted_[head_ + i];
+  fillFrom(sorted_[head_ + i], entry);
+}
+
+void PointerList::fillFrom(const ListKey& key, PointerEntry& entry) const {
   const Rest& rest = store_.rests[key.arrival];
   const Shared& shared = store_.shared[rest.shared];
   entry.kind = shared.kind;

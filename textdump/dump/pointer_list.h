@@ -112,6 +112,8 @@ class PointerList {
   void compactOverPool() const;
   bool spreads(size_t entries) const;
   const ListKey& frontKey() const;
+  // The whole entry of a key: its own fields, its rest, its shared fields and its label.
+  void fillFrom(const ListKey& key, PointerEntry& entry) const;
   bool frontIsLate() const;
   void prefetchAhead() const;
 
