@@ -5,6 +5,7 @@
 
 #include "driver/command_table.h"
 #include "driver/script_lines.h"
+#include "dump/pointer_list.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ void prepareLine(ScriptChunk& chunk, std::string_view line, bool wholeLine) {
         operands.label.empty() ? 0 : static_cast<uint32_t>(operands.label.data() - home.data());
     prepared.size = static_cast<uint16_t>(std::min(operands.label.size(), kKeptLabel));
   }
+  if (prepared.kind != PreparedLine::kOther && chunk.leading == chunk.lines.size()) {
+    ++chunk.leading;
+    chunk.leadingLogical += prepared.kind == PreparedLine::kRawLogical;
+    chunk.leadingLabelBytes += PointerList::labelBytes(chunk.textOf(prepared));
+  }
   chunk.lines.push_back(prepared);
   chunk.pointers += prepared.kind != PreparedLine::kOther;
 }
@@ -88,6 +94,7 @@ void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
   chunk.lines.clear();
   chunk.copies.clear();
   chunk.pointers = 0;
+  chunk.leading = chunk.leadingLogical = chunk.leadingLabelBytes = 0;
   chunk.stops = false;
   try {
     TextReader reader(chunk.bytes);

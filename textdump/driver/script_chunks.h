@@ -30,7 +30,12 @@ struct ScriptChunk {
   bool last = false;   // its end is the end of the file
   std::string copies;  // the pieces that held a CR, as read
   std::vector<PreparedLine> lines;
-  size_t pointers = 0;         // lines that are pointer lines
+  size_t pointers = 0;  // lines that are pointer lines
+  // The pointer lines in front of its first other line (all of them when there is none):
+  // how many, how many of them are RAW_LOGICAL, and the room their labels take in a list.
+  size_t leading = 0;
+  size_t leadingLogical = 0;
+  size_t leadingLabelBytes = 0;
   bool stops = false;          // no line after its lines is read
   std::exception_ptr failure;  // met while reading or preparing, after its lines
 

@@ -1,11 +1,11 @@
 #include "driver/script_reader.h"
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
 #include "driver/command_table.h"
 #include "driver/commands.h"
+#include "driver/leading_pointers.h"
 #include "driver/script_chunks.h"
 #include "driver/script_lines.h"
 #include "io/reports.h"
@@ -41,20 +41,6 @@ struct Window {
   bool last = false;  // no chunk follows its chunks
   WindowPlace place;
 };
-
-// The window's pointer lines, once prepared.
-size_t pointersIn(const Window& window) {
-  size_t pointers = 0;
-  for (size_t i = 0; i < window.filled; ++i) pointers += window.chunks[i].pointers;
-  return pointers;
-}
-
-// Writes to every page of memory, which the system then gives its pages.
-void faultIn(std::span<char> memory) {
-  constexpr size_t kPage = 4096;
-  volatile char* at = memory.data();
-  for (size_t i = 0; i < memory.size(); i += kPage) at[i] = 0;
-}
 
 // Reads the next chunks into the window; a failure stays in the chunk it struck.
 void readWindow(Window& window, ChunkCutter& cutter) {
@@ -128,9 +114,11 @@ bool finishWindow(RunState& state, ScriptState& script, Window& window) {
 }
 
 // Three windows go round: while the lines of one run, the pool prepares the next and
-// reads the one after it. Only pointer lines run while the pool works; a command of
-// another kind waits for the pool's job to end (it may use the pool itself), so every
-// command still runs in its place among the others.
+// reads the one after it. Only the pointer lines in front of the window's first other
+// line run while the pool works, each chunk's written into the list by a thread of its
+// own; a command of another kind waits for the pool's job to end (it may use the pool
+// itself, and the pointer lines after it may take the values it sets), so every command
+// still runs in its place among the others.
 void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
                      const ScriptReading& reading) {
   size_t chunks = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
@@ -150,31 +138,27 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     }
   });
   if (!readAhead) preparing->filled = 0;
-  constexpr size_t kFaultPiece = size_t{1} << 20;
-  std::vector<std::span<char>> room;
+  LeadingPointers leading;
   while (running->filled > 0) {
     bool readNext = preparing->filled > 0 && !preparing->last;
     next->filled = 0;
-    // The list memory that the next window's pointers will likely fill (as many as this
-    // one's) is faulted in meanwhile, on threads that would wait otherwise.
-    size_t pointers = pointersIn(*running);
-    room.clear();
-    for (std::span<char> part : state.dump.textList.roomAhead(pointers, pointers)) {
-      for (size_t at = 0; at < part.size(); at += kFaultPiece) {
-        room.push_back(part.subspan(at, std::min(kFaultPiece, part.size() - at)));
-      }
-    }
-    state.pool.run(2 + preparing->filled + room.size(), [&](size_t i) {
+    bool planned = leading.plan(state, script, running->chunks.data(), running->filled);
+    size_t queueing = planned ? leading.parts() : 1;
+    // The reading goes first: it is the longest piece.
+    state.pool.run(1 + queueing + preparing->filled, [&](size_t i) {
       if (i == 0) {
-        queueWindowPointers(state, script, *running);
-      } else if (i == 1) {
         if (readNext) readWindow(*next, cutter);
-      } else if (i - 2 < preparing->filled) {
-        prepareInWindow(*preparing, i - 2);
+      } else if (i - 1 < queueing) {
+        if (planned) {
+          leading.fill(i - 1);
+        } else {
+          queueWindowPointers(state, script, *running);
+        }
       } else {
-        faultIn(room[i - 2 - preparing->filled]);
+        prepareInWindow(*preparing, i - 1 - queueing);
       }
     });
+    if (planned) running->place = {leading.endChunk(), leading.endLine()};
     if (!finishWindow(state, script, *running)) return;
     Window* done = running;
     running = preparing;

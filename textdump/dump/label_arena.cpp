@@ -6,18 +6,30 @@
 
 uint32_t LabelArena::add(std::string_view label) {
   if (label.size() > kMaxLabel) label = label.substr(0, kMaxLabel);
-  size_t needed = label.size() + 1;
-  if (used_ + needed > kBlockSize) {
+  return reserve(label.size() + 1).put(label);
+}
+
+LabelArena::Room LabelArena::reserve(size_t bytes) {
+  static_assert(kMostRoom <= kBlockSize);
+  if (bytes > kMostRoom) throw std::bad_alloc();
+  if (blocks_.empty() || used_ + bytes > kBlockSize) {
     // An address is 32 bits: the block number above the offset within the block.
     if (blocks_.size() >= (size_t{1} << (32 - kBlockBits)) - 1) throw std::bad_alloc();
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
     used_ = 0;
   }
-  char* at = blocks_.back().get() + used_;
-  at[0] = static_cast<char>(label.size());
-  if (!label.empty()) std::memcpy(at + 1, label.data(), label.size());
-  auto where = static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_);
-  used_ += needed;
+  Room room(blocks_.back().get() + used_,
+            static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_));
+  used_ += bytes;
+  return room;
+}
+
+uint32_t LabelArena::Room::put(std::string_view label) {
+  at_[0] = static_cast<char>(label.size());
+  if (!label.empty()) std::memcpy(at_ + 1, label.data(), label.size());
+  uint32_t where = where_;
+  at_ += label.size() + 1;
+  where_ += static_cast<uint32_t>(label.size() + 1);
   return where;
 }
 

@@ -25,6 +25,23 @@ class LabelArena {
   // Stores label (cut to kMaxLabel) and returns where it lives.
   uint32_t add(std::string_view label);
   std::string_view at(uint32_t where) const;
+  // Room for labels stored later, perhaps on another thread, in one block: bytes is
+  // what put will be given, each label's length (at most kMaxLabel) plus one. At most
+  // kMostRoom bytes.
+  class Room {
+   public:
+    Room() = default;
+    // Stores label, which must fit in what is left, and returns where it lives.
+    uint32_t put(std::string_view label);
+
+   private:
+    friend class LabelArena;
+    Room(char* at, uint32_t where) : at_(at), where_(where) {}
+    char* at_ = nullptr;
+    uint32_t where_ = 0;
+  };
+  static constexpr size_t kMostRoom = size_t{1} << 16;
+  Room reserve(size_t bytes);
   // Asks the processor to fetch a label that will soon be read.
   void prefetch(uint32_t where) const {
     prefetchBytes(blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1)));

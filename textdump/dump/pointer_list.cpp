@@ -220,16 +220,16 @@ void PointerList::reserve(size_t entries) {
   store_.rests.reserve(entries);
 }
 
-std::array<std::span<char>, 2> PointerList::roomAhead(size_t skip, size_t count) {
-  auto room = [skip, count](auto& array) -> std::span<char> {
-    size_t from = array.size() + skip;
-    if (from >= array.capacity()) return {};
-    size_t to = std::min(from + count, array.capacity());
-    auto* base = reinterpret_cast<char*>(array.data());
-    size_t width = sizeof *array.data();
-    return {base + from * width, (to - from) * width};
-  };
-  return {room(incoming_), room(store_.rests)};
+PointerList::OpenRun PointerList::openRun(const PointerEntry& shape, int32_t firstSerial,
+                                          size_t count) {
+  if (count > 0 && empty()) clear();  // nothing refers to what was stored before
+  if (count > UINT32_MAX - store_.rests.size()) throw std::bad_alloc();
+  OpenRun run{store_.rests.size(), store_.sharedOf(shape), static_cast<uint32_t>(firstSerial)};
+  // Left unwritten here: the threads that fill the slots meet their fresh pages.
+  store_.rests.resize(run.first + count);
+  incoming_.resize(run.first + count);
+  frontReady_ = false;
+  return run;
 }
 
 void PointerList::usePool(WorkPool* pool, const SpreadSizes& sizes) {

@@ -2,7 +2,7 @@
 // entries equal in both stay in insertion order.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -52,11 +52,30 @@ class PointerList {
   void clear();
   // Room for this many entries: a hint that spares the copies of a growing list.
   void reserve(size_t entries);
-  // The memory that the appends of count entries will fill once skip more have been
-  // appended, where the arrays have room for them all: it holds no entry yet. Touching its
-  // pages on other threads while at most skip entries are appended spares those appends
-  // the faults of fresh memory, and changes nothing the list holds.
-  std::array<std::span<char>, 2> roomAhead(size_t skip, size_t count);
+  // The same as appendRun, with the entries written later, perhaps on several threads at
+  // once: openRun hands out count slots in arrival order, and fillSlot writes slot i of
+  // the run (each once) with the serial firstSerial + i. The labels go into rooms of the
+  // label arena, asked for in turn by labelRoom (a room for every part of the run that
+  // one thread writes). Until every slot is filled, nothing else may use the list.
+  struct OpenRun {
+    size_t first;  // the first slot's arrival
+    uint32_t shared;
+    uint32_t firstSerial;
+  };
+  OpenRun openRun(const PointerEntry& shape, int32_t firstSerial, size_t count);
+  LabelArena::Room labelRoom(size_t bytes) { return store_.labels.reserve(bytes); }
+  // The room a label takes (as fillSlot cuts it).
+  static size_t labelBytes(std::string_view label) {
+    return std::min(label.size(), sizeof PointerEntry::label - 1) + 1;
+  }
+  void fillSlot(const OpenRun& run, size_t i, const PointerArrival& entry,
+                LabelArena::Room& labels) {
+    size_t arrival = run.first + i;
+    std::string_view label = entry.label.substr(0, sizeof PointerEntry::label - 1);
+    store_.rests[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
+                             run.shared, labels.put(label)};
+    incoming_[arrival] = {entry.text, entry.pointer, static_cast<uint32_t>(arrival)};
+  }
 
   // A read-only view of the front for readers on several threads. runLength() settles
   // the list and counts the entries ahead in its sorted run; 0 when some entries wait

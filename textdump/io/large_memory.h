@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 void* allocateLarge(size_t bytes);
 void freeLarge(void* memory, size_t bytes);
@@ -35,6 +36,15 @@ struct LargeAllocator {
     return static_cast<T*>(allocateLarge(n * sizeof(T)));
   }
   void deallocate(T* memory, size_t n) { freeLarge(memory, n * sizeof(T)); }
+  // A resize leaves new elements unwritten (their pages untouched) until they are filled.
+  template <typename U>
+  void construct(U* at) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
 
   template <typename U>
   bool operator==(const LargeAllocator<U>&) const {

@@ -1,0 +1,68 @@
+#include "driver/leading_pointers.h"
+
+#include "dump/wrapping.h"
+
+bool LeadingPointers::plan(RunState& state, ScriptState& script, const ScriptChunk* chunks,
+                           size_t count) {
+  parts_.clear();
+  endChunk_ = count;
+  endLine_ = 0;
+  size_t total = 0;
+  size_t logical = 0;
+  for (size_t c = 0; c < count; ++c) {
+    const ScriptChunk& chunk = chunks[c];
+    if (chunk.leadingLabelBytes > LabelArena::kMostRoom) {
+      parts_.clear();
+      return false;
+    }
+    if (chunk.leading > 0) {
+      int32_t rawIndex =
+          wrapAdd(script.rawIndex, wrapMul(script.pointerStride, static_cast<int32_t>(logical)));
+      parts_.push_back({&chunk, chunk.leading, total, rawIndex, {}});
+    }
+    total += chunk.leading;
+    logical += chunk.leadingLogical;
+    if (chunk.leading < chunk.lines.size() || chunk.failure || chunk.stops) {
+      endChunk_ = c;
+      endLine_ = chunk.leading;
+      break;
+    }
+  }
+  // No pointer line, no move of the read position: a later dump reports where it stands.
+  if (total == 0) return true;
+  // With the read position at 0 no insert settles anything, as in queuePointer.
+  if (state.rom.currentAddress() != 0) state.rom.seek(0);
+  PointerEntry shape;
+  shape.kind = 1;
+  shape.tableBase = script.tableBase;
+  shape.offsetScale = script.offsetScale;
+  shape.pointerStride = script.pointerStride;
+  list_ = &state.dump.textList;
+  run_ = list_->openRun(shape, state.nextSerial, total);
+  for (Part& part : parts_) part.labels = list_->labelRoom(part.chunk->leadingLabelBytes);
+  script_ = script;
+  script.rawIndex =
+      wrapAdd(script.rawIndex, wrapMul(script.pointerStride, static_cast<int32_t>(logical)));
+  auto added = static_cast<uint32_t>(total);
+  state.nextSerial = static_cast<int32_t>(static_cast<uint32_t>(state.nextSerial) + added);
+  state.dump.pendingTexts =
+      static_cast<int32_t>(static_cast<uint32_t>(state.dump.pendingTexts) + added);
+  return true;
+}
+
+void LeadingPointers::fill(size_t part) {
+  Part& at = parts_[part];
+  const ScriptChunk& chunk = *at.chunk;
+  int32_t rawIndex = at.rawIndex;
+  for (size_t i = 0; i < at.lines; ++i) {
+    const PreparedLine& line = chunk.lines[i];
+    int32_t pointerAddress = line.first;
+    if (line.kind == PreparedLine::kRawLogical) {
+      pointerAddress = wrapAdd(script_.tableBase, rawIndex);
+      rawIndex = wrapAdd(rawIndex, script_.pointerStride);
+    }
+    list_->fillSlot(run_, at.offset + i,
+                    {wrapSub(line.text, script_.rawOffset), pointerAddress, chunk.textOf(line)},
+                    at.labels);
+  }
+}
