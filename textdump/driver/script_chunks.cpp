@@ -75,7 +75,7 @@ bool ChunkCutter::next(ScriptChunk& chunk) {
   for (;;) {
     size_t had = chunk.bytes.size();
     chunk.bytes.resize(had + chunkSize_);
-    size_t got = reader_.readBytes(chunk.bytes.data() + had, chunkSize_);
+    size_t got = source_(chunk.bytes.data() + had, chunkSize_);
     chunk.bytes.resize(had + got);
     if (got < chunkSize_) {
       chunk.last = done_ = true;

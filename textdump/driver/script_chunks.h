@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/text_reader.h"
@@ -49,15 +51,19 @@ struct ScriptChunk {
 // piece begins at either place whatever came before.
 class ChunkCutter {
  public:
-  ChunkCutter(TextReader& reader, size_t chunkSize, size_t pieceSize)
-      : reader_(reader), chunkSize_(chunkSize < 1 ? 1 : chunkSize), pieceSize_(pieceSize) {}
+  // source(to, count) takes up to count bytes of the file as they are, fewer only at its end.
+  using Source = std::function<size_t(char*, size_t)>;
+  ChunkCutter(Source source, size_t chunkSize, size_t pieceSize)
+      : source_(std::move(source)),
+        chunkSize_(chunkSize < 1 ? 1 : chunkSize),
+        pieceSize_(pieceSize) {}
 
   // Reads the next chunk into chunk.bytes and chunk.last; false when the file has no
   // bytes left.
   bool next(ScriptChunk& chunk);
 
  private:
-  TextReader& reader_;
+  Source source_;
   size_t chunkSize_;
   size_t pieceSize_;
   std::string carry_;  // read past the last cut

@@ -1,6 +1,7 @@
 #include "driver/script_reader.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "driver/command_table.h"
@@ -8,6 +9,7 @@
 #include "driver/leading_pointers.h"
 #include "driver/script_chunks.h"
 #include "driver/script_lines.h"
+#include "io/read_ahead.h"
 #include "io/reports.h"
 #include "io/text_reader.h"
 
@@ -114,50 +116,93 @@ bool finishWindow(RunState& state, ScriptState& script, Window& window) {
 }
 
 // Three windows go round: while the lines of one run, the pool prepares the next and
-// reads the one after it. Only the pointer lines in front of the window's first other
-// line run while the pool works, each chunk's written into the list by a thread of its
-// own; a command of another kind waits for the pool's job to end (it may use the pool
-// itself, and the pointer lines after it may take the values it sets), so every command
-// still runs in its place among the others.
+// cuts the one after it into chunks, from bytes read on the pool in the job before. Only the
+// pointer lines in front of the window's first other line run while the pool works, each chunk's
+// written into the list by a thread of its own; a command of another kind waits for the pool's job
+// to end (it may use the pool itself, and the pointer lines after it may take the values it sets),
+// so every command still runs in its place among the others.
 void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
                      const ScriptReading& reading) {
   size_t chunks = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
   Window windows[3];
   for (Window& window : windows) window.chunks.resize(chunks);
-  ChunkCutter cutter(reader, reading.chunkSize, kScriptPiece);
+  // The bytes that a window's chunks will take, about, are read on the pool a job ahead
+  // of their cutting, so that cutting them into chunks only copies memory.
+  std::unique_ptr<ReadAhead> ahead;
+  ChunkCutter::Source source = [&reader](char* to, size_t count) {
+    return reader.readBytes(to, count);
+  };
+  if (reader.file() != nullptr) {
+    ahead = std::make_unique<ReadAhead>(reader.file(), 0, chunks, reading.chunkSize);
+    source = [&ahead](char* to, size_t count) { return ahead->readBytes(to, count); };
+  }
+  // A stretch to read on the pool in the next job: its pieces, and which it is.
+  struct Stretch {
+    size_t pieces = 0;
+    size_t id = 0;
+  };
+  auto planAhead = [&ahead](bool wanted) {
+    if (!wanted || ahead == nullptr) return Stretch{};
+    size_t id = ahead->plan();
+    return Stretch{ahead->pieces(), id};
+  };
+  auto doneAhead = [&ahead](const Stretch& stretch) {
+    if (stretch.pieces > 0) ahead->done(stretch.id);
+  };
+  ChunkCutter cutter(source, reading.chunkSize, kScriptPiece);
   Window* running = &windows[0];
   Window* preparing = &windows[1];
   Window* next = &windows[2];
-  readWindow(*running, cutter);
-  bool readAhead = !running->last;
-  state.pool.run(running->filled + 1, [&](size_t i) {
-    if (i > 0) {
-      prepareInWindow(*running, i - 1);
-    } else if (readAhead) {
-      readWindow(*preparing, cutter);
+  Stretch first = planAhead(true);
+  Stretch second = planAhead(true);
+  state.pool.run(first.pieces + second.pieces, [&](size_t i) {
+    if (i < first.pieces) {
+      ahead->read(first.id, i);
+    } else {
+      ahead->read(second.id, i - first.pieces);
     }
   });
-  if (!readAhead) preparing->filled = 0;
+  doneAhead(first);
+  doneAhead(second);
+  readWindow(*running, cutter);
+  bool more = !running->last;
+  preparing->filled = 0;
+  Stretch stretch = planAhead(more);
+  size_t cutting = more ? 1 : 0;
+  state.pool.run(cutting + stretch.pieces + running->filled, [&](size_t i) {
+    if (i < cutting) {
+      readWindow(*preparing, cutter);
+    } else if (i - cutting < stretch.pieces) {
+      ahead->read(stretch.id, i - cutting);
+    } else {
+      prepareInWindow(*running, i - cutting - stretch.pieces);
+    }
+  });
+  doneAhead(stretch);
   LeadingPointers leading;
   while (running->filled > 0) {
-    bool readNext = preparing->filled > 0 && !preparing->last;
+    cutting = preparing->filled > 0 && !preparing->last ? 1 : 0;
     next->filled = 0;
     bool planned = leading.plan(state, script, running->chunks.data(), running->filled);
     size_t queueing = planned ? leading.parts() : 1;
-    // The reading goes first: it is the longest piece.
-    state.pool.run(1 + queueing + preparing->filled, [&](size_t i) {
-      if (i == 0) {
-        if (readNext) readWindow(*next, cutter);
-      } else if (i - 1 < queueing) {
+    stretch = planAhead(cutting > 0);
+    // The cutting goes first: it is the longest piece.
+    state.pool.run(cutting + stretch.pieces + queueing + preparing->filled, [&](size_t i) {
+      if (i < cutting) {
+        readWindow(*next, cutter);
+      } else if (i - cutting < stretch.pieces) {
+        ahead->read(stretch.id, i - cutting);
+      } else if (i - cutting - stretch.pieces < queueing) {
         if (planned) {
-          leading.fill(i - 1);
+          leading.fill(i - cutting - stretch.pieces);
         } else {
           queueWindowPointers(state, script, *running);
         }
       } else {
-        prepareInWindow(*preparing, i - 1 - queueing);
+        prepareInWindow(*preparing, i - cutting - stretch.pieces - queueing);
       }
     });
+    doneAhead(stretch);
     if (planned) running->place = {leading.endChunk(), leading.endLine()};
     if (!finishWindow(state, script, *running)) return;
     Window* done = running;

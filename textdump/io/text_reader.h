@@ -45,6 +45,8 @@ class TextReader {
   size_t fileSize();
   // The end-of-file condition: set once a read has met the end of the file.
   bool atEnd() const { return atEnd_; }
+  // The file read; nullptr for a reader over memory.
+  std::FILE* file() const { return file_; }
   // The file being read, as the file system knows it.
   std::optional<FileIdentity> identity() const {
     if (file_ == nullptr) return std::nullopt;
