@@ -204,6 +204,13 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     });
     doneAhead(stretch);
     if (planned) running->place = {leading.endChunk(), leading.endLine()};
+    // Once the file is read, what held its bytes is let go: the commands still to run
+    // (a dump above all) have the memory.
+    if (cutting == 0) {
+      ahead.reset();
+      next->chunks = {};
+      if (preparing->filled == 0) preparing->chunks = {};
+    }
     if (!finishWindow(state, script, *running)) return;
     Window* done = running;
     running = preparing;
