@@ -90,6 +90,37 @@ bool ChunkCutter::next(ScriptChunk& chunk) {
   }
 }
 
+// A chunk size of bytes with a LF in it makes next() cut after its last LF, whatever the
+// carry before it: a carry holds no LF.
+bool ChunkCutter::planApart(std::string_view read, size_t count) {
+  if (done_ || count == 0 || read.size() / chunkSize_ < count) return false;
+  cuts_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view part = read.substr(i * chunkSize_, chunkSize_);
+    size_t lineFeed = part.rfind('\n');
+    if (lineFeed == std::string_view::npos) return false;
+    cuts_[i] = i * chunkSize_ + lineFeed + 1;
+  }
+  apart_ = read.substr(0, count * chunkSize_);
+  return true;
+}
+
+void ChunkCutter::cutApart(size_t i, ScriptChunk& chunk) const {
+  size_t from = i == 0 ? 0 : cuts_[i - 1];
+  if (i == 0) {
+    chunk.bytes.assign(carry_);
+  } else {
+    chunk.bytes.clear();
+  }
+  chunk.bytes.append(apart_.substr(from, cuts_[i] - from));
+  chunk.last = false;
+}
+
+void ChunkCutter::finishApart() {
+  carry_.assign(apart_.substr(cuts_.back()));
+  apart_ = {};
+}
+
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
   chunk.lines.clear();
   chunk.copies.clear();

@@ -62,12 +62,23 @@ class ChunkCutter {
   // bytes left.
   bool next(ScriptChunk& chunk);
 
+  // The same chunks as count calls of next() give, cut apart on many threads, from the
+  // bytes that the source would give next (read holds them; at least count chunk sizes):
+  // planApart tells whether they can be (every chunk size of them holds a LF), then
+  // cutApart(i, chunk) on any threads for every i below count, then finishApart; the
+  // caller then moves the source past the count chunk sizes it took.
+  bool planApart(std::string_view read, size_t count);
+  void cutApart(size_t i, ScriptChunk& chunk) const;
+  void finishApart();
+
  private:
   Source source_;
   size_t chunkSize_;
   size_t pieceSize_;
   std::string carry_;  // read past the last cut
   bool done_ = false;
+  std::string_view apart_;
+  std::vector<size_t> cuts_;  // where in apart_ each chunk cut apart ends
 };
 
 // Finds the lines of a chunk that run a command, skipping the rest as a reading of the

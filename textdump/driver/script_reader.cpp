@@ -71,6 +71,37 @@ void readWindow(Window& window, ChunkCutter& cutter) {
   }
 }
 
+// The chunk's part of cutting a window apart (ChunkCutter::cutApart); as readWindow,
+// only that the window's fields are set by its caller.
+void cutInWindow(Window& window, const ChunkCutter& cutter, size_t i) {
+  ScriptChunk& chunk = window.chunks[i];
+  chunk.failure = nullptr;
+  chunk.lines.clear();
+  chunk.stops = false;
+  try {
+    cutter.cutApart(i, chunk);
+    chunk.lines.reserve(chunk.bytes.size() / kShortestCommandLine + 1);
+    chunk.copies.reserve(chunk.bytes.size());
+  } catch (...) {
+    chunk.failure = std::current_exception();
+    chunk.stops = true;
+  }
+}
+
+// The window after cutInWindow: it ends at its first chunk that failed.
+void finishCutWindow(Window& window, size_t chunks) {
+  window.filled = chunks;
+  window.last = false;
+  window.place = {};
+  for (size_t i = 0; i < chunks; ++i) {
+    if (window.chunks[i].failure) {
+      window.filled = i + 1;
+      window.last = true;
+      return;
+    }
+  }
+}
+
 void prepareInWindow(Window& window, size_t chunk) {
   if (!window.chunks[chunk].failure) prepareChunk(window.chunks[chunk], kScriptPiece);
 }
@@ -186,10 +217,18 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     bool planned = leading.plan(state, script, running->chunks.data(), running->filled);
     size_t queueing = planned ? leading.parts() : 1;
     stretch = planAhead(cutting > 0);
-    // The cutting goes first: it is the longest piece.
+    // The window after the next is cut apart, a chunk a thread, where its bytes allow it;
+    // they lie in the stretch done before, which the one planned above leaves alone.
+    bool apart = cutting > 0 && ahead != nullptr && cutter.planApart(ahead->ready(), chunks);
+    if (apart) cutting = chunks;
+    // The cutting goes first: one piece of it is the longest of all.
     state.pool.run(cutting + stretch.pieces + queueing + preparing->filled, [&](size_t i) {
       if (i < cutting) {
-        readWindow(*next, cutter);
+        if (apart) {
+          cutInWindow(*next, cutter, i);
+        } else {
+          readWindow(*next, cutter);
+        }
       } else if (i - cutting < stretch.pieces) {
         ahead->read(stretch.id, i - cutting);
       } else if (i - cutting - stretch.pieces < queueing) {
@@ -202,6 +241,11 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
         prepareInWindow(*preparing, i - cutting - stretch.pieces - queueing);
       }
     });
+    if (apart) {
+      cutter.finishApart();
+      ahead->skip(chunks * reading.chunkSize);
+      finishCutWindow(*next, chunks);
+    }
     doneAhead(stretch);
     if (planned) running->place = {leading.endChunk(), leading.endLine()};
     // Once the file is read, what held its bytes is let go: the commands still to run

@@ -68,3 +68,17 @@ size_t ReadAhead::readBytes(char* to, size_t count) {
   }
   return taken;
 }
+
+std::string_view ReadAhead::ready() const {
+  for (const Stretch& stretch : stretches_) {
+    if (at_ >= stretch.at && at_ < stretch.at + stretch.size) {
+      auto start = static_cast<size_t>(at_ - stretch.at);
+      return std::string_view(stretch.bytes).substr(start, stretch.size - start);
+    }
+  }
+  return {};
+}
+
+void ReadAhead::skip(size_t bytes) {
+  at_ += std::min(bytes, ready().size());
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ReadAhead {
@@ -24,6 +25,10 @@ class ReadAhead {
   void done(size_t stretch);
   // Takes up to count bytes as they are; fewer only at the end of the file or a failed read.
   size_t readBytes(char* to, size_t count);
+  // The bytes that readBytes would give next and a stretch that is done holds; skip takes
+  // some of them without a copy.
+  std::string_view ready() const;
+  void skip(size_t bytes);
 
  private:
   struct Stretch {
