@@ -125,4 +125,56 @@ TEST_F(ChunkedScriptTest, CommandsAmongPointerLines) {
   for (const std::string& script : cases) expectSameRun(script);
 }
 
+// Pointer lines by the hundred, RAW and RAW_LOGICAL mixed, with labels of every length up
+// to past what an entry keeps; every tenth line in the middle is the command given.
+std::string pointerLines(size_t count, const std::string& command = "") {
+  std::string lines;
+  for (size_t i = 0; i < count; ++i) {
+    if (!command.empty() && i % 10 == 5 && i > count / 3 && i < 2 * count / 3) lines += command;
+    std::string label(i % 47, static_cast<char>('a' + i % 26));
+    lines += (i % 3 == 0 ? "RAW " : "RAW_LOGICAL ") + std::to_string(16 + 4 * i) + " " +
+             (i % 2 == 0 ? "1200 " : "1210 ") + label + "\n";
+  }
+  return lines;
+}
+
+// Long runs of pointer lines are written into the list by many threads at once, a chunk
+// each, and long scripts are cut into chunks on many threads: the values each line takes
+// (the raw index above all) must come out as one after another, where a command or a stop
+// sits among them too.
+TEST_F(ChunkedScriptTest, LongRunsOfPointerLines) {
+  const std::string head = kInputs + "BASE_SET 1000 2 8\nRAW_INDEX 6\nRAW_OFFSET 10\n";
+  std::string cases[] = {
+      head + pointerLines(300),
+      head + pointerLines(300, "RAW_INDEX 3\n"),
+      head + pointerLines(300, "BASE_SET 2000 4 2\n"),
+      head + pointerLines(300, "PRINT between\n"),
+      // A dump empties the list: the pointer lines after it fill it anew.
+      head + pointerLines(150) + "DUMP x\n" + pointerLines(150),
+      // A stop in the middle of a window: nothing after it is queued.
+      head + pointerLines(150) + std::string("\0", 1) + pointerLines(150),
+      head + pointerLines(150) + "LOAD_ROM missing.bin\n" + pointerLines(150),
+      // The script begins with pointer lines, and a line longer than a chunk lies among
+      // them.
+      pointerLines(100) + "PRINT " + std::string(700, 'x') + "\n" + pointerLines(100),
+  };
+  for (const std::string& script : cases) {
+    SCOPED_TRACE(testing::PrintToString(script.substr(head.size(), 80)));
+    expectSameRun(script);
+    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3}),
+              runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1}));
+  }
+}
+
+// A chunk whose labels need more room than the list gives one thread at a time is queued
+// by the one thread instead, to the same end.
+TEST_F(ChunkedScriptTest, ChunkWithMoreLabelsThanOneRoomHolds) {
+  std::string script = kInputs;
+  for (size_t i = 0; i < 4000; ++i) {
+    script += "RAW_LOGICAL 0 1200 " + std::string(45, static_cast<char>('a' + i % 26)) + "\n";
+  }
+  EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1}),
+            runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1}));
+}
+
 }  // namespace
