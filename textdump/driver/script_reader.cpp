@@ -44,6 +44,16 @@ struct Window {
   WindowPlace place;
 };
 
+// The threads that prepare the chunk then need no memory of their own. Chunks come in
+// about one size, a little more or less each time: room with some to spare is not given
+// anew (fresh memory, and the old let go) for every chunk a little longer than the last.
+void reserveRoomFor(ScriptChunk& chunk) {
+  size_t lines = chunk.bytes.size() / kShortestCommandLine + 1;
+  if (chunk.lines.capacity() < lines) chunk.lines.reserve(lines + lines / 4);
+  size_t copies = chunk.bytes.size();
+  if (chunk.copies.capacity() < copies) chunk.copies.reserve(copies + copies / 4);
+}
+
 // Reads the next chunks into the window; a failure stays in the chunk it struck.
 void readWindow(Window& window, ChunkCutter& cutter) {
   window.filled = 0;
@@ -60,9 +70,7 @@ void readWindow(Window& window, ChunkCutter& cutter) {
         break;
       }
       window.last = chunk.last;
-      // The threads then need no memory of their own.
-      chunk.lines.reserve(chunk.bytes.size() / kShortestCommandLine + 1);
-      chunk.copies.reserve(chunk.bytes.size());
+      reserveRoomFor(chunk);
     } catch (...) {
       chunk.failure = std::current_exception();
       chunk.stops = window.last = true;
@@ -80,8 +88,7 @@ void cutInWindow(Window& window, const ChunkCutter& cutter, size_t i) {
   chunk.stops = false;
   try {
     cutter.cutApart(i, chunk);
-    chunk.lines.reserve(chunk.bytes.size() / kShortestCommandLine + 1);
-    chunk.copies.reserve(chunk.bytes.size());
+    reserveRoomFor(chunk);
   } catch (...) {
     chunk.failure = std::current_exception();
     chunk.stops = true;
