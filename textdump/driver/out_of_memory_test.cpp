@@ -2,6 +2,7 @@
 // Memory runs out here on demand: once armed, every allocation whose size lies in a
 // window fails (the big arrays of start-up), or the n-th allocation of 64 KiB or more
 // (one made while the script goes on).
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -13,8 +14,9 @@ namespace {
 size_t failFrom = 0;  // a window [failFrom, failBelow); empty while failFrom >= failBelow
 size_t failBelow = 0;
 constexpr size_t kLarge = 1 << 16;
-size_t largeCount = 0;   // allocations of kLarge bytes or more so far
-size_t failLargeAt = 0;  // the one of them that fails; 0: none
+// Counted on every thread: a long script's chunks take their memory on the pool.
+std::atomic<size_t> largeCount{0};  // allocations of kLarge bytes or more so far
+size_t failLargeAt = 0;             // the one of them that fails; 0: none
 
 void* allocate(size_t size) {
   if (size >= failFrom && size < failBelow) throw std::bad_alloc();
