@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "driver/command_table.h"
@@ -52,6 +53,13 @@ void reserveRoomFor(ScriptChunk& chunk) {
   if (chunk.lines.capacity() < lines) chunk.lines.reserve(lines + lines / 4);
   size_t copies = chunk.bytes.size();
   if (chunk.copies.capacity() < copies) chunk.copies.reserve(copies + copies / 4);
+}
+
+// Writes to every page of memory, which the system then gives its pages.
+void faultIn(std::span<char> memory) {
+  constexpr size_t kPage = 4096;
+  volatile char* at = memory.data();
+  for (size_t i = 0; i < memory.size(); i += kPage) at[i] = 0;
 }
 
 // Reads the next chunks into the window; a failure stays in the chunk it struck.
@@ -218,6 +226,8 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
   });
   doneAhead(stretch);
   LeadingPointers leading;
+  constexpr size_t kFaultPiece = size_t{1} << 20;
+  std::vector<std::span<char>> room;
   while (running->filled > 0) {
     cutting = preparing->filled > 0 && !preparing->last ? 1 : 0;
     next->filled = 0;
@@ -228,8 +238,23 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     // they lie in the stretch done before, which the one planned above leaves alone.
     bool apart = cutting > 0 && ahead != nullptr && cutter.planApart(ahead->ready(), chunks);
     if (apart) cutting = chunks;
+    // The list memory that the next window's pointers will likely fill (as many as this
+    // one's) is faulted in meanwhile: the threads that fill it then meet no fresh pages.
+    size_t pointers = 0;
+    for (size_t c = 0; c < running->filled; ++c) pointers += running->chunks[c].pointers;
+    room.clear();
+    for (std::span<char> part : state.dump.textList.roomAhead(0, pointers)) {
+      for (size_t at = 0; at < part.size(); at += kFaultPiece) {
+        room.push_back(part.subspan(at, std::min(kFaultPiece, part.size() - at)));
+      }
+    }
+    size_t work = cutting + stretch.pieces + queueing + preparing->filled;
     // The cutting goes first: one piece of it is the longest of all.
-    state.pool.run(cutting + stretch.pieces + queueing + preparing->filled, [&](size_t i) {
+    state.pool.run(work + room.size(), [&](size_t i) {
+      if (i >= work) {
+        faultIn(room[i - work]);
+        return;
+      }
       if (i < cutting) {
         if (apart) {
           cutInWindow(*next, cutter, i);

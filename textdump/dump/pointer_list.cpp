@@ -220,6 +220,18 @@ void PointerList::reserve(size_t entries) {
   store_.rests.reserve(entries);
 }
 
+std::array<std::span<char>, 2> PointerList::roomAhead(size_t skip, size_t count) {
+  auto room = [skip, count](auto& array) -> std::span<char> {
+    size_t from = array.size() + skip;
+    if (from >= array.capacity()) return {};
+    size_t to = std::min(from + count, array.capacity());
+    auto* base = reinterpret_cast<char*>(array.data());
+    size_t width = sizeof *array.data();
+    return {base + from * width, (to - from) * width};
+  };
+  return {room(incoming_), room(store_.rests)};
+}
+
 PointerList::OpenRun PointerList::openRun(const PointerEntry& shape, int32_t firstSerial,
                                           size_t count) {
   if (count > 0 && empty()) clear();  // nothing refers to what was stored before

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -52,6 +53,11 @@ class PointerList {
   void clear();
   // Room for this many entries: a hint that spares the copies of a growing list.
   void reserve(size_t entries);
+  // The memory that the appends of count entries will fill once skip more have been
+  // appended, where the arrays have room for them all: it holds no entry yet. Touching its
+  // pages on other threads while at most skip entries are appended spares those appends
+  // the faults of fresh memory, and changes nothing the list holds.
+  std::array<std::span<char>, 2> roomAhead(size_t skip, size_t count);
   // The same as appendRun, with the entries written later, perhaps on several threads at
   // once: openRun hands out count slots in arrival order, and fillSlot writes slot i of
   // the run (each once) with the serial firstSerial + i. The labels go into rooms of the
