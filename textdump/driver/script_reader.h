@@ -13,7 +13,7 @@
 struct ScriptReading {
   size_t parallelFrom = size_t{1} << 20;
   size_t chunkSize = size_t{32} << 10;
-  size_t chunksPerThread = 1;
+  size_t chunksPerThread = 2;
 };
 
 void runScript(RunState& state, const std::string& path, const ScriptReading& reading = {});
