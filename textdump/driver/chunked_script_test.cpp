@@ -154,6 +154,8 @@ TEST_F(ChunkedScriptTest, LongRunsOfPointerLines) {
       // A stop in the middle of a window: nothing after it is queued.
       head + pointerLines(150) + std::string("\0", 1) + pointerLines(150),
       head + pointerLines(150) + "LOAD_ROM missing.bin\n" + pointerLines(150),
+      // Empty lines: chunks of a byte or two are cut apart there.
+      head + pointerLines(50) + std::string(40, '\n') + pointerLines(50),
       // The script begins with pointer lines, and a line longer than a chunk lies among
       // them.
       pointerLines(100) + "PRINT " + std::string(700, 'x') + "\n" + pointerLines(100),
@@ -161,8 +163,10 @@ TEST_F(ChunkedScriptTest, LongRunsOfPointerLines) {
   for (const std::string& script : cases) {
     SCOPED_TRACE(testing::PrintToString(script.substr(head.size(), 80)));
     expectSameRun(script);
-    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3}),
-              runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1}));
+    std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
+    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3}), lineByLine);
+    // A chunk size of 0 is taken as 1.
+    EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 0, 2}), lineByLine);
   }
 }
 

@@ -116,9 +116,11 @@ void ChunkCutter::cutApart(size_t i, ScriptChunk& chunk) const {
   chunk.last = false;
 }
 
-void ChunkCutter::finishApart() {
+size_t ChunkCutter::finishApart() {
   carry_.assign(apart_.substr(cuts_.back()));
+  size_t taken = apart_.size();
   apart_ = {};
+  return taken;
 }
 
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {

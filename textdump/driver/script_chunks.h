@@ -65,11 +65,11 @@ class ChunkCutter {
   // The same chunks as count calls of next() give, cut apart on many threads, from the
   // bytes that the source would give next (read holds them; at least count chunk sizes):
   // planApart tells whether they can be (every chunk size of them holds a LF), then
-  // cutApart(i, chunk) on any threads for every i below count, then finishApart; the
-  // caller then moves the source past the count chunk sizes it took.
+  // cutApart(i, chunk) on any threads for every i below count, then finishApart, which
+  // returns how many bytes of read were taken: the caller moves the source past them.
   bool planApart(std::string_view read, size_t count);
   void cutApart(size_t i, ScriptChunk& chunk) const;
-  void finishApart();
+  size_t finishApart();
 
  private:
   Source source_;

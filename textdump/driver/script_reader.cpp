@@ -274,8 +274,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
       }
     });
     if (apart) {
-      cutter.finishApart();
-      ahead->skip(chunks * reading.chunkSize);
+      ahead->skip(cutter.finishApart());
       finishCutWindow(*next, chunks);
     }
     doneAhead(stretch);
