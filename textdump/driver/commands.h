@@ -74,6 +74,9 @@ struct ScriptChunk;
 struct PreparedLine;
 void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
                            const PreparedLine* lines, size_t count);
+// What every entry of a run of pointer lines (one line or many) shares, taken from the
+// script's values. The read position goes to 0 first, so that no insert settles anything.
+PointerEntry startPointerRun(RunState& state, const ScriptState& script);
 void rewindCommand(RunState&, ScriptState&, const ScriptLine&);
 void loadRomCommand(RunState&, ScriptState&, const ScriptLine&);
 void loadTableCommand(RunState&, ScriptState&, const ScriptLine&);

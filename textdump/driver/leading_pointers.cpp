@@ -30,13 +30,7 @@ bool LeadingPointers::plan(RunState& state, ScriptState& script, const ScriptChu
   }
   // No pointer line, no move of the read position: a later dump reports where it stands.
   if (total == 0) return true;
-  // With the read position at 0 no insert settles anything, as in queuePointer.
-  if (state.rom.currentAddress() != 0) state.rom.seek(0);
-  PointerEntry shape;
-  shape.kind = 1;
-  shape.tableBase = script.tableBase;
-  shape.offsetScale = script.offsetScale;
-  shape.pointerStride = script.pointerStride;
+  PointerEntry shape = startPointerRun(state, script);
   list_ = &state.dump.textList;
   run_ = list_->openRun(shape, state.nextSerial, total);
   for (Part& part : parts_) part.labels = list_->labelRoom(part.chunk->leadingLabelBytes);

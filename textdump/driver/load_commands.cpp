@@ -21,15 +21,9 @@ void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
 // Both pointer lines: the pointer address comes from the caller, the rest from the line.
 void queuePointer(RunState& state, const ScriptState& script, int32_t pointerAddress,
                   int32_t textAddress, std::string_view label) {
-  // With the read position at 0 the insert settles nothing.
-  if (state.rom.currentAddress() != 0) state.rom.seek(0);
-  PointerEntry entry;
-  entry.kind = 1;
+  PointerEntry entry = startPointerRun(state, script);
   entry.serial = state.nextSerial++;
   entry.pointerAddress = pointerAddress;
-  entry.tableBase = script.tableBase;
-  entry.offsetScale = script.offsetScale;
-  entry.pointerStride = script.pointerStride;
   entry.textAddress = wrapSub(textAddress, script.rawOffset);
   entry.setLabel(label);
   ++state.dump.pendingTexts;
@@ -76,17 +70,22 @@ void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& l
   queuePointer(state, script, pointerAddress, pointer.text, pointer.label);
 }
 
-void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
-                           const PreparedLine* lines, size_t count) {
-  // No pointer line, no move of the read position: a later dump reports where it stands.
-  if (count == 0) return;
-  // With the read position at 0 no insert settles anything, as in queuePointer.
+PointerEntry startPointerRun(RunState& state, const ScriptState& script) {
+  // With the read position at 0 no insert settles anything.
   if (state.rom.currentAddress() != 0) state.rom.seek(0);
   PointerEntry shape;
   shape.kind = 1;
   shape.tableBase = script.tableBase;
   shape.offsetScale = script.offsetScale;
   shape.pointerStride = script.pointerStride;
+  return shape;
+}
+
+void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
+                           const PreparedLine* lines, size_t count) {
+  // No pointer line, no move of the read position: a later dump reports where it stands.
+  if (count == 0) return;
+  PointerEntry shape = startPointerRun(state, script);
   int32_t rawIndex = script.rawIndex;
   state.dump.textList.appendRun(shape, state.nextSerial, count, [&](size_t i) {
     const PreparedLine& line = lines[i];
