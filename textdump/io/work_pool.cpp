@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 // About a few tens of microseconds of asking before a thread goes to sleep.
@@ -15,10 +19,21 @@ void relax() {
 #endif
 }
 
+// The cores this process may run on: on Linux a process limited to some of them (taskset,
+// a container's cpuset) would otherwise start a thread for every core of the machine.
+size_t usableCores() {
+#if defined(__linux__)
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<size_t>(CPU_COUNT(&cores));
+  }
+#endif
+  return std::max<size_t>(1, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
-WorkPool::WorkPool(size_t threads)
-    : threads_(threads != 0 ? threads : std::max<size_t>(1, std::thread::hardware_concurrency())) {}
+WorkPool::WorkPool(size_t threads) : threads_(threads != 0 ? threads : usableCores()) {}
 
 WorkPool::~WorkPool() {
   {

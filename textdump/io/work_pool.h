@@ -17,7 +17,7 @@
 class WorkPool {
  public:
   // threads: how many threads work on a job, the caller's included; 0 takes one per
-  // core the system reports. Helper threads are started at the first job.
+  // core the process may run on. Helper threads are started at the first job.
   explicit WorkPool(size_t threads = 0);
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
