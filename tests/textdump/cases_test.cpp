@@ -109,6 +109,13 @@ TEST_P(TextdumpCase, RunGivesTheExpectedFilesAndConsole) {
   for (const std::string& arg : argumentsOf(folder)) command += " " + shellQuoted(arg);
   command += " <.stdin >.stdout 2>.stderr";
   int wait = std::system(command.c_str());
+  // Wine's client now and then loses its server as the program starts (the server quitting
+  // at that moment on a busy machine): such a run says nothing of the program, and is made
+  // once more from fresh inputs.
+  if (!launcher.empty() && readFileBytes(work / ".stderr").starts_with("wine client error")) {
+    ASSERT_NO_FATAL_FAILURE(prepareInputs(folder, work));
+    wait = std::system(command.c_str());
+  }
   ASSERT_TRUE(WIFEXITED(wait)) << command;
   int status = WEXITSTATUS(wait) == 255 ? -1 : WEXITSTATUS(wait);
 
