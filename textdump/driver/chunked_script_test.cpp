@@ -13,9 +13,7 @@ class ChunkedScriptTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    write("table.tbl", "41=A\n42=B\n00=[END]\n");
-    writeImage("game.bin", 0x1300,
-               {{0x1200, std::string("AB\0", 3)}, {0x1210, std::string("BA\0", 3)}});
+    writeTwoTextGame();
     write("rewind.txt", "1000 1204 0 0\n1004 1210 1 2\n");
   }
 

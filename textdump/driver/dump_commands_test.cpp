@@ -6,9 +6,7 @@ class DumpCommandsTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    write("table.tbl", "41=A\n42=B\n00=[END]\n");
-    writeImage("game.bin", 0x1300,
-               {{0x1200, std::string("AB\0", 3)}, {0x1210, std::string("BA\0", 3)}});
+    writeTwoTextGame();
   }
   static std::string withInputs(const std::string& body) {
     return "OUT_TEXT out.txt\nLOAD_ROM game.bin\nLOAD_TABLE table.tbl\n" + body;

@@ -41,6 +41,12 @@ class ScriptTest : public testing::Test {
     for (const auto& [at, bytes] : placed) image.replace(at, bytes.size(), bytes);
     write(name, image);
   }
+  // table.tbl with A, B and [END], and game.bin with the texts "AB" at 1200 and "BA" at 1210.
+  static void writeTwoTextGame() {
+    write("table.tbl", "41=A\n42=B\n00=[END]\n");
+    writeImage("game.bin", 0x1300,
+               {{0x1200, std::string("AB\0", 3)}, {0x1210, std::string("BA\0", 3)}});
+  }
 
   // What one run left on the console, with its exit status.
   struct Outcome {
