@@ -23,12 +23,14 @@ bool OutputText::open(const std::string& path) {
   auto file = std::make_unique<CrlfFileSink>(path);
   if (!file->isOpen()) return false;
   file_ = std::move(file);
+  fileIdentity_ = existing;
   target_ = file_.get();
   resetGood();
   return true;
 }
 
 void OutputText::protectInput(std::optional<FileIdentity> input) {
+  if (input.has_value() && writesFile() && input == fileIdentity_) file_->settle();
   if (input.has_value() && std::find(inputs_.begin(), inputs_.end(), *input) == inputs_.end()) {
     inputs_.push_back(*input);
   }
@@ -48,6 +50,7 @@ bool OutputText::close() {
   bool ok = good() && target_->good();
   if (file_ != nullptr) ok = file_->close() && ok;
   file_.reset();
+  fileIdentity_.reset();
   target_ = nullptr;
   return ok;
 }

@@ -21,6 +21,7 @@ class OutputText final : public Sink {
   // or when path is one of the files the run reads (emptying it would destroy it).
   bool open(const std::string& path);
   // A file that the run has read from: no later open() may take it as the output text.
+  // When it is the output text itself, opened before, its reading waits for the emptying.
   void protectInput(std::optional<FileIdentity> input);
   // Back to no protected inputs, for a new run on the same state (the fuzz targets make
   // millions of runs on one).
@@ -45,6 +46,7 @@ class OutputText final : public Sink {
   std::unique_ptr<CrlfFileSink> file_;
   Sink* target_ = nullptr;
   std::string path_;
+  std::optional<FileIdentity> fileIdentity_;  // of the file open() found there
   std::vector<FileIdentity> inputs_;
 };
 

@@ -2,8 +2,58 @@
 
 #include <sys/stat.h>
 
-std::FILE* openFile(const std::string& path, FileMode mode) {
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool namesFolder(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::FILE* openFile(const std::string& path, FileMode mode) {
+  if (namesFolder(path)) return nullptr;
   return std::fopen(path.c_str(), mode == FileMode::ReadBinary ? "rb" : "wb");
+}
+
+std::FILE* openFileToRewrite(const std::string& path) {
+#if defined(_WIN32)
+  return openFile(path, FileMode::WriteBinary);
+#else
+  if (namesFolder(path)) return nullptr;
+  // The mode that fopen gives a new file, the process's umask applied.
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "wb");
+  if (file == nullptr) ::close(descriptor);
+  return file;
+#endif
+}
+
+bool openFileSize(std::FILE* file, uint64_t& size) {
+#if defined(_WIN32)
+  __int64 length = _filelengthi64(_fileno(file));
+  if (length < 0) return false;
+  size = static_cast<uint64_t>(length);
+#else
+  struct stat info {};
+  if (::fstat(fileno(file), &info) != 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+#endif
+  return true;
+}
+
+bool emptyFile(std::FILE* file) {
+#if defined(_WIN32)
+  return _chsize_s(_fileno(file), 0) == 0;
+#else
+  return ::ftruncate(fileno(file), 0) == 0;
+#endif
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "io/file_open.h"
 
@@ -79,8 +80,32 @@ bool StreamSink::emit(std::string_view bytes) {
   return std::fflush(stream_) == 0 && ok;
 }
 
-CrlfFileSink::CrlfFileSink(const std::string& path)
-    : file_(openFile(path, FileMode::WriteBinary)) {}
+// An old listing of many megabytes takes the system about a millisecond for every four to
+// let go of: its writer thread does that while the run reads its script, before the first
+// byte of the new listing. A short one is emptied at once, as opening would have done.
+CrlfFileSink::CrlfFileSink(const std::string& path) : file_(openFileToRewrite(path)) {
+  constexpr uint64_t kEmptiedByTheWriterFrom = uint64_t{4} << 20;
+  if (file_ == nullptr) return;
+  uint64_t size = 0;
+  bool known = openFileSize(file_, size);
+  if (known && size == 0) return;
+  if (known && size >= kEmptiedByTheWriterFrom) {
+    try {
+      writer_.startWith([file = file_] { return emptyFile(file); });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to spare: emptied here.
+    }
+  }
+  if (!emptyFile(file_)) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+}
+
+void CrlfFileSink::settle() {
+  if (file_ != nullptr && !writer_.finish()) markBad();
+}
 
 CrlfFileSink::~CrlfFileSink() {
   try {

@@ -127,12 +127,16 @@ class StreamSink final : public Sink {
 // known by close() at the latest.
 class CrlfFileSink final : public Sink {
  public:
-  // Creates or empties the file; isOpen() tells whether that worked.
+  // Creates or empties the file (a long one on the writer's thread, before its first
+  // write); isOpen() tells whether that worked.
   explicit CrlfFileSink(const std::string& path);
   ~CrlfFileSink() override;
   bool isOpen() const { return file_ != nullptr; }
   // Flushes and closes; returns false when any write or the close failed.
   bool close();
+  // Waits until the file holds everything written so far, its emptying done: for a run
+  // that goes on to read it.
+  void settle();
   // Writes bytes already translated (by translateLineEnds) behind what is buffered, and
   // takes the string itself: it comes back empty, with room for the next piece.
   void giveTranslated(std::string& bytes);

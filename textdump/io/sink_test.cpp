@@ -79,6 +79,37 @@ TEST(OutputText, ALargeListingHasTheSameCrLfsAndAWriteFailureIsKnownAtClose) {
   EXPECT_FALSE(out.close());
 }
 
+// An old file at the output's name keeps none of its bytes, whether it is emptied at once
+// (short) or by the writer's thread while the first pieces queue behind it (long). A run
+// that reads the file it writes, its emptying perhaps still going on, finds it empty.
+TEST(OutputText, AnOldFileAtItsNameKeepsNoneOfItsBytes) {
+  struct Case {
+    size_t oldSize;
+    bool readBack;
+  };
+  TempFolder folder;
+  std::string path = folder.path("old.txt");
+  std::string given(100000, 'g');
+  const std::string expected = "new\r\n" + given + "\r\nend\r\n";
+  for (Case c :
+       {Case{0, true}, Case{10, true}, Case{size_t{6} << 20, true}, Case{size_t{6} << 20, false}}) {
+    SCOPED_TRACE(testing::Message() << c.oldSize << (c.readBack ? " read back" : ""));
+    writeFileBytes(path, std::string(c.oldSize, 'o'));
+    OutputText out;
+    ASSERT_TRUE(out.open(path));
+    if (c.readBack) {
+      out.protectInput(identityOfPath(path));
+      EXPECT_EQ(readFileBytes(path), "");
+    }
+    out.put("new\n");
+    std::string piece = given + "\r\n";
+    out.giveTranslated(piece);
+    out.put("end\n");
+    ASSERT_TRUE(out.close());
+    EXPECT_TRUE(readFileBytes(path) == expected);
+  }
+}
+
 // Every byte value at every place of an 8-byte word, in pieces of odd sizes: only LF
 // (not 0x8A, 0x0B or 0x00, which differ from it in one bit) gains a CR.
 TEST(CrlfMemorySink, StoresWhatTheFileWouldHold) {
