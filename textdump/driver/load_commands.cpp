@@ -126,7 +126,7 @@ void loadRomCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   }
   state.romFiles.push_back(file);
   state.io.outText.protectInput(identityOf(file));
-  state.rom.load(file, 0);
+  state.rom.load(file, 0, &state.pool);
 }
 
 void loadTableCommand(RunState& state, ScriptState&, const ScriptLine& line) {

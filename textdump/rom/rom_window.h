@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "io/channels.h"
+#include "io/work_pool.h"
 
 class RomWindow {
  public:
@@ -19,9 +20,10 @@ class RomWindow {
   // and is not loaded while the view is read.
   RomWindow(const RomWindow& image, Channels& io);
 
-  // Reads up to kCapacity bytes of file from offset on in one read; the read position
-  // goes to address 0. Reports nothing: a short or empty image simply loads less.
-  void load(std::FILE* file, long offset);
+  // Reads up to kCapacity bytes of file from offset on, as one read would; the read
+  // position goes to address 0. Reports nothing: a short or empty image simply loads less.
+  // With a pool of threads, the parts of the image are read side by side.
+  void load(std::FILE* file, long offset, WorkPool* pool = nullptr);
   // The same from bytes in memory (tests, fuzzers); at most kCapacity are taken.
   void loadBytes(std::string_view bytes);
 
