@@ -3,6 +3,7 @@
 #include "driver/commands.h"
 #include "dump/dump_pass.h"
 #include "dump/embedded.h"
+#include "dump/parallel_pass.h"
 #include "io/reports.h"
 
 namespace {
@@ -23,10 +24,12 @@ void runDump(RunState& state, const std::string& name) {
   PointerEntry sentinel;
   sentinel.pointerAddress = kNone;
   sentinel.textAddress = kSentinelAddress;
+  state.dump.textList.readInParallel(passCanSpread(state.dump));
   insertAndSettle(state.dump.textList, sentinel, state.dump.embWriteNumber, state.rom, state.io);
   TextEnv env = state.textEnv();
   dumpPass(state.dump, env);
   state.dump.textList.clear();
+  state.dump.textList.readInParallel(false);
   reportEndOfFile(state.io.outText, name);  // the listing closes the group with the same block
   reportEndOfFile(state.io.console, name);
 }

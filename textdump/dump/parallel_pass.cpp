@@ -434,9 +434,12 @@ std::vector<Piece> cutPieces(const PointerList& list, size_t count, size_t piece
 
 }  // namespace
 
+bool passCanSpread(const DumpState& state) {
+  return state.pool != nullptr && state.pool->threads() >= 2 && state.rewindList.empty();
+}
+
 void dumpFrontInParallel(DumpState& state, TextEnv& env, const PassSplit& split) {
-  WorkPool* pool = state.pool;
-  if (pool == nullptr || pool->threads() < 2 || !state.rewindList.empty()) return;
+  if (!passCanSpread(state)) return;
   PointerList& list = state.textList;
   size_t length = list.runLength();
   if (length < split.minEntries || length == 0) return;

@@ -16,6 +16,10 @@ struct PassSplit {
   size_t piecesPerThread = 2;  // pieces rendered at once per thread; bounds the memory
 };
 
+// Whether a pass on state can be spread (enough entries given): more than one thread, and
+// no rewind entry that could be trapped.
+bool passCanSpread(const DumpState& state);
+
 // At the start of a pass (textNumber 0): writes the texts of state.textList below the
 // sentinel's address and takes their entries off the list, when the pass is long enough,
 // has more than one thread, and no rewind entry can be trapped. Otherwise does nothing.

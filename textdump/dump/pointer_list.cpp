@@ -78,7 +78,10 @@ void PointerList::rebuild() const {
   }
   head_ = 0;
   late_.clear();
-  if (sorted_.size() >= kCompactAt || store_.rests.size() > 2 * sorted_.size() + kCompactAt) {
+  // What the waiting entries leave unused is let go in any case.
+  bool unused = store_.rests.size() > 2 * sorted_.size() + kCompactAt;
+  if (readInParallel_ && spreads(sorted_.size()) && !unused) return;
+  if (sorted_.size() >= kCompactAt || unused) {
     if (spreads(sorted_.size())) {
       compactOverPool();
     } else {

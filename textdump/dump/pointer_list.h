@@ -99,6 +99,11 @@ class PointerList {
   // The threads that sort and lay out many entries at once; nullptr: the caller's thread
   // alone. sizes says from how many entries on they are used.
   void usePool(WorkPool* pool, const SpreadSizes& sizes = {});
+  // Whether the next sort over the pool leaves the entries where they arrived: true when
+  // the pass that follows reads the list on many threads. Laid out in sorted order, the
+  // list is read front to back, which one thread needs; many readers keep ahead of the
+  // writer without it, and the layout is a step that every thread of the run waits for.
+  void readInParallel(bool many) { readInParallel_ = many; }
 
  private:
   // What an entry holds besides its keys, its serial and its label.
@@ -153,6 +158,7 @@ class PointerList {
   mutable bool frontReady_ = false;
   WorkPool* pool_ = nullptr;
   SpreadSizes spreadSizes_;
+  bool readInParallel_ = false;
 };
 
 template <typename Next>

@@ -174,7 +174,8 @@ TEST(PointerList, LongListsKeepOrderAndFieldsThroughSortsAndCompactions) {
 // A list that sorts and lays out its entries over a pool of threads must hold what a list
 // on one thread holds, entry for entry and field for field: through a first long sort,
 // a merge of many arrivals into a run half read, a rebuild of a store mostly read, and
-// entries that trickle in.
+// entries that trickle in; whether it is laid out in sorted order or left as it arrived
+// for readers on many threads.
 TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
   WorkPool pool(3);
   struct Case {
@@ -187,55 +188,57 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
       {"buckets long enough for the radix sort", {64, 2000}, 5000},
       {"one bucket", {2, 1u << 20}, 300},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::mt19937 random(7);
-    PointerList spread;
-    spread.usePool(&pool, c.sizes);
-    PointerList alone;
-    int32_t serial = 0;
-    auto insert = [&](int count) {
-      for (int i = 0; i < count; ++i) {
-        PointerEntry e;
-        e.serial = serial++;
-        e.textAddress = static_cast<int32_t>(random() % static_cast<uint32_t>(c.texts)) - 9;
-        e.pointerAddress = random() % 3 == 0 ? kNone : static_cast<int32_t>(random() % 64);
-        // Few distinct fields, so that neighbours share them, also across the pieces.
-        e.tableBase = e.serial % 3 == 0 ? 1 : 0;
-        e.rewindExtra2 = e.serial / 9000;
-        e.setLabel(e.serial % 7 == 0 ? "" : "label" + std::to_string(e.serial));
-        spread.insertByText(e);
-        alone.insertByText(e);
+  for (const Case& c : cases)
+    for (bool inParallel : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (inParallel ? ", read in parallel" : ""));
+      std::mt19937 random(7);
+      PointerList spread;
+      spread.usePool(&pool, c.sizes);
+      spread.readInParallel(inParallel);
+      PointerList alone;
+      int32_t serial = 0;
+      auto insert = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+          PointerEntry e;
+          e.serial = serial++;
+          e.textAddress = static_cast<int32_t>(random() % static_cast<uint32_t>(c.texts)) - 9;
+          e.pointerAddress = random() % 3 == 0 ? kNone : static_cast<int32_t>(random() % 64);
+          // Few distinct fields, so that neighbours share them, also across the pieces.
+          e.tableBase = e.serial % 3 == 0 ? 1 : 0;
+          e.rewindExtra2 = e.serial / 9000;
+          e.setLabel(e.serial % 7 == 0 ? "" : "label" + std::to_string(e.serial));
+          spread.insertByText(e);
+          alone.insertByText(e);
+        }
+      };
+      auto read = [&](size_t count) {
+        for (size_t i = 0; i < count && !alone.empty(); ++i) {
+          ASSERT_EQ(spread.size(), alone.size());
+          const PointerEntry& a = alone.front();
+          const PointerEntry& b = spread.front();
+          ASSERT_EQ(b.serial, a.serial) << i;
+          ASSERT_EQ(b.textAddress, a.textAddress);
+          ASSERT_EQ(b.pointerAddress, a.pointerAddress);
+          ASSERT_EQ(b.tableBase, a.tableBase);
+          ASSERT_EQ(b.rewindExtra2, a.rewindExtra2);
+          ASSERT_EQ(b.labelText(), a.labelText());
+          alone.popFront();
+          spread.popFront();
+        }
+      };
+      insert(9000);
+      ASSERT_NO_FATAL_FAILURE(read(5000));
+      insert(12000);
+      ASSERT_NO_FATAL_FAILURE(read(14000));
+      insert(2000);  // sorted in with the few left of a store mostly read
+      ASSERT_NO_FATAL_FAILURE(read(1000));
+      for (int i = 0; i < 200; ++i) {
+        insert(1);
+        ASSERT_NO_FATAL_FAILURE(read(1));
       }
-    };
-    auto read = [&](size_t count) {
-      for (size_t i = 0; i < count && !alone.empty(); ++i) {
-        ASSERT_EQ(spread.size(), alone.size());
-        const PointerEntry& a = alone.front();
-        const PointerEntry& b = spread.front();
-        ASSERT_EQ(b.serial, a.serial) << i;
-        ASSERT_EQ(b.textAddress, a.textAddress);
-        ASSERT_EQ(b.pointerAddress, a.pointerAddress);
-        ASSERT_EQ(b.tableBase, a.tableBase);
-        ASSERT_EQ(b.rewindExtra2, a.rewindExtra2);
-        ASSERT_EQ(b.labelText(), a.labelText());
-        alone.popFront();
-        spread.popFront();
-      }
-    };
-    insert(9000);
-    ASSERT_NO_FATAL_FAILURE(read(5000));
-    insert(12000);
-    ASSERT_NO_FATAL_FAILURE(read(14000));
-    insert(2000);  // sorted in with the few left of a store mostly read
-    ASSERT_NO_FATAL_FAILURE(read(1000));
-    for (int i = 0; i < 200; ++i) {
-      insert(1);
-      ASSERT_NO_FATAL_FAILURE(read(1));
+      ASSERT_NO_FATAL_FAILURE(read(alone.size()));
+      EXPECT_TRUE(spread.empty());
     }
-    ASSERT_NO_FATAL_FAILURE(read(alone.size()));
-    EXPECT_TRUE(spread.empty());
-  }
 }
 
 TEST(PointerList, HoldsCopiesWithAllFields) {
