@@ -80,7 +80,10 @@ void PointerList::rebuild() const {
   late_.clear();
   // What the waiting entries leave unused is let go in any case.
   bool unused = store_.rests.size() > 2 * sorted_.size() + kCompactAt;
-  if (readInParallel_ && spreads(sorted_.size()) && !unused) return;
+  if (readInParallel_ && spreads(sorted_.size()) && !unused) {
+    releaseKeptLarge();  // the sort's spare, which the layout would have taken
+    return;
+  }
   if (sorted_.size() >= kCompactAt || unused) {
     if (spreads(sorted_.size())) {
       compactOverPool();

@@ -113,6 +113,12 @@ void keepLarge(void* memory, size_t bytes) {
   freeLarge(memory, bytes);
 }
 
+void releaseKeptLarge() {
+#if defined(__linux__)
+  keep(nullptr, 0);
+#endif
+}
+
 void keepLargeForThreads(size_t bytes) {
 #if defined(__linux__)
   if (bytes < kLargeFrom || keptFits(roundUp(bytes, kLargePage))) return;

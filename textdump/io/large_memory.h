@@ -15,6 +15,9 @@ void freeLarge(void* memory, size_t bytes);
 // then the entries laid out in sorted order): the next large array reuses its memory.
 void keepLarge(void* memory, size_t bytes);
 
+// Lets go of what keepLarge kept, for when no array of its size follows after all.
+void releaseKeptLarge();
+
 // allocateLarge for an array that many threads fill at once: its fresh pages are small,
 // so that the threads fault them in side by side. A large page is cleared whole by the
 // thread that faults it first, while every other thread that meets it waits.
