@@ -169,6 +169,7 @@ class SplitPass {
     for (size_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>(env.rom));
     size_t ring = std::min(pieces_.size(), threads * std::max<size_t>(1, split.piecesPerThread));
     for (size_t i = 0; i < ring; ++i) ring_.push_back(std::make_unique<Rendered>());
+    marks_.resize(pieces_.size());
     guessed_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
     for (size_t i = 0; i < pieces_.size(); ++i) guessed_[i].store(false);
   }
@@ -177,7 +178,9 @@ class SplitPass {
     WorkPool& pool = *state_.pool;
     // Each call takes work until none is left, with a worker of its own.
     pool.run(workers_.size(), [&](size_t w) { work(*workers_[w]); });
-    state_.addressFlags.markEach(marks_, AddressFlags::kWritten);
+    for (const std::vector<int32_t>& marks : marks_) {
+      state_.addressFlags.markEach(marks, AddressFlags::kWritten);
+    }
   }
 
  private:
@@ -335,7 +338,7 @@ class SplitPass {
       if (!handing_.compare_exchange_strong(expected, true)) return;
       size_t i;
       while ((i = handed_.load()) < pieces_.size() && isReady(i)) {
-        passOn(*ring_[i % ring_.size()]);
+        passOn(*ring_[i % ring_.size()], i);
         handed_.store(i + 1);
       }
       handing_.store(false);
@@ -346,7 +349,7 @@ class SplitPass {
 
   bool isReady(size_t i) const { return ring_[i % ring_.size()]->readyPiece.load() == i + 1; }
 
-  void passOn(Rendered& out) {
+  void passOn(Rendered& out, size_t i) {
     env_.io.console.put(out.console);
     if (toFile_) {
       env_.io.outText.giveTranslated(out.fileText.bytes());
@@ -354,7 +357,7 @@ class SplitPass {
       env_.io.outText.pass(out.text.text());
       out.text.clear();
     }
-    marks_.insert(marks_.end(), out.marks.begin(), out.marks.end());
+    marks_[i].swap(out.marks);
     for (size_t bank = 0; bank < out.counts.bankLow.size(); ++bank) {
       state_.bankLow[bank] = std::min(state_.bankLow[bank], out.counts.bankLow[bank]);
       state_.bankHigh[bank] = std::max(state_.bankHigh[bank], out.counts.bankHigh[bank]);
@@ -392,7 +395,9 @@ class SplitPass {
   // The ring first, so that it outlives the workers whose output text may go to it.
   std::vector<std::unique_ptr<Rendered>> ring_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  std::vector<int32_t> marks_;  // the texts written, marked at the end
+  // The texts each piece wrote, marked at the end. Taken over from the piece, not copied:
+  // the thread that passes the pieces on also writes them.
+  std::vector<std::vector<int32_t>> marks_;
   std::unique_ptr<std::atomic<bool>[]> guessed_;
   std::atomic<size_t> nextGuess_{0};
   std::atomic<size_t> settled_{0};  // pieces whose true start is known
