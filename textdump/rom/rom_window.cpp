@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "io/file_open.h"
 #include "io/read_at.h"
 #include "rom/byte_marker.h"
 
@@ -16,15 +17,27 @@ RomWindow::RomWindow(const RomWindow& image, Channels& io)
     : io_(io), image_(image.image_), loadedCount_(image.loadedCount_) {}
 
 // Parts of an image read at once: the memory they land in is fresh, and its pages
-// are faulted in faster on many cores than on one.
+// are faulted in faster on many cores than on one. A smaller image is read on the caller's
+// thread: starting the pool's threads would cost a short run more than the reading.
+namespace {
+
 constexpr size_t kLoadPart = size_t{1} << 18;
+constexpr uint64_t kLoadOnPoolFrom = uint64_t{2} << 20;
+
+bool worthThePool(std::FILE* file, long offset, const WorkPool* pool) {
+  uint64_t size = 0;
+  return pool != nullptr && pool->threads() > 1 && offset >= 0 && openFileSize(file, size) &&
+         size >= static_cast<uint64_t>(offset) + kLoadOnPoolFrom;
+}
+
+}  // namespace
 
 void RomWindow::load(std::FILE* file, long offset, WorkPool* pool) {
   loadedCount_ = 0;
   seek(0);
   // A file that cannot seek loads nothing.
   if (std::fseek(file, offset, SEEK_SET) != 0) return;
-  if (pool == nullptr || pool->threads() < 2 || offset < 0) {
+  if (!worthThePool(file, offset, pool)) {
     loadedCount_ = static_cast<int32_t>(std::fread(image_, 1, kCapacity, file));
     return;
   }

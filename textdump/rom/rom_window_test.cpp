@@ -129,16 +129,19 @@ TEST(RomWindow, LoadTakesAtMostFourMiB) {
   EXPECT_EQ(rig.rom.readBytes(1), 0xFF);
 }
 
-// Read in parts on a pool, an image loads the same bytes as one read gives, whether it
-// ends inside a part, at a part's edge or past the capacity, from any offset.
+// Read in parts on a pool (2 MiB and more), an image loads the same bytes as one read
+// gives, whether it ends inside a part, at a part's edge or past the capacity, from any
+// offset; a smaller one is read at once.
 TEST(RomWindow, LoadOnAPoolTakesWhatOneReadTakes) {
   constexpr size_t kPart = size_t{1} << 18;
+  constexpr size_t kPoolFrom = size_t{2} << 20;
   const size_t sizes[] = {0,
-                          1,
-                          kPart - 1,
-                          kPart,
                           kPart + 1,
-                          3 * kPart + 17,
+                          kPoolFrom - 1,
+                          kPoolFrom,
+                          kPoolFrom + 4,
+                          kPoolFrom + kPart + 17,
+                          3 * kPoolFrom / 2,
                           RomWindow::kCapacity - 1,
                           RomWindow::kCapacity,
                           RomWindow::kCapacity + 9};
