@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "driver/command_table.h"
+#include "driver/plain_pointer_line.h"
 #include "driver/script_lines.h"
 #include "dump/pointer_list.h"
 
@@ -34,7 +37,44 @@ bool lies(std::string_view inner, const std::string& outer) {
          notAfter(inner.data() + inner.size(), outer.data() + outer.size());
 }
 
-void prepareLine(ScriptChunk& chunk, std::string_view line, bool wholeLine) {
+// What preparing a chunk finds, kept apart from the chunk until it is done: the chunks of
+// a window lie side by side, and counts that threads raised line by line in neighbouring
+// chunks would pass the same cache lines back and forth between them.
+struct Found {
+  std::vector<PreparedLine> lines;
+  size_t pointers = 0;
+  size_t leading = 0;
+  size_t leadingLogical = 0;
+  size_t leadingLabelBytes = 0;
+};
+
+void countLeading(Found& found, PreparedLine::Kind kind, std::string_view label) {
+  if (kind != PreparedLine::kOther && found.leading == found.lines.size()) {
+    ++found.leading;
+    found.leadingLogical += kind == PreparedLine::kRawLogical;
+    found.leadingLabelBytes += PointerList::labelBytes(label);
+  }
+  found.pointers += kind != PreparedLine::kOther;
+}
+
+// A pointer line of the common shape, as prepareLine would take it: the label lies in the
+// bytes whether or not the line ends in CR LF, as it holds no CR. Written in place, field
+// by field: a line made aside and copied in is read back whole before its fields have
+// been stored, which costs the processor more than the rest of the line.
+void addPlainLine(Found& found, const char* bytes, const PlainPointerLine& plain) {
+  auto kind = plain.logical ? PreparedLine::kRawLogical : PreparedLine::kRaw;
+  countLeading(found, kind, plain.label);
+  PreparedLine& prepared = found.lines.emplace_back();
+  prepared.at = plain.label.empty() ? 0 : static_cast<uint32_t>(plain.label.data() - bytes);
+  prepared.first = plain.first;
+  prepared.text = plain.text;
+  prepared.size = static_cast<uint16_t>(std::min(plain.label.size(), kKeptLabel));
+  prepared.kind = kind;
+  prepared.copied = false;
+  prepared.wholeLine = true;
+}
+
+void prepareLine(const ScriptChunk& chunk, Found& found, std::string_view line, bool wholeLine) {
   std::string_view word = commandWord(line);
   const CommandRow* row = commandRowOf(word);
   if (row == nullptr) return;
@@ -56,13 +96,37 @@ void prepareLine(ScriptChunk& chunk, std::string_view line, bool wholeLine) {
         operands.label.empty() ? 0 : static_cast<uint32_t>(operands.label.data() - home.data());
     prepared.size = static_cast<uint16_t>(std::min(operands.label.size(), kKeptLabel));
   }
-  if (prepared.kind != PreparedLine::kOther && chunk.leading == chunk.lines.size()) {
-    ++chunk.leading;
-    chunk.leadingLogical += prepared.kind == PreparedLine::kRawLogical;
-    chunk.leadingLabelBytes += PointerList::labelBytes(chunk.textOf(prepared));
+  countLeading(found, prepared.kind, chunk.textOf(prepared));
+  found.lines.push_back(prepared);
+}
+
+// The lines of the chunk into found, its copies into the chunk; true when the script
+// stops in it.
+bool findLines(ScriptChunk& chunk, Found& found, size_t pieceSize) {
+  std::string_view bytes = chunk.bytes;
+  TextReader reader(bytes);
+  std::string_view piece;
+  PlainPointerLine plain;
+  for (;;) {
+    if (readPlainPointerLine(bytes, reader.memoryTaken(), pieceSize, plain)) {
+      reader.skipMemory(plain.bytes);
+      addPlainLine(found, bytes.data(), plain);
+      continue;
+    }
+    if (!reader.readPiece(piece, pieceSize)) break;
+    // A piece that met the end of the file, and a line that begins with NUL, end the
+    // script.
+    if (reader.atEnd() || piece[0] == '\0') return true;
+    std::string_view line = piece.substr(0, piece.find('\0'));
+    if (isSkippedLine(line)) continue;
+    if (!lies(line, chunk.bytes)) {
+      size_t at = chunk.copies.size();
+      chunk.copies.append(line);
+      line = std::string_view(chunk.copies).substr(at);
+    }
+    prepareLine(chunk, found, line, piece.back() == '\n');
   }
-  chunk.lines.push_back(prepared);
-  chunk.pointers += prepared.kind != PreparedLine::kOther;
+  return chunk.last;
 }
 
 }  // namespace
@@ -124,32 +188,19 @@ size_t ChunkCutter::finishApart() {
 }
 
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
-  chunk.lines.clear();
+  Found found;
+  found.lines = std::move(chunk.lines);
+  found.lines.clear();
   chunk.copies.clear();
-  chunk.pointers = 0;
-  chunk.leading = chunk.leadingLogical = chunk.leadingLabelBytes = 0;
   chunk.stops = false;
   try {
-    TextReader reader(chunk.bytes);
-    std::string_view piece;
-    while (reader.readPiece(piece, pieceSize)) {
-      // A piece that met the end of the file, and a line that begins with NUL, end the
-      // script.
-      if (reader.atEnd() || piece[0] == '\0') {
-        chunk.stops = true;
-        return;
-      }
-      std::string_view line = piece.substr(0, piece.find('\0'));
-      if (isSkippedLine(line)) continue;
-      if (!lies(line, chunk.bytes)) {
-        size_t at = chunk.copies.size();
-        chunk.copies.append(line);
-        line = std::string_view(chunk.copies).substr(at);
-      }
-      prepareLine(chunk, line, piece.back() == '\n');
-    }
-    if (chunk.last) chunk.stops = true;
+    chunk.stops = findLines(chunk, found, pieceSize);
   } catch (...) {
     chunk.failure = std::current_exception();
   }
+  chunk.lines = std::move(found.lines);
+  chunk.pointers = found.pointers;
+  chunk.leading = found.leading;
+  chunk.leadingLogical = found.leadingLogical;
+  chunk.leadingLabelBytes = found.leadingLabelBytes;
 }

@@ -35,6 +35,9 @@ class TextReader {
   size_t readBytes(char* to, size_t count);
   // How many bytes of memory a reader over memory has taken so far.
   size_t memoryTaken() const { return pos_; }
+  // Moves a reader over memory past count bytes that its caller has read itself: lines
+  // whole, each of which one piece would have taken.
+  void skipMemory(size_t count) { pos_ += count; }
   // Next character (0..255) without taking it; -1 at the end of the file.
   int peek();
   // Next character, taken; -1 at the end of the file.
