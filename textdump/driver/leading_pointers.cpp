@@ -48,6 +48,9 @@ void LeadingPointers::fill(size_t part) {
   Part& at = parts_[part];
   const ScriptChunk& chunk = *at.chunk;
   int32_t rawIndex = at.rawIndex;
+  // Moved on label by label here, not in the part: the parts lie side by side, and
+  // threads writing neighbouring ones would pass their cache lines back and forth.
+  LabelArena::Room labels = at.labels;
   for (size_t i = 0; i < at.lines; ++i) {
     const PreparedLine& line = chunk.lines[i];
     int32_t pointerAddress = line.first;
@@ -57,6 +60,7 @@ void LeadingPointers::fill(size_t part) {
     }
     list_->fillSlot(run_, at.offset + i,
                     {wrapSub(line.text, script_.rawOffset), pointerAddress, chunk.textOf(line)},
-                    at.labels);
+                    labels);
   }
+  at.labels = labels;
 }
