@@ -68,6 +68,25 @@ class ChunkedScriptTest : public ScriptTest {
 
 const std::string kInputs = "OUT_TEXT out.txt\nLOAD_ROM game.bin\nLOAD_TABLE table.tbl\n";
 
+// Pointer lines of the common shape and near it, and lines of the largest size a piece holds
+// and one byte more: a label of 498 characters makes a line of 511 with "RAW 10 1200 ".
+std::string pointerLinesOfManyShapes(const std::string& lineEnd) {
+  std::string lines;
+  for (const char* line :
+       {"RAW 7d08f8 abcdef lower_case", "RAW FFFFFFFF 80000000 eight_digits",
+        "RAW 123456789 1200 nine_digits", "RAW -10 +1200 signs", "RAW 0x10 0X1200 prefixes",
+        "RAW 10G 1200 not_hex", "RAW\t10 1200 tab", "RAW 10\t1200 tab", "RAW 10 1200\ttab",
+        "RAW  10 1200 two_blanks", "RAW 10 1200  two_blanks", "RAW 10 1200 two words",
+        "RAW 10 1200 ", "RAW 10 1200", "RAW_LOGICAL 8 1210 \x82\xa0\x01\x7f", "RAW \xb1 1200 high",
+        "RAW 10 1200 a\rb", "RAW_LOGICAL 0 1210 ok"}) {
+    lines += line + lineEnd;
+  }
+  for (size_t label : {497, 498, 499, 500}) {
+    lines += "RAW 10 1200 " + std::string(label, 'L') + lineEnd + "RAW 14 1210 after" + lineEnd;
+  }
+  return lines;
+}
+
 TEST_F(ChunkedScriptTest, LineEndsAndCuts) {
   std::string longPrint = "PRINT " + std::string(600, 'x') + "\n";
   std::string cases[] = {
@@ -89,6 +108,11 @@ TEST_F(ChunkedScriptTest, LineEndsAndCuts) {
       // A line that begins with NUL ends the script; a NUL inside a line ends the line.
       kInputs + std::string("RAW 10 1200 a\0b\n\0RAW 14 1210 c\nPRINT never\n", 41),
       kInputs + std::string("RAW 10 1200 a\n\0", 15),
+      kInputs +
+          std::string("RAW 10 1200 a\0b\nRAW 14 1210 c\nRAW 18\0 1200 d\nRAW 1C 1210 e\n", 59),
+      kInputs + pointerLinesOfManyShapes("\n"),
+      kInputs + pointerLinesOfManyShapes("\r\n"),
+      kInputs + pointerLinesOfManyShapes("\r\r\n"),
   };
   for (const std::string& script : cases) {
     SCOPED_TRACE(testing::PrintToString(script));
