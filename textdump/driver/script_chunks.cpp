@@ -31,6 +31,14 @@ size_t pieceCut(std::string_view bytes, size_t pieceSize) {
   return cut;
 }
 
+// Empties bytes, with room for size of them. The chunks that a string holds in turn are of
+// about one size, a little more or less each time: room with some to spare is not given
+// anew (fresh memory, and the old let go) for every chunk a little longer than the last.
+void emptyFor(std::string& bytes, size_t size) {
+  bytes.clear();
+  if (bytes.capacity() < size) bytes.reserve(size + size / 4);
+}
+
 bool lies(std::string_view inner, const std::string& outer) {
   std::less_equal<const char*> notAfter;
   return notAfter(outer.data(), inner.data()) &&
@@ -133,7 +141,8 @@ bool findLines(ScriptChunk& chunk, Found& found, size_t pieceSize) {
 
 bool ChunkCutter::next(ScriptChunk& chunk) {
   if (done_) return false;
-  chunk.bytes.assign(carry_);
+  emptyFor(chunk.bytes, carry_.size() + chunkSize_);
+  chunk.bytes.append(carry_);
   carry_.clear();
   chunk.last = false;
   for (;;) {
@@ -171,12 +180,10 @@ bool ChunkCutter::planApart(std::string_view read, size_t count) {
 
 void ChunkCutter::cutApart(size_t i, ScriptChunk& chunk) const {
   size_t from = i == 0 ? 0 : cuts_[i - 1];
-  if (i == 0) {
-    chunk.bytes.assign(carry_);
-  } else {
-    chunk.bytes.clear();
-  }
-  chunk.bytes.append(apart_.substr(from, cuts_[i] - from));
+  std::string_view part = apart_.substr(from, cuts_[i] - from);
+  emptyFor(chunk.bytes, (i == 0 ? carry_.size() : 0) + part.size());
+  if (i == 0) chunk.bytes.append(carry_);
+  chunk.bytes.append(part);
   chunk.last = false;
 }
 
