@@ -48,7 +48,7 @@ void prepare(benchmark::State& state, bool crLf, bool logical) {
   chunk.bytes = pointerChunk(crLf, logical);
   chunk.lines.reserve(chunk.bytes.size() / 4);
   chunk.copies.reserve(chunk.bytes.size());
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     prepareChunk(chunk, kPiece);
     benchmark::DoNotOptimize(chunk.lines.data());
   }
@@ -64,7 +64,7 @@ void fill(benchmark::State& state) {
   PointerList list;
   PointerEntry shape;
   shape.kind = 1;
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     list.clear();
     PointerList::OpenRun run = list.openRun(shape, 0, chunk.leading);
     LabelArena::Room labels = list.labelRoom(chunk.leadingLabelBytes);

@@ -82,7 +82,8 @@ std::string pointerLinesOfManyShapes(const std::string& lineEnd) {
     lines += line + lineEnd;
   }
   for (size_t label : {497, 498, 499, 500}) {
-    lines += "RAW 10 1200 " + std::string(label, 'L') + lineEnd + "RAW 14 1210 after" + lineEnd;
+    lines += "RAW 10 1200 " + std::string(label, 'L') + lineEnd;
+    lines += "RAW 14 1210 after" + lineEnd;
   }
   return lines;
 }
