@@ -11,6 +11,20 @@ namespace {
 // About a few tens of microseconds of asking before a thread goes to sleep.
 constexpr int kSpins = 4000;
 
+constexpr int kPieceBits = 20;
+constexpr uint64_t kPieceMask = (uint64_t{1} << kPieceBits) - 1;
+constexpr int kJobShift = 2 * kPieceBits;
+
+size_t nextPiece(uint64_t ticket) {
+  return static_cast<size_t>(ticket & kPieceMask);
+}
+size_t pieceCount(uint64_t ticket) {
+  return static_cast<size_t>((ticket >> kPieceBits) & kPieceMask);
+}
+bool piecesLeft(uint64_t ticket) {
+  return nextPiece(ticket) < pieceCount(ticket);
+}
+
 void relax() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   __builtin_ia32_pause();
@@ -40,7 +54,7 @@ WorkPool::~WorkPool() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  jobReady_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
 }
 
@@ -50,41 +64,84 @@ void WorkPool::start() {
 }
 
 template <typename Test>
-void WorkPool::await(Test test) {
+void WorkPool::await(Test test, std::condition_variable& condition, size_t& sleepers) {
   for (int i = 0; i < kSpins; ++i) {
     if (test()) return;
     relax();
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  ++sleepers_;
-  changed_.wait(lock, test);
-  --sleepers_;
+  ++sleepers;
+  condition.wait(lock, test);
+  --sleepers;
 }
 
 void WorkPool::takePieces() {
-  for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
-    try {
-      (*work_)(i);
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!failure_) failure_ = std::current_exception();
-      next_.store(count_, std::memory_order_relaxed);
+  uint64_t ticket = ticket_.load(std::memory_order_acquire);
+  while (piecesLeft(ticket)) {
+    if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+      continue;
     }
+    size_t finished = 1;
+    try {
+      (*work_)(base_ + nextPiece(ticket));
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      finished += skipRest();
+    }
+    size_t count = pieceCount(ticket);
+    if (done_.fetch_add(finished, std::memory_order_acq_rel) + finished == count) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (callerAsleep_ > 0) jobDone_.notify_one();
+    }
+    ticket = ticket_.load(std::memory_order_acquire);
   }
 }
 
-void WorkPool::serve() {
-  uint64_t seen = 0;
-  for (;;) {
-    await([&] { return stopping_.load() || job_.load(std::memory_order_acquire) != seen; });
-    if (stopping_.load()) return;
-    seen = job_.load(std::memory_order_acquire);
-    takePieces();
-    if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (sleepers_ > 0) changed_.notify_all();
+size_t WorkPool::skipRest() {
+  // The job cannot end before the piece that calls this is counted done.
+  uint64_t ticket = ticket_.load(std::memory_order_acquire);
+  while (piecesLeft(ticket)) {
+    uint64_t skipped = ticket - nextPiece(ticket) + pieceCount(ticket);
+    if (ticket_.compare_exchange_weak(ticket, skipped, std::memory_order_acq_rel,
+                                      std::memory_order_acquire)) {
+      return pieceCount(ticket) - nextPiece(ticket);
     }
   }
+  return 0;
+}
+
+void WorkPool::serve() {
+  for (;;) {
+    await(
+        [&] {
+          return stopping_.load(std::memory_order_acquire) ||
+                 piecesLeft(ticket_.load(std::memory_order_acquire));
+        },
+        jobReady_, helpersAsleep_);
+    if (stopping_.load(std::memory_order_acquire)) return;
+    takePieces();
+  }
+}
+
+void WorkPool::runJob(size_t base, size_t count) {
+  base_ = base;
+  done_.store(0, std::memory_order_relaxed);
+  uint64_t job = (ticket_.load(std::memory_order_relaxed) >> kJobShift) + 1;
+  {
+    // Under the lock, so that a helper about to sleep either sees the new job or is
+    // asleep already and woken here.
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticket_.store(job << kJobShift | static_cast<uint64_t>(count) << kPieceBits,
+                  std::memory_order_release);
+    if (helpersAsleep_ > 0) jobReady_.notify_all();
+  }
+  takePieces();
+  // Only the pieces are waited for: a helper that wakes late finds the job gone.
+  await([&] { return done_.load(std::memory_order_acquire) == count; }, jobDone_, callerAsleep_);
 }
 
 void WorkPool::run(size_t count, const std::function<void(size_t)>& work) {
@@ -95,19 +152,10 @@ void WorkPool::run(size_t count, const std::function<void(size_t)>& work) {
   }
   if (helpers_.empty()) start();
   work_ = &work;
-  count_ = count;
   failure_ = nullptr;
-  next_.store(0, std::memory_order_relaxed);
-  working_.store(helpers_.size(), std::memory_order_relaxed);
-  {
-    // Under the lock, so that a helper about to sleep either sees the new job or is
-    // asleep already and woken here.
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_.fetch_add(1, std::memory_order_release);
-    if (sleepers_ > 0) changed_.notify_all();
+  for (size_t base = 0; base < count && !failure_; base += kMostPieces) {
+    runJob(base, std::min(kMostPieces, count - base));
   }
-  takePieces();
-  await([&] { return working_.load(std::memory_order_acquire) == 0; });
   work_ = nullptr;
   if (failure_) std::rethrow_exception(failure_);
 }

@@ -29,26 +29,37 @@ class WorkPool {
   // all calls are done; the pieces not yet begun by then are skipped.
   void run(size_t count, const std::function<void(size_t)>& work);
 
+  // The most pieces one job hands out; run() gives a longer one as several jobs.
+  static constexpr size_t kMostPieces = (size_t{1} << 20) - 1;
+
  private:
   void start();
   void serve();
+  void runJob(size_t base, size_t count);
   void takePieces();
+  // Skips the pieces of the current job that no thread has taken yet; returns how many.
+  size_t skipRest();
   // Waits until test() holds: first by asking again for a short while, since the jobs of
   // a run follow each other closely and a thread put to sleep costs far more to wake;
-  // then asleep, woken through changed_.
+  // then asleep on the condition, with sleepers counting it.
   template <typename Test>
-  void await(Test test);
+  void await(Test test, std::condition_variable& condition, size_t& sleepers);
 
   size_t threads_;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  size_t sleepers_ = 0;  // threads asleep in await, so that a change wakes them only then
+  std::condition_variable jobReady_;  // helpers wait here for pieces to take
+  std::condition_variable jobDone_;   // the caller of run() waits here for its job's end
+  size_t helpersAsleep_ = 0;          // so that a new job wakes them only then
+  size_t callerAsleep_ = 0;
+  // One word names the job, its pieces and the next piece to take, so that a thread that
+  // takes a piece takes it of the job it read (a late one takes none of a job gone by):
+  // the job's number, its count of pieces and the next piece, kPieceBits each of the last two.
+  std::atomic<uint64_t> ticket_{0};
+  // Only read by a thread that holds a piece of the job: the job cannot end meanwhile.
   const std::function<void(size_t)>* work_ = nullptr;
-  size_t count_ = 0;
-  std::atomic<uint64_t> job_{0};    // counts the jobs handed out: a helper sees each once
-  std::atomic<size_t> working_{0};  // helpers not yet done with the current job
+  size_t base_ = 0;
+  std::atomic<size_t> done_{0};  // pieces of the job done (or skipped)
   std::atomic<bool> stopping_{false};
-  std::atomic<size_t> next_{0};
   std::exception_ptr failure_;
 };

@@ -10,7 +10,9 @@ TEST(WorkPool, EveryPieceOfEveryJobRunsOnce) {
   for (size_t threads : {1, 2, 7}) {
     SCOPED_TRACE(threads);
     WorkPool pool(threads);
-    for (size_t count : {0, 1, 3, 1000}) {
+    // The last count is handed out as two jobs.
+    for (size_t count :
+         {size_t{0}, size_t{1}, size_t{3}, size_t{1000}, WorkPool::kMostPieces + 2}) {
       std::vector<std::atomic<int>> runs(count);
       pool.run(count, [&](size_t i) { ++runs[i]; });
       for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "piece " << i;
