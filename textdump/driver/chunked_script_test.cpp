@@ -188,6 +188,8 @@ TEST_F(ChunkedScriptTest, LongRunsOfPointerLines) {
     expectSameRun(script);
     std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
     EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3}), lineByLine);
+    // The list memory ahead faulted in aside, however little.
+    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3, 0}), lineByLine);
     // A chunk size of 0 is taken as 1.
     EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 0, 2}), lineByLine);
   }

@@ -1,6 +1,7 @@
 #include "driver/script_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "driver/leading_pointers.h"
 #include "driver/script_chunks.h"
 #include "driver/script_lines.h"
+#include "io/fault_ahead.h"
+#include "io/large_memory.h"
 #include "io/read_ahead.h"
 #include "io/reports.h"
 #include "io/text_reader.h"
@@ -138,8 +141,10 @@ void queueWindowPointers(RunState& state, ScriptState& script, Window& window) {
 }
 
 // Runs the rest of the window's lines in order; false when no line after them runs.
-bool finishWindow(RunState& state, ScriptState& script, Window& window) {
+// A command may use the list's memory in any way: the faulting ahead stops first.
+bool finishWindow(RunState& state, ScriptState& script, Window& window, FaultAhead& faults) {
   WindowPlace& place = window.place;
+  if (place.chunk < window.filled) faults.stop();
   while (place.chunk < window.filled) {
     const ScriptChunk& chunk = window.chunks[place.chunk];
     if (place.line < chunk.lines.size()) {
@@ -227,7 +232,12 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
   doneAhead(stretch);
   LeadingPointers leading;
   constexpr size_t kFaultPiece = size_t{1} << 20;
+  constexpr size_t kFaultWindows = 2;
   std::vector<std::span<char>> room;
+  // Where it can, the list memory ahead is faulted in on a thread that no window waits for
+  // (a large page sometimes takes milliseconds to come); else by the window's job.
+  FaultAhead faults;
+  bool aside = FaultAhead::works();
   while (running->filled > 0) {
     cutting = preparing->filled > 0 && !preparing->last ? 1 : 0;
     next->filled = 0;
@@ -238,15 +248,31 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     // they lie in the stretch done before, which the one planned above leaves alone.
     bool apart = cutting > 0 && ahead != nullptr && cutter.planApart(ahead->ready(), chunks);
     if (apart) cutting = chunks;
-    // The list memory that the next window's pointers will likely fill (as many as this
-    // one's) is faulted in meanwhile: the threads that fill it then meet no fresh pages.
+    // The list memory that the next windows' pointers will likely fill (as many as this
+    // one's each) is faulted in meanwhile: the threads that fill it then meet no fresh pages.
+    // Aside, it goes further, since it may lag behind, but not past the windows to come.
     size_t pointers = 0;
     for (size_t c = 0; c < running->filled; ++c) pointers += running->chunks[c].pointers;
+    size_t windowsAhead = 1;
+    if (aside) windowsAhead = preparing->filled == 0 ? 0 : cutting == 0 ? 1 : kFaultWindows;
+    std::array<std::span<char>, 2> listRoom =
+        state.dump.textList.roomAhead(0, windowsAhead * pointers);
     room.clear();
-    for (std::span<char> part : state.dump.textList.roomAhead(0, pointers)) {
-      for (size_t at = 0; at < part.size(); at += kFaultPiece) {
-        room.push_back(part.subspan(at, std::min(kFaultPiece, part.size() - at)));
+    for (size_t at = 0; at < std::max(listRoom[0].size(), listRoom[1].size()); at += kFaultPiece) {
+      for (std::span<char> part : listRoom) {
+        if (at < part.size())
+          room.push_back(part.subspan(at, std::min(kFaultPiece, part.size() - at)));
       }
+    }
+    // Pointer lines queued one by one fill that very memory, and may move the list's arrays,
+    // while the job runs: nothing is faulted then. A short run faults its little room in the
+    // job, without a thread to start.
+    if (!planned) {
+      room.clear();
+      faults.stop();
+    } else if (aside && listRoom[0].size() + listRoom[1].size() >= reading.faultAsideFrom) {
+      faults.ask(room);
+      room.clear();
     }
     size_t work = cutting + stretch.pieces + queueing + preparing->filled;
     // The cutting goes first: one piece of it is the longest of all.
@@ -286,7 +312,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
       next->chunks = {};
       if (preparing->filled == 0) preparing->chunks = {};
     }
-    if (!finishWindow(state, script, *running)) return;
+    if (!finishWindow(state, script, *running, faults)) return;
     Window* done = running;
     running = preparing;
     preparing = next;
@@ -315,7 +341,12 @@ void runScript(RunState& state, const std::string& path, const ScriptReading& re
   }
   state.io.outText.protectInput(reader->identity());
   size_t size = reader->fileSize();
-  state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved));
+  {
+    // The list's arrays are filled while the script runs, their fresh memory faulted in
+    // page by page ahead of the fills.
+    SmallPagesScope small;
+    state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved));
+  }
   ScriptState script;
   if (size > 0 && size >= reading.parallelFrom) {
     runChunkedLines(state, script, *reader, reading);

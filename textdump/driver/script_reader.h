@@ -14,6 +14,9 @@ struct ScriptReading {
   size_t parallelFrom = size_t{1} << 20;
   size_t chunkSize = size_t{32} << 10;
   size_t chunksPerThread = 2;
+  // From this much list memory ahead on, it is faulted in by a thread of its own, which no
+  // window waits for; less is faulted by the window's job.
+  size_t faultAsideFrom = size_t{1} << 20;
 };
 
 void runScript(RunState& state, const std::string& path, const ScriptReading& reading = {});

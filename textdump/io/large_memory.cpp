@@ -81,8 +81,20 @@ void* mapLarge(size_t bytes, bool largePages) {
 
 }  // namespace
 
+namespace {
+thread_local int smallPagesScopes = 0;
+}  // namespace
+
+SmallPagesScope::SmallPagesScope() {
+  ++smallPagesScopes;
+}
+
+SmallPagesScope::~SmallPagesScope() {
+  --smallPagesScopes;
+}
+
 void* allocateLarge(size_t bytes) {
-  return mapLarge(bytes, true);
+  return mapLarge(bytes, smallPagesScopes == 0);
 }
 
 void* allocateLargeForThreads(size_t bytes) {

@@ -26,6 +26,17 @@ void* allocateLargeForThreads(size_t bytes);
 // allocator that asks allocateLarge: unless memory that fits is kept, it keeps some.
 void keepLargeForThreads(size_t bytes);
 
+// While one lives, the large arrays that its thread makes through allocateLarge come as
+// allocateLargeForThreads gives them: for arrays that are filled bit by bit while a run goes on,
+// since a large page that the system must first gather can take milliseconds to come.
+class SmallPagesScope {
+ public:
+  SmallPagesScope();
+  SmallPagesScope(const SmallPagesScope&) = delete;
+  SmallPagesScope& operator=(const SmallPagesScope&) = delete;
+  ~SmallPagesScope();
+};
+
 template <typename T>
 struct LargeAllocator {
   using value_type = T;

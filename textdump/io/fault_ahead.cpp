@@ -1,0 +1,92 @@
+#include "io/fault_ahead.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+constexpr uintptr_t kPage = 4096;
+// A step at most as long as a large page: stop() waits for one step at most.
+constexpr size_t kStep = size_t{2} << 20;
+
+// Makes the pages of the range present and writable, as a write would, without writing.
+// False when the system cannot (a kernel older than the request).
+bool populate(std::span<char> range) {
+  auto begin = reinterpret_cast<uintptr_t>(range.data()) / kPage * kPage;
+  auto end = (reinterpret_cast<uintptr_t>(range.data()) + range.size() + kPage - 1) / kPage * kPage;
+  if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0) return true;
+  return errno != EINVAL;
+}
+#endif
+
+}  // namespace
+
+bool FaultAhead::works() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  static const bool supported = [] {
+    static char probe[kPage];
+    return populate(std::span<char>(probe, 1));
+  }();
+  return supported;
+#else
+  return false;
+#endif
+}
+
+FaultAhead::~FaultAhead() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void FaultAhead::ask(std::span<const std::span<char>> ranges) {
+  if (!works()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    left_.assign(ranges.begin(), ranges.end());
+    next_ = 0;
+  }
+  if (!thread_.joinable()) {
+    thread_ = std::thread(&FaultAhead::serve, this);
+  } else {
+    changed_.notify_all();
+  }
+}
+
+void FaultAhead::stop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  left_.clear();
+  next_ = 0;
+  changed_.wait(lock, [this] { return !busy_; });
+}
+
+void FaultAhead::serve() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return ending_ || next_ < left_.size(); });
+    if (ending_) return;
+    std::span<char>& range = left_[next_];
+    size_t size = std::min(kStep, range.size());
+    std::span<char> step = range.first(size);
+    range = range.subspan(size);
+    if (range.empty()) ++next_;
+    busy_ = true;
+    lock.unlock();
+    populate(step);
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+  }
+#endif
+}
