@@ -16,7 +16,7 @@ size_t ReadAhead::plan() {
   size_t id = older_;
   older_ ^= 1;
   Stretch& stretch = stretches_[id];
-  stretch.bytes.resize(pieces_ * pieceSize_);
+  if (stretch.bytes == nullptr) stretch.bytes.reset(new char[pieces_ * pieceSize_]);
   stretch.got.assign(pieces_, 0);
   stretch.at = std::max(at_, plannedEnd_);
   stretch.size = 0;
@@ -27,7 +27,7 @@ size_t ReadAhead::plan() {
 void ReadAhead::read(size_t stretch, size_t piece) {
   Stretch& into = stretches_[stretch];
   into.got[piece] = readAt(file_, into.at + piece * pieceSize_,
-                           into.bytes.data() + piece * pieceSize_, pieceSize_);
+                           into.bytes.get() + piece * pieceSize_, pieceSize_);
 }
 
 void ReadAhead::done(size_t stretch) {
@@ -52,7 +52,7 @@ size_t ReadAhead::readBytes(char* to, size_t count) {
     if (from != nullptr) {
       size_t start = static_cast<size_t>(at_ - from->at);
       size_t n = std::min(asked, from->size - start);
-      std::memcpy(to + taken, from->bytes.data() + start, n);
+      std::memcpy(to + taken, from->bytes.get() + start, n);
       taken += n;
       at_ += n;
       continue;
@@ -73,7 +73,7 @@ std::string_view ReadAhead::ready() const {
   for (const Stretch& stretch : stretches_) {
     if (at_ >= stretch.at && at_ < stretch.at + stretch.size) {
       auto start = static_cast<size_t>(at_ - stretch.at);
-      return std::string_view(stretch.bytes).substr(start, stretch.size - start);
+      return std::string_view(stretch.bytes.get() + start, stretch.size - start);
     }
   }
   return {};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,9 @@ class ReadAhead {
 
  private:
   struct Stretch {
-    std::string bytes;
+    // Left unwritten until read: clearing it first, on one thread, would cost more than
+    // the read into it on many.
+    std::unique_ptr<char[]> bytes;
     std::vector<size_t> got;  // per piece, the bytes read
     uint64_t at = 0;
     size_t size = 0;  // bytes available; 0 until done
