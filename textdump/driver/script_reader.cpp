@@ -306,11 +306,18 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     doneAhead(stretch);
     if (planned) running->place = {leading.endChunk(), leading.endLine()};
     // Once the file is read, what held its bytes is let go: the commands still to run
-    // (a dump above all) have the memory.
+    // (a dump above all) have the memory. The thread that faults the list memory gives it
+    // back, while the last windows run.
     if (cutting == 0) {
-      ahead.reset();
+      auto bytes = std::shared_ptr<ReadAhead>(std::move(ahead));
+      auto chunksRead = std::make_shared<std::vector<ScriptChunk>>(std::move(next->chunks));
       next->chunks = {};
-      if (preparing->filled == 0) preparing->chunks = {};
+      if (preparing->filled == 0) {
+        chunksRead->insert(chunksRead->end(), std::make_move_iterator(preparing->chunks.begin()),
+                           std::make_move_iterator(preparing->chunks.end()));
+        preparing->chunks = {};
+      }
+      faults.giveBack([bytes = std::move(bytes), chunksRead = std::move(chunksRead)] {});
     }
     if (!finishWindow(state, script, *running, faults)) return;
     Window* done = running;

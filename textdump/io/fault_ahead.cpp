@@ -44,6 +44,8 @@ FaultAhead::~FaultAhead() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ending_ = true;
+    left_.clear();  // what is given back is, all the same
+    next_ = 0;
   }
   changed_.notify_all();
   thread_.join();
@@ -70,12 +72,36 @@ void FaultAhead::stop() {
   changed_.wait(lock, [this] { return !busy_; });
 }
 
+void FaultAhead::giveBack(std::function<void()> release) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (thread_.joinable()) {
+      releases_.push_back(std::move(release));
+      release = nullptr;
+    }
+  }
+  if (release) {
+    release();
+  } else {
+    changed_.notify_all();
+  }
+}
+
 void FaultAhead::serve() {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return ending_ || next_ < left_.size(); });
-    if (ending_) return;
+    changed_.wait(lock, [this] { return ending_ || next_ < left_.size() || !releases_.empty(); });
+    if (next_ >= left_.size()) {
+      if (releases_.empty()) return;  // ending
+      std::function<void()> release = std::move(releases_.front());
+      releases_.erase(releases_.begin());
+      lock.unlock();
+      release();
+      release = nullptr;
+      lock.lock();
+      continue;
+    }
     std::span<char>& range = left_[next_];
     size_t size = std::min(kStep, range.size());
     std::span<char> step = range.first(size);
