@@ -58,6 +58,18 @@ void reserveRoomFor(ScriptChunk& chunk) {
   if (chunk.copies.capacity() < copies) chunk.copies.reserve(copies + copies / 4);
 }
 
+// Room in every chunk of the window for about bytes of the file, given by one thread before
+// any other works: threads that ask the system for fresh memory while others meet fresh
+// pages, as the first cuts on many threads would, wait on each other for milliseconds.
+void reserveWindow(Window& window, size_t bytes) {
+  for (ScriptChunk& chunk : window.chunks) {
+    chunk.bytes.reserve(bytes + bytes / 4);
+    size_t lines = bytes / kShortestCommandLine + 1;
+    chunk.lines.reserve(lines + lines / 4);
+    chunk.copies.reserve(bytes + bytes / 4);
+  }
+}
+
 // Writes to every page of memory, which the system then gives its pages.
 void faultIn(std::span<char> memory) {
   constexpr size_t kPage = 4096;
@@ -176,7 +188,11 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
                      const ScriptReading& reading) {
   size_t chunks = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
   Window windows[3];
-  for (Window& window : windows) window.chunks.resize(chunks);
+  size_t chunkBytes = std::min(reading.chunkSize, reader.fileSize()) + kScriptPiece;
+  for (Window& window : windows) {
+    window.chunks.resize(chunks);
+    reserveWindow(window, chunkBytes);
+  }
   // The bytes that a window's chunks will take, about, are read on the pool a job ahead
   // of their cutting, so that cutting them into chunks only copies memory.
   std::unique_ptr<ReadAhead> ahead;
