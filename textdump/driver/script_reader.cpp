@@ -231,20 +231,37 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
   });
   doneAhead(first);
   doneAhead(second);
-  readWindow(*running, cutter);
+  // The first two windows are cut apart on the pool too where their bytes allow it, each
+  // from a stretch of its own: one thread that cuts a window takes a millisecond or two.
+  if (ahead != nullptr && cutter.planApart(ahead->ready(), chunks)) {
+    state.pool.run(chunks, [&](size_t i) { cutInWindow(*running, cutter, i); });
+    ahead->skip(cutter.finishApart());
+    finishCutWindow(*running, chunks);
+  } else {
+    readWindow(*running, cutter);
+  }
   bool more = !running->last;
   preparing->filled = 0;
   Stretch stretch = planAhead(more);
-  size_t cutting = more ? 1 : 0;
+  bool preparingApart = more && ahead != nullptr && cutter.planApart(ahead->ready(), chunks);
+  size_t cutting = preparingApart ? chunks : more ? 1 : 0;
   state.pool.run(cutting + stretch.pieces + running->filled, [&](size_t i) {
     if (i < cutting) {
-      readWindow(*preparing, cutter);
+      if (preparingApart) {
+        cutInWindow(*preparing, cutter, i);
+      } else {
+        readWindow(*preparing, cutter);
+      }
     } else if (i - cutting < stretch.pieces) {
       ahead->read(stretch.id, i - cutting);
     } else {
       prepareInWindow(*running, i - cutting - stretch.pieces);
     }
   });
+  if (preparingApart) {
+    ahead->skip(cutter.finishApart());
+    finishCutWindow(*preparing, chunks);
+  }
   doneAhead(stretch);
   LeadingPointers leading;
   constexpr size_t kFaultPiece = size_t{1} << 20;
