@@ -342,7 +342,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     // (a dump above all) have the memory. The thread that faults the list memory gives it
     // back, while the last windows run.
     if (cutting == 0) {
-      auto bytes = std::shared_ptr<ReadAhead>(std::move(ahead));
+      auto bytes = std::shared_ptr<ReadAhead>(ahead.release());
       auto chunksRead = std::make_shared<std::vector<ScriptChunk>>(std::move(next->chunks));
       next->chunks = {};
       if (preparing->filled == 0) {

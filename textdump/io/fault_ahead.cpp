@@ -18,9 +18,10 @@ constexpr size_t kStep = size_t{2} << 20;
 // Makes the pages of the range present and writable, as a write would, without writing.
 // False when the system cannot (a kernel older than the request).
 bool populate(std::span<char> range) {
-  auto begin = reinterpret_cast<uintptr_t>(range.data()) / kPage * kPage;
-  auto end = (reinterpret_cast<uintptr_t>(range.data()) + range.size() + kPage - 1) / kPage * kPage;
-  if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0) return true;
+  char* begin = range.data() - reinterpret_cast<uintptr_t>(range.data()) % kPage;
+  char* end = range.data() + range.size();
+  end += (kPage - reinterpret_cast<uintptr_t>(end) % kPage) % kPage;
+  if (madvise(begin, static_cast<size_t>(end - begin), MADV_POPULATE_WRITE) == 0) return true;
   return errno != EINVAL;
 }
 #endif
