@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -127,7 +130,21 @@ void keepLarge(void* memory, size_t bytes) {
 
 void releaseKeptLarge() {
 #if defined(__linux__)
-  keep(nullptr, 0);
+  char* memory = nullptr;
+  size_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(kept().mutex);
+    std::swap(memory, kept().memory);
+    std::swap(size, kept().size);
+  }
+  if (memory == nullptr) return;
+  // Giving back many megabytes takes the system milliseconds (every page freed, and every
+  // thread of the process told), which the caller, about to start a pass, need not wait for.
+  try {
+    std::thread([memory, size] { munmap(memory, size); }).detach();
+  } catch (const std::system_error&) {
+    munmap(memory, size);
+  }
 #endif
 }
 

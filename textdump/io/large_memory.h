@@ -15,7 +15,8 @@ void freeLarge(void* memory, size_t bytes);
 // then the entries laid out in sorted order): the next large array reuses its memory.
 void keepLarge(void* memory, size_t bytes);
 
-// Lets go of what keepLarge kept, for when no array of its size follows after all.
+// Lets go of what keepLarge kept, for when no array of its size follows after all; the
+// system takes it back on a thread of its own.
 void releaseKeptLarge();
 
 // allocateLarge for an array that many threads fill at once: its fresh pages are small,
