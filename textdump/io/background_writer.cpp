@@ -22,7 +22,9 @@ bool BackgroundWriter::give(std::string& piece) {
   passing_ = false;
   if (!ok) failed_ = true;
   piece.clear();
-  changed_.notify_all();
+  // Only a queued piece waits for this one (the thread, or a maker held back by the
+  // queue's size): with none, waking the thread would only cost both sides a switch.
+  if (!waiting_.empty()) changed_.notify_all();
   return !failed_;
 }
 
