@@ -149,7 +149,6 @@ struct Rendered {
   MemorySink text;          // what the piece writes, when the output text is not a file
   CrlfMemorySink fileText;  // the same in the file's form, when it is
   std::string console;
-  std::vector<int32_t> marks;
   LocalCounters counts;
   CodeSettings settings;
   bool failed = false;
@@ -178,9 +177,7 @@ class SplitPass {
     WorkPool& pool = *state_.pool;
     // Each call takes work until none is left, with a worker of its own.
     pool.run(workers_.size(), [&](size_t w) { work(*workers_[w]); });
-    for (const std::vector<int32_t>& marks : marks_) {
-      state_.addressFlags.markEach(marks, AddressFlags::kWritten);
-    }
+    markWritten();
   }
 
  private:
@@ -254,7 +251,16 @@ class SplitPass {
     try {
       for (unsigned idleRounds = 0; !failed_.load(); ++idleRounds) {
         size_t r = nextRender_.load();
-        if (r >= pieces_.size()) return;
+        if (r >= pieces_.size()) {
+          // The texts written are marked once no piece reads the marks any more: by a
+          // thread with nothing else to do, while the last pieces are still written.
+          if (rendered_.load() < pieces_.size()) {
+            idle(idleRounds);
+            continue;
+          }
+          markWritten();
+          return;
+        }
         if (r < settled_.load() && r < handed_.load() + ring_.size()) {
           if (nextRender_.compare_exchange_weak(r, r + 1)) {
             render(worker, r);
@@ -313,9 +319,9 @@ class SplitPass {
       worker.settings = firstSettings_;
       worker.rom.moveTo(piece.start);
       worker.counts.reset(piece.startNumber);
-      out.marks.clear();
+      marks_[i].clear();
       PieceWalk<false> w = walk<false>(piece.begin, piece.end, worker.counts);
-      w.marks = &out.marks;
+      w.marks = &marks_[i];
       runWalk(w, worker);
       worker.io.outText.close();  // flushed, and no longer tied to out
       worker.console.flush();
@@ -326,7 +332,17 @@ class SplitPass {
       out.entries = piece.end - piece.begin;
     }
     out.readyPiece.store(i + 1);
+    rendered_.fetch_add(1);
     handOn();
+  }
+
+  // Marks the texts that every piece wrote, once: the first caller does.
+  void markWritten() {
+    bool expected = false;
+    if (!marked_.compare_exchange_strong(expected, true)) return;
+    for (const std::vector<int32_t>& marks : marks_) {
+      state_.addressFlags.markEach(marks, AddressFlags::kWritten);
+    }
   }
 
   // Passes on the pieces that are ready in order. One thread at a time does: a thread
@@ -338,7 +354,7 @@ class SplitPass {
       if (!handing_.compare_exchange_strong(expected, true)) return;
       size_t i;
       while ((i = handed_.load()) < pieces_.size() && isReady(i)) {
-        passOn(*ring_[i % ring_.size()], i);
+        passOn(*ring_[i % ring_.size()]);
         handed_.store(i + 1);
       }
       handing_.store(false);
@@ -349,7 +365,7 @@ class SplitPass {
 
   bool isReady(size_t i) const { return ring_[i % ring_.size()]->readyPiece.load() == i + 1; }
 
-  void passOn(Rendered& out, size_t i) {
+  void passOn(Rendered& out) {
     env_.io.console.put(out.console);
     if (toFile_) {
       env_.io.outText.giveTranslated(out.fileText.bytes());
@@ -357,7 +373,6 @@ class SplitPass {
       env_.io.outText.pass(out.text.text());
       out.text.clear();
     }
-    marks_[i].swap(out.marks);
     for (size_t bank = 0; bank < out.counts.bankLow.size(); ++bank) {
       state_.bankLow[bank] = std::min(state_.bankLow[bank], out.counts.bankLow[bank]);
       state_.bankHigh[bank] = std::max(state_.bankHigh[bank], out.counts.bankHigh[bank]);
@@ -395,9 +410,10 @@ class SplitPass {
   // The ring first, so that it outlives the workers whose output text may go to it.
   std::vector<std::unique_ptr<Rendered>> ring_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  // The texts each piece wrote, marked at the end. Taken over from the piece, not copied:
-  // the thread that passes the pieces on also writes them.
+  // The texts each piece wrote, marked once all pieces are rendered (markWritten).
   std::vector<std::vector<int32_t>> marks_;
+  std::atomic<size_t> rendered_{0};
+  std::atomic<bool> marked_{false};
   std::unique_ptr<std::atomic<bool>[]> guessed_;
   std::atomic<size_t> nextGuess_{0};
   std::atomic<size_t> settled_{0};  // pieces whose true start is known
