@@ -118,6 +118,16 @@ void cutInWindow(Window& window, const ChunkCutter& cutter, size_t i) {
   }
 }
 
+// One piece of readying a window: a chunk of it cut apart (cutter.planApart held), or
+// the whole window read in turn.
+void cutPiece(Window& window, ChunkCutter& cutter, bool apart, size_t i) {
+  if (apart) {
+    cutInWindow(window, cutter, i);
+  } else {
+    readWindow(window, cutter);
+  }
+}
+
 // The window after cutInWindow: it ends at its first chunk that failed.
 void finishCutWindow(Window& window, size_t chunks) {
   window.filled = chunks;
@@ -217,6 +227,11 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     if (stretch.pieces > 0) ahead->done(stretch.id);
   };
   ChunkCutter cutter(source, reading.chunkSize, kScriptPiece);
+  // After a window was cut apart: the read-ahead moves past its bytes.
+  auto finishApart = [&](Window& window) {
+    ahead->skip(cutter.finishApart());
+    finishCutWindow(window, chunks);
+  };
   Window* running = &windows[0];
   Window* preparing = &windows[1];
   Window* next = &windows[2];
@@ -235,8 +250,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
   // from a stretch of its own: one thread that cuts a window takes a millisecond or two.
   if (ahead != nullptr && cutter.planApart(ahead->ready(), chunks)) {
     state.pool.run(chunks, [&](size_t i) { cutInWindow(*running, cutter, i); });
-    ahead->skip(cutter.finishApart());
-    finishCutWindow(*running, chunks);
+    finishApart(*running);
   } else {
     readWindow(*running, cutter);
   }
@@ -247,21 +261,14 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
   size_t cutting = preparingApart ? chunks : more ? 1 : 0;
   state.pool.run(cutting + stretch.pieces + running->filled, [&](size_t i) {
     if (i < cutting) {
-      if (preparingApart) {
-        cutInWindow(*preparing, cutter, i);
-      } else {
-        readWindow(*preparing, cutter);
-      }
+      cutPiece(*preparing, cutter, preparingApart, i);
     } else if (i - cutting < stretch.pieces) {
       ahead->read(stretch.id, i - cutting);
     } else {
       prepareInWindow(*running, i - cutting - stretch.pieces);
     }
   });
-  if (preparingApart) {
-    ahead->skip(cutter.finishApart());
-    finishCutWindow(*preparing, chunks);
-  }
+  if (preparingApart) finishApart(*preparing);
   doneAhead(stretch);
   LeadingPointers leading;
   constexpr size_t kFaultPiece = size_t{1} << 20;
@@ -315,11 +322,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
         return;
       }
       if (i < cutting) {
-        if (apart) {
-          cutInWindow(*next, cutter, i);
-        } else {
-          readWindow(*next, cutter);
-        }
+        cutPiece(*next, cutter, apart, i);
       } else if (i - cutting < stretch.pieces) {
         ahead->read(stretch.id, i - cutting);
       } else if (i - cutting - stretch.pieces < queueing) {
@@ -332,10 +335,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
         prepareInWindow(*preparing, i - cutting - stretch.pieces - queueing);
       }
     });
-    if (apart) {
-      ahead->skip(cutter.finishApart());
-      finishCutWindow(*next, chunks);
-    }
+    if (apart) finishApart(*next);
     doneAhead(stretch);
     if (planned) running->place = {leading.endChunk(), leading.endLine()};
     // Once the file is read, what held its bytes is let go: the commands still to run
