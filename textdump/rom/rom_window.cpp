@@ -16,11 +16,11 @@ RomWindow::RomWindow(Channels& io)
 RomWindow::RomWindow(const RomWindow& image, Channels& io)
     : io_(io), image_(image.image_), loadedCount_(image.loadedCount_) {}
 
+namespace {
+
 // Parts of an image read at once: the memory they land in is fresh, and its pages
 // are faulted in faster on many cores than on one. A smaller image is read on the caller's
 // thread: starting the pool's threads would cost a short run more than the reading.
-namespace {
-
 constexpr size_t kLoadPart = size_t{1} << 18;
 constexpr uint64_t kLoadOnPoolFrom = uint64_t{2} << 20;
 
