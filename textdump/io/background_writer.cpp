@@ -50,30 +50,8 @@ bool BackgroundWriter::queue(std::string_view copy, std::string* given) {
   return !failed_;
 }
 
-void BackgroundWriter::startWith(std::function<bool()> first) {
-  finish();
-  first_ = std::move(first);
-  passing_ = true;
-  try {
-    thread_ = std::thread(&BackgroundWriter::run, this);
-  } catch (...) {
-    passing_ = false;
-    first_ = nullptr;
-    throw;
-  }
-}
-
 void BackgroundWriter::run() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (first_) {
-    lock.unlock();
-    bool ok = first_();
-    lock.lock();
-    first_ = nullptr;
-    passing_ = false;
-    if (!ok) failed_ = true;
-    changed_.notify_all();
-  }
   for (;;) {
     changed_.wait(lock, [this] { return !passing_ && (!waiting_.empty() || finishing_); });
     if (waiting_.empty()) return;

@@ -35,9 +35,6 @@ class BackgroundWriter {
   bool give(std::string& piece);
   // Waits until every piece is passed on; false when any failed.
   bool finish();
-  // Starts the thread with first() to do before any piece is passed on; its false counts
-  // as a failed piece. Pieces queue behind it, given ones too.
-  void startWith(std::function<bool()> first);
 
  private:
   // Written at once up to this many bytes; the thread starts behind them.
@@ -54,7 +51,6 @@ class BackgroundWriter {
   void run();
 
   Handler handler_;
-  std::function<bool()> first_;
   size_t atOnceLeft_ = kAtOnce;
   std::mutex mutex_;
   std::condition_variable changed_;

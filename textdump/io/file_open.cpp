@@ -45,15 +45,18 @@ bool openFileSize(std::FILE* file, uint64_t& size) {
 #else
   struct stat info {};
   if (::fstat(fileno(file), &info) != 0) return false;
-  size = static_cast<uint64_t>(info.st_size);
+  size = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
 #endif
   return true;
 }
 
-bool emptyFile(std::FILE* file) {
+bool cutAtPosition(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
 #if defined(_WIN32)
-  return _chsize_s(_fileno(file), 0) == 0;
+  __int64 position = _ftelli64(file);
+  return position >= 0 && _chsize_s(_fileno(file), position) == 0;
 #else
-  return ::ftruncate(fileno(file), 0) == 0;
+  off_t position = ::ftello(file);
+  return position >= 0 && ::ftruncate(fileno(file), position) == 0;
 #endif
 }

@@ -11,12 +11,15 @@ enum class FileMode { ReadBinary, WriteBinary };
 // folder counts as a file that cannot be opened, as on Windows (POSIX would open it).
 std::FILE* openFile(const std::string& path, FileMode mode);
 
-// Opens a file for writing as WriteBinary does, except that a file already there may
-// keep its bytes until the caller empties it (emptyFile) before the first write: the
-// system takes milliseconds to empty a long file, which a thread of the caller's can
-// spend while the run goes on. Where that is not done, the file comes emptied.
+// Opens a file for writing as WriteBinary does, except that a file already there keeps
+// its bytes, written over from the first on, until the caller cuts it (cutAtPosition):
+// the system takes milliseconds to let go of a long file's memory and its place on the
+// disk, and as many again to find fresh ones for the bytes written after, where writing
+// over the old ones costs it half that. Where that is not done, the file comes emptied.
 std::FILE* openFileToRewrite(const std::string& path);
-// The size of an open file; false when it cannot be known.
+// The size of an open file; 0 unless it is a file with bytes of its own (not a device or
+// a pipe); false when it cannot be known.
 bool openFileSize(std::FILE* file, uint64_t& size);
-// Cuts an open file, not yet written to, to no bytes; false when it could not be.
-bool emptyFile(std::FILE* file);
+// Flushes an open file and cuts it at its position: no byte after the last one written
+// stays; false when it could not be.
+bool cutAtPosition(std::FILE* file);

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 #include <new>
-#include <system_error>
 
+#include "io/cut_on_interrupt.h"
 #include "io/file_open.h"
 
 namespace {
@@ -80,31 +80,28 @@ bool StreamSink::emit(std::string_view bytes) {
   return std::fflush(stream_) == 0 && ok;
 }
 
-// An old listing of many megabytes takes the system about a millisecond for every four to
-// let go of: its writer thread does that while the run reads its script, before the first
-// byte of the new listing. A short one is emptied at once, as opening would have done.
+// An old listing keeps its bytes while the new one is written over them, and loses the
+// rest at the close: writing over a long file costs the system half of what emptying it
+// first and then finding fresh room for every byte does.
 CrlfFileSink::CrlfFileSink(const std::string& path) : file_(openFileToRewrite(path)) {
-  constexpr uint64_t kEmptiedByTheWriterFrom = uint64_t{4} << 20;
   if (file_ == nullptr) return;
-  uint64_t size = 0;
-  bool known = openFileSize(file_, size);
-  if (known && size == 0) return;
-  if (known && size >= kEmptiedByTheWriterFrom) {
-    try {
-      writer_.startWith([file = file_] { return emptyFile(file); });
-      return;
-    } catch (const std::system_error&) {
-      // No thread to spare: emptied here.
-    }
-  }
-  if (!emptyFile(file_)) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  if (!openFileSize(file_, oldSize_)) oldSize_ = 0;
+  if (oldSize_ > 0) cutOnInterrupt(file_);
+}
+
+// Whatever the file held past what is written so far goes: a reader finds the new
+// bytes alone.
+bool CrlfFileSink::cutOldBytes() {
+  if (oldSize_ == 0) return true;
+  oldSize_ = 0;
+  bool cut = cutAtPosition(file_);
+  stopCuttingOnInterrupt(file_);
+  return cut;
 }
 
 void CrlfFileSink::settle() {
-  if (file_ != nullptr && !writer_.finish()) markBad();
+  if (file_ == nullptr) return;
+  if (!writer_.finish() || !cutOldBytes()) markBad();
 }
 
 CrlfFileSink::~CrlfFileSink() {
@@ -119,12 +116,13 @@ bool CrlfFileSink::close() {
   if (file_ == nullptr) return good();
   flush();
   bool written = writer_.finish();
+  bool cut = cutOldBytes();
   // The Windows run-time's fclose returns 0 even when its last flush failed (a full
   // disk), so the flush is made and checked on its own first.
   bool flushed = std::fflush(file_) == 0;
   bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  return written && flushed && closed && good();
+  return written && cut && flushed && closed && good();
 }
 
 bool CrlfFileSink::emit(std::string_view bytes) {

@@ -127,14 +127,14 @@ class StreamSink final : public Sink {
 // known by close() at the latest.
 class CrlfFileSink final : public Sink {
  public:
-  // Creates or empties the file (a long one on the writer's thread, before its first
-  // write); isOpen() tells whether that worked.
+  // Creates the file, or writes over the one there, which keeps none of its old bytes
+  // once closed or settled; isOpen() tells whether it could be opened.
   explicit CrlfFileSink(const std::string& path);
   ~CrlfFileSink() override;
   bool isOpen() const { return file_ != nullptr; }
   // Flushes and closes; returns false when any write or the close failed.
   bool close();
-  // Waits until the file holds everything written so far, its emptying done: for a run
+  // Waits until the file holds everything written so far and nothing else: for a run
   // that goes on to read it.
   void settle();
   // Writes bytes already translated (by translateLineEnds) behind what is buffered, and
@@ -146,8 +146,10 @@ class CrlfFileSink final : public Sink {
 
  private:
   bool translateAndWrite(std::string_view bytes, bool translated);
+  bool cutOldBytes();
 
   std::FILE* file_ = nullptr;
+  uint64_t oldSize_ = 0;  // bytes the file held when opened, until they are cut
   std::unique_ptr<char[]> translated_;
   BackgroundWriter writer_{[this](std::string_view bytes, bool translated) {
     return translateAndWrite(bytes, translated);

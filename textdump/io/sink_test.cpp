@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,9 +80,9 @@ TEST(OutputText, ALargeListingHasTheSameCrLfsAndAWriteFailureIsKnownAtClose) {
   EXPECT_FALSE(out.close());
 }
 
-// An old file at the output's name keeps none of its bytes, whether it is emptied at once
-// (short) or by the writer's thread while the first pieces queue behind it (long). A run
-// that reads the file it writes, its emptying perhaps still going on, finds it empty.
+// An old file at the output's name keeps none of its bytes, whether it is shorter or
+// longer than the new one (written over, then cut at the close). A run that reads the file
+// it writes finds it cut at once, holding no old byte.
 TEST(OutputText, AnOldFileAtItsNameKeepsNoneOfItsBytes) {
   struct Case {
     size_t oldSize;
@@ -109,6 +110,35 @@ TEST(OutputText, AnOldFileAtItsNameKeepsNoneOfItsBytes) {
     EXPECT_TRUE(readFileBytes(path) == expected);
   }
 }
+
+#if !defined(_WIN32)
+// A run stopped by a signal while it writes over an old listing leaves the new bytes
+// written so far and none of the old ones, as if the file had been emptied first; the
+// process still ends by that signal.
+TEST(OutputTextDeathTest, AStopBySignalLeavesNoOldBytes) {
+  TempFolder folder;
+  std::string path = folder.path("stopped.txt");
+  std::string given(size_t{1} << 20, 'g');
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    writeFileBytes(path, std::string(size_t{6} << 20, 'o'));
+    EXPECT_EXIT(
+        {
+          OutputText out;
+          if (out.open(path)) {
+            std::string piece = given;
+            out.giveTranslated(piece);
+            out.flush();
+          }
+          std::raise(signal);
+        },
+        testing::KilledBySignal(signal), "");
+    std::string left = readFileBytes(path);
+    EXPECT_GE(left.size(), given.size() / 2);
+    EXPECT_TRUE(left == given.substr(0, left.size()));
+  }
+}
+#endif
 
 // Every byte value at every place of an 8-byte word, in pieces of odd sizes: only LF
 // (not 0x8A, 0x0B or 0x00, which differ from it in one bit) gains a CR.
