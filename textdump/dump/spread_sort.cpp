@@ -29,57 +29,65 @@ uint64_t addressPair(const ListKey& key) {
 }
 
 // The bounds between buckets, ascending: a key goes into the bucket after every bound
-// not above its pair of addresses. Their count is one below a power of two, the last ones
-// the highest pair there is, so that every search takes the same steps.
+// not above its pair of addresses. A table cuts the pairs from the lowest bound to the
+// highest into stretches of equal width and holds where each stretch's bounds begin: a
+// key's bucket is found among the few bounds of its stretch, mostly none or one, where a
+// search over all of them took a step for every doubling of their count.
 class Bounds {
  public:
   Bounds(const ListKey* keys, size_t n, size_t buckets) {
-    while (buckets_ < buckets) buckets_ *= 2;
     size_t samples = std::min(n, buckets * kSamplesPerBucket);
     std::vector<uint64_t> sample(samples);
     for (size_t i = 0; i < samples; ++i) sample[i] = addressPair(keys[i * n / samples]);
     std::sort(sample.begin(), sample.end());
-    bounds_.assign(buckets_ - 1, UINT64_MAX);
-    for (size_t b = 1; b < buckets; ++b) bounds_[b - 1] = sample[b * samples / buckets];
+    buckets_ = std::max<size_t>(buckets, 1);
+    for (size_t b = 1; b < buckets_; ++b) bounds_.push_back(sample[b * samples / buckets_]);
+    if (bounds_.empty()) return;
+    low_ = bounds_.front();
+    uint64_t span = bounds_.back() - low_;
+    size_t stretches = buckets_ * kStretchesPerBucket;
+    while ((span >> shift_) >= stretches) ++shift_;
+    stretches = static_cast<size_t>(span >> shift_) + 1;
+    // The last stretch takes every pair above it too.
+    firstOf_.resize(stretches + 1);
+    for (size_t c = 0; c < stretches; ++c) {
+      uint64_t start = low_ + (uint64_t{c} << shift_);
+      firstOf_[c] = static_cast<uint32_t>(std::lower_bound(bounds_.begin(), bounds_.end(), start) -
+                                          bounds_.begin());
+    }
+    firstOf_[stretches] = static_cast<uint32_t>(bounds_.size());
   }
   size_t buckets() const { return buckets_; }
-  // Calls use(key, bucket) for every key in turn. The search takes a few keys at once: each
-  // step of one waits for the step before, and the keys beside it fill that wait. Its
-  // steps have no branches, which would be guessed wrong half of the time.
+  // Calls use(key, bucket) for every key in turn.
   template <typename Use>
   void forEachBucket(const ListKey* keys, const ListKey* end, Use use) const {
-    constexpr size_t kAtOnce = 8;
-    const uint64_t* bounds = bounds_.data();
-    for (; end - keys >= static_cast<ptrdiff_t>(kAtOnce); keys += kAtOnce) {
-      uint64_t pair[kAtOnce];
-      size_t below[kAtOnce];
-      for (size_t k = 0; k < kAtOnce; ++k) {
-        pair[k] = addressPair(keys[k]);
-        below[k] = 0;
-      }
-      for (size_t step = buckets_ / 2; step > 0; step /= 2) {
-        for (size_t k = 0; k < kAtOnce; ++k) {
-          below[k] +=
-              step & (size_t{0} - static_cast<size_t>(bounds[below[k] + step - 1] <= pair[k]));
-        }
-      }
-      for (size_t k = 0; k < kAtOnce; ++k) use(keys[k], below[k]);
-    }
     for (; keys != end; ++keys) use(*keys, bucketOf(*keys));
   }
-  // The bucket of one key, in the same steps.
   size_t bucketOf(const ListKey& key) const {
     uint64_t pair = addressPair(key);
-    size_t below = 0;
-    for (size_t step = buckets_ / 2; step > 0; step /= 2) {
-      below += step & (size_t{0} - static_cast<size_t>(bounds_[below + step - 1] <= pair));
+    if (bounds_.empty() || pair < low_) return 0;
+    size_t stretch = std::min(static_cast<size_t>((pair - low_) >> shift_), firstOf_.size() - 2);
+    size_t below = firstOf_[stretch];
+    size_t end = firstOf_[stretch + 1];
+    // Many bounds in one stretch (keys that crowd on a few addresses) are searched.
+    if (end - below > kScannedBounds) {
+      return static_cast<size_t>(std::upper_bound(bounds_.begin() + static_cast<ptrdiff_t>(below),
+                                                  bounds_.begin() + static_cast<ptrdiff_t>(end),
+                                                  pair) -
+                                 bounds_.begin());
     }
+    while (below < end && bounds_[below] <= pair) ++below;
     return below;
   }
 
  private:
+  static constexpr size_t kStretchesPerBucket = 8;
+  static constexpr size_t kScannedBounds = 4;
   size_t buckets_ = 1;
   std::vector<uint64_t> bounds_;
+  uint64_t low_ = 0;
+  unsigned shift_ = 0;
+  std::vector<uint32_t> firstOf_;  // per stretch: the bounds below it
 };
 
 }  // namespace
