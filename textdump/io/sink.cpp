@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "io/cut_on_interrupt.h"
+#include "io/cut_on_signal.h"
 #include "io/file_open.h"
 
 namespace {
@@ -86,7 +86,7 @@ bool StreamSink::emit(std::string_view bytes) {
 CrlfFileSink::CrlfFileSink(const std::string& path) : file_(openFileToRewrite(path)) {
   if (file_ == nullptr) return;
   if (!openFileSize(file_, oldSize_)) oldSize_ = 0;
-  if (oldSize_ > 0) cutOnInterrupt(file_);
+  if (oldSize_ > 0) cutOnSignal(file_);
 }
 
 // Whatever the file held past what is written so far goes: a reader finds the new
@@ -95,7 +95,7 @@ bool CrlfFileSink::cutOldBytes() {
   if (oldSize_ == 0) return true;
   oldSize_ = 0;
   bool cut = cutAtPosition(file_);
-  stopCuttingOnInterrupt(file_);
+  stopCuttingOnSignal(file_);
   return cut;
 }
 

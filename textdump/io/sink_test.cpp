@@ -112,14 +112,14 @@ TEST(OutputText, AnOldFileAtItsNameKeepsNoneOfItsBytes) {
 }
 
 #if !defined(_WIN32)
-// A run stopped by a signal while it writes over an old listing leaves the new bytes
+// A run ended by a signal while it writes over an old listing leaves the new bytes
 // written so far and none of the old ones, as if the file had been emptied first; the
 // process still ends by that signal.
 TEST(OutputTextDeathTest, AStopBySignalLeavesNoOldBytes) {
   TempFolder folder;
   std::string path = folder.path("stopped.txt");
   std::string given(size_t{1} << 20, 'g');
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT}) {
     SCOPED_TRACE(signal);
     writeFileBytes(path, std::string(size_t{6} << 20, 'o'));
     EXPECT_EXIT(

@@ -1,9 +1,9 @@
-#include "io/cut_on_interrupt.h"
+#include "io/cut_on_signal.h"
 
 #if defined(_WIN32)
 
-void cutOnInterrupt(std::FILE*) {}
-void stopCuttingOnInterrupt(std::FILE*) {}
+void cutOnSignal(std::FILE*) {}
+void stopCuttingOnSignal(std::FILE*) {}
 
 #else
 
@@ -15,12 +15,14 @@ void stopCuttingOnInterrupt(std::FILE*) {}
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGTERM, SIGALRM,
+                            SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGABRT, SIGBUS,
+                            SIGFPE,  SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP};
 std::atomic<int> watched{-1};
 
 // Only lseek, ftruncate and raise here: a signal may come at any point. The handler is
 // the system's own again by now (SA_RESETHAND), and the signal raised anew waits until
-// this returns.
+// this returns (a fault's comes again from its instruction).
 void cutAndEnd(int signal) {
   int descriptor = watched.exchange(-1);
   if (descriptor >= 0) {
@@ -30,7 +32,8 @@ void cutAndEnd(int signal) {
   ::raise(signal);
 }
 
-// A signal that the process was started to ignore (nohup) stays ignored.
+// A signal that the process was started to ignore (nohup), or that another part of the
+// process handles (a sanitizer, a fuzzer), is left as it is.
 void installOnce() {
   static std::once_flag installed;
   std::call_once(installed, [] {
@@ -48,12 +51,12 @@ void installOnce() {
 
 }  // namespace
 
-void cutOnInterrupt(std::FILE* file) {
+void cutOnSignal(std::FILE* file) {
   installOnce();
   watched.store(fileno(file));
 }
 
-void stopCuttingOnInterrupt(std::FILE* file) {
+void stopCuttingOnSignal(std::FILE* file) {
   int expected = fileno(file);
   watched.compare_exchange_strong(expected, -1);
 }
