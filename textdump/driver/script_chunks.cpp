@@ -51,18 +51,22 @@ bool lies(std::string_view inner, const std::string& outer) {
 struct Found {
   std::vector<PreparedLine> lines;
   size_t pointers = 0;
+  size_t labelBytes = 0;
   size_t leading = 0;
   size_t leadingLogical = 0;
   size_t leadingLabelBytes = 0;
 };
 
 void countLeading(Found& found, PreparedLine::Kind kind, std::string_view label) {
-  if (kind != PreparedLine::kOther && found.leading == found.lines.size()) {
+  if (kind == PreparedLine::kOther) return;
+  size_t labelBytes = PointerList::labelBytes(label);
+  if (found.leading == found.lines.size()) {
     ++found.leading;
     found.leadingLogical += kind == PreparedLine::kRawLogical;
-    found.leadingLabelBytes += PointerList::labelBytes(label);
+    found.leadingLabelBytes += labelBytes;
   }
-  found.pointers += kind != PreparedLine::kOther;
+  ++found.pointers;
+  found.labelBytes += labelBytes;
 }
 
 // A pointer line of the common shape, as prepareLine would take it: the label lies in the
@@ -207,6 +211,7 @@ void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
   }
   chunk.lines = std::move(found.lines);
   chunk.pointers = found.pointers;
+  chunk.labelBytes = found.labelBytes;
   chunk.leading = found.leading;
   chunk.leadingLogical = found.leadingLogical;
   chunk.leadingLabelBytes = found.leadingLabelBytes;

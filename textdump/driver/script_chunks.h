@@ -32,7 +32,8 @@ struct ScriptChunk {
   bool last = false;   // its end is the end of the file
   std::string copies;  // the pieces that held a CR, as read
   std::vector<PreparedLine> lines;
-  size_t pointers = 0;  // lines that are pointer lines
+  size_t pointers = 0;    // lines that are pointer lines
+  size_t labelBytes = 0;  // the room their labels take in a list
   // The pointer lines in front of its first other line (all of them when there is none):
   // how many, how many of them are RAW_LOGICAL, and the room their labels take in a list.
   size_t leading = 0;

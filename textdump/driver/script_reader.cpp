@@ -24,6 +24,9 @@ constexpr size_t kScriptPiece = 511;
 // size bounds the pointers it can give; more than kMostReserved are not reserved at once.
 constexpr size_t kShortestPointerLine = 8;
 constexpr size_t kMostReserved = size_t{1} << 24;
+// Nor is their labels' room: a label takes no more than its line, so the size bounds that
+// too, but a long script of other lines would set aside room that no label takes.
+constexpr size_t kMostLabelsReserved = size_t{1} << 26;
 // No line that runs a command is shorter than this ("JMP" and its LF).
 constexpr size_t kShortestCommandLine = 4;
 
@@ -291,14 +294,28 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     // The list memory that the next windows' pointers will likely fill (as many as this
     // one's each) is faulted in meanwhile: the threads that fill it then meet no fresh pages.
     // Aside, it goes further, since it may lag behind, but not past the windows to come.
+    // Their labels too, with room for the ends of blocks that rooms leave unused.
     size_t pointers = 0;
-    for (size_t c = 0; c < running->filled; ++c) pointers += running->chunks[c].pointers;
+    size_t labelBytes = 0;
+    for (size_t c = 0; c < running->filled; ++c) {
+      pointers += running->chunks[c].pointers;
+      labelBytes += running->chunks[c].labelBytes;
+    }
     size_t windowsAhead = 1;
     if (aside) windowsAhead = preparing->filled == 0 ? 0 : cutting == 0 ? 1 : kFaultWindows;
-    std::array<std::span<char>, 2> listRoom =
+    std::array<std::span<char>, 2> entryRoom =
         state.dump.textList.roomAhead(0, windowsAhead * pointers);
+    std::array<std::span<char>, 3> listRoom{
+        entryRoom[0], entryRoom[1],
+        state.dump.textList.labelRoomAhead(windowsAhead * (labelBytes + labelBytes / 4))};
     room.clear();
-    for (size_t at = 0; at < std::max(listRoom[0].size(), listRoom[1].size()); at += kFaultPiece) {
+    size_t listBytes = 0;
+    size_t longest = 0;
+    for (std::span<char> part : listRoom) {
+      listBytes += part.size();
+      longest = std::max(longest, part.size());
+    }
+    for (size_t at = 0; at < longest; at += kFaultPiece) {
       for (std::span<char> part : listRoom) {
         if (at < part.size())
           room.push_back(part.subspan(at, std::min(kFaultPiece, part.size() - at)));
@@ -310,7 +327,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     if (!planned) {
       room.clear();
       faults.stop();
-    } else if (aside && listRoom[0].size() + listRoom[1].size() >= reading.faultAsideFrom) {
+    } else if (aside && listBytes >= reading.faultAsideFrom) {
       faults.ask(room);
       room.clear();
     }
@@ -381,14 +398,17 @@ void runScript(RunState& state, const std::string& path, const ScriptReading& re
   }
   state.io.outText.protectInput(reader->identity());
   size_t size = reader->fileSize();
+  bool chunked = size > 0 && size >= reading.parallelFrom;
   {
     // The list's arrays are filled while the script runs, their fresh memory faulted in
-    // page by page ahead of the fills.
+    // page by page ahead of the fills; so is the labels' memory of a long script, read in
+    // chunks, whose labels are written on many threads at once.
     SmallPagesScope small;
-    state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved));
+    size_t labelBytes = chunked ? std::min(size, kMostLabelsReserved) : 0;
+    state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved), labelBytes);
   }
   ScriptState script;
-  if (size > 0 && size >= reading.parallelFrom) {
+  if (chunked) {
     runChunkedLines(state, script, *reader, reading);
   } else {
     forEachLine(*reader, kScriptPiece, [&](std::string_view text, bool wholeLine) {

@@ -1,27 +1,82 @@
 #include "dump/label_arena.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
+
+#include "io/large_memory.h"
+
+namespace {
+
+// Block numbers are the top bits of a 32-bit address; the last one is never given.
+constexpr size_t kMostBlocks = (size_t{1} << 16) - 1;
+
+}  // namespace
+
+void LabelArena::Release::operator()(char* memory) const {
+  freeLarge(memory, bytes);
+}
 
 uint32_t LabelArena::add(std::string_view label) {
   if (label.size() > kMaxLabel) label = label.substr(0, kMaxLabel);
   return reserve(label.size() + 1).put(label);
 }
 
+bool LabelArena::inAside(const char* block) const {
+  std::less_equal<const char*> notAfter;
+  return aside_ && notAfter(aside_.get(), block) &&
+         !notAfter(aside_.get() + setAsideBlocks() * kBlockSize, block);
+}
+
+char* LabelArena::newBlock() {
+  if (nextAside_ < setAsideBlocks()) return aside_.get() + nextAside_++ * kBlockSize;
+  owned_.reserve(owned_.size() + 1);
+  owned_.emplace_back(static_cast<char*>(allocateLarge(kBlockSize)), Release{kBlockSize});
+  return owned_.back().get();
+}
+
 LabelArena::Room LabelArena::reserve(size_t bytes) {
   static_assert(kMostRoom <= kBlockSize);
+  static_assert(kBlockBits == 16, "kMostBlocks is for 16 bits of offset");
   if (bytes > kMostRoom) throw std::bad_alloc();
   if (blocks_.empty() || used_ + bytes > kBlockSize) {
     // An address is 32 bits: the block number above the offset within the block.
-    if (blocks_.size() >= (size_t{1} << (32 - kBlockBits)) - 1) throw std::bad_alloc();
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    if (blocks_.size() >= kMostBlocks) throw std::bad_alloc();
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(newBlock());
     used_ = 0;
   }
-  Room room(blocks_.back().get() + used_,
+  Room room(blocks_.back() + used_,
             static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_));
   used_ += bytes;
   return room;
+}
+
+void LabelArena::setAside(size_t bytes) {
+  size_t blocks = std::min((bytes + kBlockSize - 1) / kBlockSize, kMostBlocks);
+  if (blocks <= setAsideBlocks() - std::min(nextAside_, setAsideBlocks())) return;
+  // Blocks still to come of an older set-aside are let go only once no label lies in it.
+  if (aside_ && nextAside_ > 0) owned_.push_back(std::move(aside_));
+  nextAside_ = 0;
+  size_t size = blocks * kBlockSize;
+  aside_ = Memory(static_cast<char*>(allocateLargeForThreads(size)), Release{size});
+}
+
+std::span<char> LabelArena::roomAhead(size_t bytes) const {
+  if (!aside_) return {};
+  char* end = aside_.get() + setAsideBlocks() * kBlockSize;
+  char* from = nullptr;
+  if (!blocks_.empty() && inAside(blocks_.back())) {
+    from = blocks_.back() + used_;
+  } else if (nextAside_ < setAsideBlocks()) {
+    from = aside_.get() + nextAside_ * kBlockSize;
+  } else {
+    return {};
+  }
+  size_t size = std::min(bytes, static_cast<size_t>(end - from));
+  return {from, size};
 }
 
 uint32_t LabelArena::Room::put(std::string_view label) {
@@ -34,24 +89,36 @@ uint32_t LabelArena::Room::put(std::string_view label) {
 }
 
 std::string_view LabelArena::at(uint32_t where) const {
-  const char* at = blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1));
+  const char* at = blocks_[where >> kBlockBits] + (where & (kBlockSize - 1));
   return {at + 1, static_cast<unsigned char>(at[0])};
 }
 
 void LabelArena::clear() {
   blocks_.clear();
+  owned_.clear();
+  nextAside_ = 0;
   used_ = kBlockSize;
 }
 
 uint32_t LabelArena::join(LabelArena&& later) {
   if (later.blocks_.empty()) return 0;
-  if (blocks_.size() + later.blocks_.size() > (size_t{1} << (32 - kBlockBits)) - 1) {
-    throw std::bad_alloc();
-  }
+  if (blocks_.size() + later.blocks_.size() > kMostBlocks) throw std::bad_alloc();
   auto shift = static_cast<uint32_t>(blocks_.size() << kBlockBits);
   blocks_.reserve(blocks_.size() + later.blocks_.size());
-  for (std::unique_ptr<char[]>& block : later.blocks_) blocks_.push_back(std::move(block));
+  owned_.reserve(owned_.size() + later.owned_.size() + 1);
+  blocks_.insert(blocks_.end(), later.blocks_.begin(), later.blocks_.end());
+  for (Memory& memory : later.owned_) owned_.push_back(std::move(memory));
+  // The labels added from now on follow later's, in its last block: the set-aside memory
+  // that block lies in stays the one to cut from, and this one's is only kept.
+  if (later.aside_) {
+    if (aside_) owned_.push_back(std::move(aside_));
+    aside_ = std::move(later.aside_);
+    nextAside_ = later.nextAside_;
+  }
   used_ = later.used_;
+  later.blocks_.clear();
+  later.owned_.clear();
+  later.aside_.reset();
   later.clear();
   return shift;
 }

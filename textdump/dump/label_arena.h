@@ -3,8 +3,10 @@
 // Blocks never move, so adding a label copies no other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,9 +44,18 @@ class LabelArena {
   };
   static constexpr size_t kMostRoom = size_t{1} << 16;
   Room reserve(size_t bytes);
+  // Memory for about bytes of labels to come, taken at once: the blocks are then cut from
+  // it. A block from the heap, asked for while other threads fill blocks, may wait for the
+  // system to grow the heap (a call that waits for every fault of the process) and meets
+  // its fresh page on the thread that asked; these blocks need neither. Kept by clear().
+  void setAside(size_t bytes);
+  // The memory of the set-aside blocks that the next bytes of labels will take: it holds no
+  // label yet, so touching its pages (on any thread, while rooms handed out before are
+  // filled) spares the threads that fill it their faults and changes nothing stored.
+  std::span<char> roomAhead(size_t bytes) const;
   // Asks the processor to fetch a label that will soon be read.
   void prefetch(uint32_t where) const {
-    prefetchBytes(blocks_[where >> kBlockBits].get() + (where & (kBlockSize - 1)));
+    prefetchBytes(blocks_[where >> kBlockBits] + (where & (kBlockSize - 1)));
   }
   void clear();
   // Moves the blocks of later behind these and returns what to add to each address that
@@ -55,6 +66,20 @@ class LabelArena {
   static constexpr uint32_t kBlockBits = 16;
   static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  // Memory given back as it was taken, whatever its size.
+  struct Release {
+    size_t bytes;
+    void operator()(char* memory) const;
+  };
+  using Memory = std::unique_ptr<char[], Release>;
+
+  char* newBlock();
+  size_t setAsideBlocks() const { return aside_ ? aside_.get_deleter().bytes / kBlockSize : 0; }
+  bool inAside(const char* block) const;
+
+  std::vector<char*> blocks_;
+  std::vector<Memory> owned_;  // what blocks_ lie in, the set-aside memory apart
+  Memory aside_;
+  size_t nextAside_ = 0;      // the set-aside block that the next new block is
   size_t used_ = kBlockSize;  // bytes used in the last block; full when there is none
 };

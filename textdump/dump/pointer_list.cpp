@@ -221,9 +221,10 @@ void PointerList::popFront() {
   }
 }
 
-void PointerList::reserve(size_t entries) {
+void PointerList::reserve(size_t entries, size_t labelBytes) {
   incoming_.reserve(entries);
   store_.rests.reserve(entries);
+  if (labelBytes > 0) store_.labels.setAside(labelBytes);
 }
 
 std::array<std::span<char>, 2> PointerList::roomAhead(size_t skip, size_t count) {

@@ -51,13 +51,18 @@ class PointerList {
   // Removes the front entry; only valid when not empty.
   void popFront();
   void clear();
-  // Room for this many entries: a hint that spares the copies of a growing list.
-  void reserve(size_t entries);
+  // Room for this many entries and about labelBytes of their labels (as labelBytes counts
+  // them): a hint that spares the copies of a growing list, and that lets labelRoomAhead
+  // name the label memory to come.
+  void reserve(size_t entries, size_t labelBytes = 0);
   // The memory that the appends of count entries will fill once skip more have been
   // appended, where the arrays have room for them all: it holds no entry yet. Touching its
   // pages on other threads while at most skip entries are appended spares those appends
   // the faults of fresh memory, and changes nothing the list holds.
   std::array<std::span<char>, 2> roomAhead(size_t skip, size_t count);
+  // The same for the label memory that the next bytes of labels will take, where reserve
+  // set it aside: the labels of the rooms that labelRoom handed out lie before it.
+  std::span<char> labelRoomAhead(size_t bytes) const { return store_.labels.roomAhead(bytes); }
   // The same as appendRun, with the entries written later, perhaps on several threads at
   // once: openRun hands out count slots in arrival order, and fillSlot writes slot i of
   // the run (each once) with the serial firstSerial + i. The labels go into rooms of the
