@@ -63,9 +63,11 @@ std::string runLeaves(const fs::path& folder, size_t threads, const ScriptReadin
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fs::path& folder = fuzz::ownFolder("textdump_chunked_fuzz", true);
   if (size == 0) return 0;
-  // The high bit: the list memory ahead faulted in aside, however little.
+  // The high bit: the list memory ahead faulted in aside, however little. An odd chunk
+  // size: the pointer lines after other lines written into the list on the pool.
   ScriptReading chunked{0, size_t{1} + data[0] % 64, size_t{1} + data[0] / 64 % 2,
-                        data[0] >= 128 ? 0 : ScriptReading{}.faultAsideFrom};
+                        data[0] >= 128 ? 0 : ScriptReading{}.faultAsideFrom,
+                        data[0] % 2 == 0 ? 1 : ScriptReading{}.poolFillFrom};
   std::string_view parts[4];
   fuzz::splitParts({reinterpret_cast<const char*>(data) + 1, size - 1}, parts, 4);
   fuzz::writeFile(folder / "script.txt",

@@ -63,6 +63,12 @@ class ChunkedScriptTest : public ScriptTest {
     }
     // A pool of one thread reads in chunks too.
     EXPECT_EQ(runLeaves(script, 1, ScriptReading{0, 7, 2}), lineByLine);
+    // Every pointer line after another line written into the list on the pool.
+    for (size_t threads : {1, 3}) {
+      ScriptReading onPool{0, 5, 1};
+      onPool.poolFillFrom = 1;
+      EXPECT_EQ(runLeaves(script, threads, onPool), lineByLine);
+    }
   }
 };
 
@@ -192,6 +198,9 @@ TEST_F(ChunkedScriptTest, LongRunsOfPointerLines) {
     EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3, 0}), lineByLine);
     // A chunk size of 0 is taken as 1.
     EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 0, 2}), lineByLine);
+    // The lines after a command written on the pool, from chunks that hold many.
+    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3, 0, 1}), lineByLine);
+    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 4096, 1, 0, 20}), lineByLine);
   }
 }
 
@@ -202,8 +211,10 @@ TEST_F(ChunkedScriptTest, ChunkWithMoreLabelsThanOneRoomHolds) {
   for (size_t i = 0; i < 4000; ++i) {
     script += "RAW_LOGICAL 0 1200 " + std::string(45, static_cast<char>('a' + i % 26)) + "\n";
   }
-  EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1}),
-            runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1}));
+  std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
+  EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1}), lineByLine);
+  // So are the lines after the commands in front of them.
+  EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1, 0, 1}), lineByLine);
 }
 
 }  // namespace

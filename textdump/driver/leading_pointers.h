@@ -1,7 +1,8 @@
-// The pointer lines in front of a row of prepared chunks, up to their first line of another
-// kind or the end of a chunk that stops the script or failed, queued as their commands one
-// after another queue them, but written into the list on many threads: the slots and the
-// label room are handed out first, in order, and then every chunk fills its own.
+// The pointer lines in front of a row of prepared chunks (from a given line of the first),
+// up to their first line of another kind or the end of a chunk that stops the script or
+// failed, queued as their commands one after another queue them, but written into the list
+// on many threads: the slots and the label room are handed out first, in order, and then
+// every chunk fills its own.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +18,11 @@
 class LeadingPointers {
  public:
   // Hands out the list's slots for the lines and moves the run on as queueing them would:
-  // serials, pending texts, the raw index, the read position. False, with nothing done,
-  // when a chunk's labels need more room than one part can be given.
-  bool plan(RunState& state, ScriptState& script, const ScriptChunk* chunks, size_t count);
+  // serials, pending texts, the raw index, the read position. The lines begin at line
+  // firstLine of the first chunk. False, with nothing done, when a chunk's labels need more
+  // room than one part can be given, or when there are fewer than fewest lines.
+  bool plan(RunState& state, ScriptState& script, const ScriptChunk* chunks, size_t count,
+            size_t firstLine = 0, size_t fewest = 0);
   size_t parts() const { return parts_.size(); }
   // Writes the lines of one part into their slots; parts may be written at once.
   void fill(size_t part);
@@ -30,10 +33,12 @@ class LeadingPointers {
  private:
   struct Part {
     const ScriptChunk* chunk;
-    size_t lines;      // the chunk's first lines
+    size_t from;       // the chunk's first line of the part
+    size_t lines;      // how many
     size_t offset;     // in the run
     int32_t rawIndex;  // as its first line finds it
     LabelArena::Room labels;
+    size_t labelBytes;
   };
 
   PointerList* list_ = nullptr;

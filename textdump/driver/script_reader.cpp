@@ -165,9 +165,24 @@ void queueWindowPointers(RunState& state, ScriptState& script, Window& window) {
   }
 }
 
+// The same from the window's place on, after a line of another kind: many lines are written
+// into the list on the pool, as the lines in front of a window are, and a few queued here.
+void queueFromPlace(RunState& state, ScriptState& script, Window& window, LeadingPointers& leading,
+                    size_t poolFrom) {
+  WindowPlace& place = window.place;
+  if (leading.plan(state, script, window.chunks.data() + place.chunk, window.filled - place.chunk,
+                   place.line, std::max<size_t>(poolFrom, 1))) {
+    state.pool.run(leading.parts(), [&](size_t part) { leading.fill(part); });
+    place = {place.chunk + leading.endChunk(), leading.endLine()};
+    return;
+  }
+  queueWindowPointers(state, script, window);
+}
+
 // Runs the rest of the window's lines in order; false when no line after them runs.
 // A command may use the list's memory in any way: the faulting ahead stops first.
-bool finishWindow(RunState& state, ScriptState& script, Window& window, FaultAhead& faults) {
+bool finishWindow(RunState& state, ScriptState& script, Window& window, FaultAhead& faults,
+                  LeadingPointers& leading, size_t poolFrom) {
   WindowPlace& place = window.place;
   if (place.chunk < window.filled) faults.stop();
   while (place.chunk < window.filled) {
@@ -175,7 +190,7 @@ bool finishWindow(RunState& state, ScriptState& script, Window& window, FaultAhe
     if (place.line < chunk.lines.size()) {
       const PreparedLine& line = chunk.lines[place.line];
       if (line.kind != PreparedLine::kOther) {
-        queueWindowPointers(state, script, window);
+        queueFromPlace(state, script, window, leading, poolFrom);
         continue;
       }
       runLine(state, script, chunk.textOf(line), line.wholeLine);
@@ -369,7 +384,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
       }
       faults.giveBack([bytes = std::move(bytes), chunksRead = std::move(chunksRead)] {});
     }
-    if (!finishWindow(state, script, *running, faults)) return;
+    if (!finishWindow(state, script, *running, faults, leading, reading.poolFillFrom)) return;
     Window* done = running;
     running = preparing;
     preparing = next;

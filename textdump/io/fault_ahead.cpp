@@ -12,8 +12,10 @@ namespace {
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 constexpr uintptr_t kPage = 4096;
-// A step at most as long as a large page: stop() waits for one step at most.
-constexpr size_t kStep = size_t{2} << 20;
+// stop() waits for one step at most: a step of 64 small pages takes some tens of
+// microseconds, where one as long as a large page held the first command of a long script
+// up by half a millisecond.
+constexpr size_t kStep = size_t{256} << 10;
 
 // Makes the pages of the range present and writable, as a write would, without writing.
 // False when the system cannot (a kernel older than the request).
