@@ -116,9 +116,6 @@ uint32_t LabelArena::join(LabelArena&& later) {
     nextAside_ = later.nextAside_;
   }
   used_ = later.used_;
-  later.blocks_.clear();
-  later.owned_.clear();
-  later.aside_.reset();
   later.clear();
   return shift;
 }

@@ -39,7 +39,7 @@ TEST(LabelArena, JoinedArenasKeepEveryLabel) {
 // set-aside memory into blocks of their own, and clear() cuts from it anew.
 TEST(LabelArena, RoomAheadLiesPastEveryStoredLabel) {
   LabelArena arena;
-  arena.setAside(3 * 65536);
+  arena.setAside(size_t{3} << 16);
   for (int round = 0; round < 2; ++round) {
     std::vector<std::string> labels;
     std::vector<uint32_t> where;
