@@ -43,7 +43,7 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
 
 // The pass over textList itself, with the rewind list's traps.
 struct ListWalk {
-  static constexpr bool kPointerLines = true;
+  static constexpr bool kWrites = true;
   DumpState& state;
   PassCounters counters{state.textNumber, state.bankLow, state.bankHigh, state.dumpMode,
                         state.fixedString != 0};

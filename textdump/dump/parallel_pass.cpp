@@ -59,7 +59,7 @@ struct LocalCounters {
 // its output, so its entries need only their addresses.
 template <bool kQuiet>
 struct PieceWalk {
-  static constexpr bool kPointerLines = !kQuiet;
+  static constexpr bool kWrites = !kQuiet;
   const PointerList& list;
   const AddressFlags& flags;
   size_t next;

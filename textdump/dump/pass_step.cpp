@@ -22,14 +22,27 @@ void noteTextEnd(PassCounters& counters, int32_t address) {
 
 }  // namespace
 
-void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+namespace {
+
+template <bool kWritten>
+void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
   env.rom.seek(textAddress);
   noteTextStart(counters, env.rom.currentAddress());
   if (counters.dumpMode == 0) {
-    extractTerminated(env);
+    kWritten ? extractTerminated(env) : skipTerminated(env);
   } else if (counters.dumpMode == 1) {
-    extractFixed(env);
+    kWritten ? extractFixed(env) : skipFixed(env);
   }
   noteTextEnd(counters, env.rom.currentAddress());
-  env.io.outText.put("\n\n");
+  if (kWritten) env.io.outText.put("\n\n");
+}
+
+}  // namespace
+
+void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+  readTextBlock<true>(counters, env, textAddress);
+}
+
+void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+  readTextBlock<false>(counters, env, textAddress);
 }

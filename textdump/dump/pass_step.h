@@ -5,9 +5,9 @@
 // A walk offers: empty(), front() (valid until take()), take(), trap(env, textAddress)
 // (writes a trapped rewind entry, true when it did), written(address), markWritten(address),
 // missed(address) and reached(address) (told of every entry the read position has passed
-// and of every other), counters (a PassCounters), and kPointerLines: false for a walk
-// whose output is dropped and that only needs what the pass decides and counts (its
-// entries then need only their two addresses).
+// and of every other), counters (a PassCounters), and kWrites: false for a walk that
+// only needs what the pass decides and counts, and where it leaves the read position: it
+// writes and reports nothing, and its entries need only their two addresses.
 #pragma once
 
 #include <array>
@@ -30,17 +30,20 @@ struct PassCounters {
 
 // Reads the text at textAddress in the pass's mode and writes it, noting its bank range.
 void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress);
+// The same reads and notes, with nothing written.
+void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress);
 
 // The header, then one line per pointer to this text; the further entries of the same
 // text are taken here, each counted as written.
 template <class Walk>
 void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
   PassCounters& counters = walk.counters;
-  out.put("\n//[");
-  out.hex(static_cast<uint32_t>(first.textAddress), 6);
-  out.put(" = ");
-  out.hex(static_cast<uint32_t>(counters.textNumber), 4);
-  out.put(']');
+  char* at = storeText(out.room(32), "\n//[");
+  at = Sink::storeHex(at, static_cast<uint32_t>(first.textAddress), 6);
+  at = storeText(at, " = ");
+  at = Sink::storeHex(at, static_cast<uint32_t>(counters.textNumber), 4);
+  *at++ = ']';
+  out.commit(at);
   ++counters.textNumber;
   bool fixed = counters.fixedString;
   if (first.pointerAddress != kNone) writeFirstPointerLines(out, first, fixed);
@@ -83,11 +86,12 @@ bool dumpStep(Walk& walk, TextEnv& env) {
     return true;
   }
   walk.markWritten(entry.textAddress);
-  if constexpr (Walk::kPointerLines) {
+  if constexpr (Walk::kWrites) {
     writeHeaderAndPointers(walk, env.io.outText, entry);
+    writeTextBlock(walk.counters, env, entry.textAddress);
   } else {
     countPointers(walk, entry);
+    skipTextBlock(walk.counters, env, entry.textAddress);
   }
-  writeTextBlock(walk.counters, env, entry.textAddress);
   return true;
 }

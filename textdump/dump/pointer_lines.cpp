@@ -1,20 +1,25 @@
 #include "dump/pointer_lines.h"
 
+#include <cstring>
+
 #include "dump/wrapping.h"
 
 namespace {
 
-void writeHex(Sink& out, int32_t value) {
-  out.hex(static_cast<uint32_t>(value));
-}
-
-void writeLabelFirst(Sink& out, std::string_view command, const PointerEntry& entry,
+// A line of a million is stored with one test for room: the command, the whole label
+// field in one fixed copy (only its length counts), the number and the bracket.
+template <size_t N>
+void writeLabelFirst(Sink& out, const char (&command)[N], const PointerEntry& entry,
                      int32_t value) {
-  out.put(command);
-  out.put(entry.labelText());
-  out.put(", $");
-  writeHex(out, value);
-  out.put(')');
+  constexpr size_t kMost = N - 1 + sizeof entry.label + 3 + Sink::kMostHexDigits + 1;
+  static_assert(kMost <= Sink::kMostRoom);
+  char* at = storeText(out.room(kMost), command);
+  std::memcpy(at, entry.label, sizeof entry.label);
+  at += entry.labelLength;
+  at = storeText(at, ", $");
+  at = Sink::storeHex(at, static_cast<uint32_t>(value), 1);
+  *at++ = ')';
+  out.commit(at);
 }
 
 // With no fixed-length texts the entry's own table base chooses the form.
@@ -40,9 +45,9 @@ void writeFirstPointerLines(Sink& out, const PointerEntry& entry, bool fixedStri
     return;
   }
   out.put("\n#JMP($");
-  writeHex(out, entry.textAddress);
+  out.hex(static_cast<uint32_t>(entry.textAddress));
   out.put(")\n#WRITE($");
-  writeHex(out, entry.pointerAddress);
+  out.hex(static_cast<uint32_t>(entry.pointerAddress));
   out.put(", ");
   out.put(entry.labelText());
   out.put(')');

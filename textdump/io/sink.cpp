@@ -14,25 +14,11 @@ constexpr size_t kTranslatePiece = 1 << 16;
 
 }  // namespace
 
-void Sink::hex(uint32_t value, int minDigits) {
-  // Straight into the buffer when it has room: the listing holds millions of these.
-  int count = std::max(static_cast<int>(std::bit_width(value) + 3) / 4, std::max(minDigits, 1));
-  char* buffer = buffer_.get();
-  if (buffer != nullptr && count <= 8 && kCapacity - used_ >= 8) {
-    char* out = buffer + used_ + count;
-    for (int i = 0; i < count; ++i, value >>= 4) *--out = "0123456789ABCDEF"[value & 0xF];
-    used_ += static_cast<size_t>(count);
-    return;
-  }
-  // Filled from the end; every caller asks for at most 8 digits.
-  char digits[16];
-  char* start = digits + sizeof digits;
-  do {
-    *--start = "0123456789ABCDEF"[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  while (start > digits && digits + sizeof digits - start < minDigits) *--start = '0';
-  put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+// Only a caller asking for more than eight digits comes here: zeros before the eight, the
+// whole at most sixteen wide.
+void Sink::paddedHex(uint32_t value, int minDigits) {
+  for (int zeros = std::min(minDigits, 16) - kMostHexDigits; zeros > 0; --zeros) put('0');
+  commit(storeHex(room(kMostHexDigits), value, kMostHexDigits));
 }
 
 void Sink::dec(int32_t value) {
@@ -51,6 +37,11 @@ void Sink::dec(int32_t value) {
 void Sink::makeRoom() {
   if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   if (used_ == kCapacity) flush();
+}
+
+void Sink::makeRoomFor(size_t most) {
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  if (kCapacity - used_ < most) flush();
 }
 
 void Sink::putLarge(std::string_view bytes) {

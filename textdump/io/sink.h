@@ -2,6 +2,7 @@
 // hand in memory and the real run can hand in files and the console.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,13 @@ class Sink {
     buffer_[used_++] = byte;
   }
   // Upper-case hexadecimal of the 32-bit pattern, at least minDigits digits ("%0*X").
-  void hex(uint32_t value, int minDigits = 1);
+  void hex(uint32_t value, int minDigits = 1) {
+    if (minDigits > kMostHexDigits) {
+      paddedHex(value, minDigits);
+      return;
+    }
+    commit(storeHex(room(kMostHexDigits), value, minDigits));
+  }
   // Signed decimal ("%d").
   void dec(int32_t value);
 
@@ -46,6 +53,20 @@ class Sink {
   // False once a hand-over to the destination has failed.
   bool good() const { return good_; }
 
+  // Room for up to most bytes (at most kMostRoom) stored straight into the buffer, then
+  // ended by commit(end): a writer of a short line tests for room once, not at every part.
+  static constexpr size_t kMostRoom = 256;
+  char* room(size_t most) {
+    if (buffer_ == nullptr || kCapacity - used_ < most) makeRoomFor(most);
+    return buffer_.get() + used_;
+  }
+  void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
+
+  // Stores the upper-case hexadecimal digits of value, at least minDigits of them (at
+  // most 8), at out and returns their end; out has room for 8 bytes, whatever the count.
+  static char* storeHex(char* out, uint32_t value, int minDigits);
+  static constexpr int kMostHexDigits = 8;
+
  protected:
   // Takes the bytes; returns false when the destination refused some of them.
   virtual bool emit(std::string_view bytes) = 0;
@@ -56,6 +77,8 @@ class Sink {
  private:
   static constexpr size_t kCapacity = 1 << 16;
   void makeRoom();
+  void makeRoomFor(size_t most);
+  void paddedHex(uint32_t value, int minDigits);
   void putLarge(std::string_view bytes);
 
   // Made at the first byte: a sink that never speaks costs no memory.
@@ -63,6 +86,42 @@ class Sink {
   size_t used_ = 0;
   bool good_ = true;
 };
+
+// The few bytes of text stored at out; returns their end.
+template <size_t N>
+char* storeText(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + (N - 1);
+}
+
+// All eight digits are made at once: each nibble spread into a byte of its own, turned
+// into its digit with no test, and the digits asked for stored in one go.
+inline char* Sink::storeHex(char* out, uint32_t value, int minDigits) {
+  int count = static_cast<int>(std::bit_width(value) + 3) / 4;
+  if (count < minDigits) count = minDigits;
+  if (count < 1) count = 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    uint64_t x = value;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+    x = (x | x << 4) & (kOnes * 0x0F);                  // nibble i in byte i
+    uint64_t letters = ((x + kOnes * 6) >> 4) & kOnes;  // 1 in each byte of 10 to 15
+    uint64_t digits = x + kOnes * '0' + letters * ('A' - '9' - 1);
+    // The most significant digit first in memory, the count asked for at the front.
+#if defined(__GNUC__)
+    uint64_t ordered = __builtin_bswap64(digits);
+#else
+    uint64_t ordered = 0;
+    for (int i = 0; i < 8; ++i) ordered |= ((digits >> (8 * i)) & 0xFF) << (8 * (7 - i));
+#endif
+    ordered >>= 8 * (kMostHexDigits - count);
+    std::memcpy(out, &ordered, sizeof ordered);
+  } else {
+    for (int i = count - 1; i >= 0; --i, value >>= 4) out[i] = "0123456789ABCDEF"[value & 0xF];
+  }
+  return out + count;
+}
 
 // Collects everything in memory; used by tests and by the in-process runs.
 class MemorySink final : public Sink {

@@ -27,7 +27,11 @@ TEST(Sink, NumbersComeOutAsPrintfWouldWriteThem) {
                {5, 2, "05"},
                {0x1234, 6, "001234"},
                {0xFFFFFFFC, 1, "FFFFFFFC"},
-               {0x12345678, 4, "12345678"}};
+               {0x12345678, 4, "12345678"},
+               {0x9A, 1, "9A"},
+               {0xFEDCBA, 0, "FEDCBA"},
+               {0xFA0, 8, "00000FA0"},
+               {0x1F, 10, "000000001F"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
     MemorySink sink;

@@ -13,9 +13,11 @@ class CharTable {
  public:
   static constexpr int kSlots = 65536;
   static constexpr size_t kMaxText = 39;  // a 40-byte slot with its terminating zero
+  static constexpr size_t kSlotSize = 40;
 
   CharTable();
-  // The slot's text; empty when the code is not in the table.
+  // The slot's text; empty when the code is not in the table. The whole slot, kSlotSize
+  // bytes from the text's start, may be read: a fixed copy of it costs less than a measured one.
   std::string_view text(uint16_t code) const {
     return {&texts_[static_cast<size_t>(code) * kSlotSize], lengths_[code]};
   }
@@ -25,7 +27,6 @@ class CharTable {
   void clear();
 
  private:
-  static constexpr size_t kSlotSize = 40;
   std::unique_ptr<char[]> texts_;
   std::unique_ptr<uint8_t[]> lengths_;
 };

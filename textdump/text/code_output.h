@@ -3,10 +3,45 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "text/text_env.h"
 
+// Stores the table's text for code, when it has one; the listing's texts are millions of
+// these, so they are inline and the slot is copied whole, with one test for room.
+inline bool writeTableText(TextEnv& env, uint16_t code) {
+  std::string_view text = env.table.text(code);
+  if (text.empty()) return false;
+  Sink& out = env.io.outText;
+  char* at = out.room(CharTable::kSlotSize);
+  std::memcpy(at, text.data(), CharTable::kSlotSize);
+  out.commit(at + text.size());
+  return true;
+}
+
+// Two-byte codes that reach the listing as the Shift_JIS character itself.
+inline bool passesRaw(uint16_t code) {
+  return code >= 0x8140 && code <= 0xA03F;
+}
+
+// The codes the table lacks, but for those passed raw.
+void writeMissingControlCode(TextEnv& env, uint8_t code);
+void writeMissingCode(TextEnv& env, uint16_t code, bool twoBytes);
+
 // A control code of a terminated text (0x00, 0x01, 0x09, 0x0A, 0x0D).
-void writeControlCode(TextEnv& env, uint8_t code);
+inline void writeControlCode(TextEnv& env, uint8_t code) {
+  if (!writeTableText(env, code)) writeMissingControlCode(env, code);
+}
 // Any other code; twoBytes tells a two-byte code (lead*256+trail) from a one-byte one.
-void writeCode(TextEnv& env, uint16_t code, bool twoBytes);
+inline void writeCode(TextEnv& env, uint16_t code, bool twoBytes) {
+  if (writeTableText(env, code)) return;
+  if (twoBytes && passesRaw(code)) {
+    Sink& out = env.io.outText;
+    char* at = out.room(2);
+    at[0] = static_cast<char>(code >> 8);
+    at[1] = static_cast<char>(code & 0xFF);
+    out.commit(at + 2);
+    return;
+  }
+  writeMissingCode(env, code, twoBytes);
+}

@@ -8,6 +8,10 @@
 void extractTerminated(TextEnv& env);
 // A text of 32 counted bytes (33 when the 32nd is a lead byte); no control codes.
 void extractFixed(TextEnv& env);
+// The same reads, leaving the read position and the code settings as the two above do,
+// with nothing written and nothing reported.
+void skipTerminated(TextEnv& env);
+void skipFixed(TextEnv& env);
 
 // Lead bytes of two-byte codes: 0x80 to 0x9F and 0xE0 to 0xFF.
 inline bool isLeadByte(uint8_t b) {
