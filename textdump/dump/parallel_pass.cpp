@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -66,8 +67,12 @@ struct PieceWalk {
   size_t end;
   PassCounters counters;
   std::vector<int32_t>* marks = nullptr;  // where written texts are noted; none: not noted
-  PointerEntry current{};
+  PointerEntry current{};  // the quiet walk's front
   bool ready = false;
+  // The loud walk's entries, a batch at a time from batchBegin on.
+  std::array<PointerEntry, 32> batch{};
+  size_t batchBegin = 0;
+  size_t batchSize = 0;
   // What the read position at the start decided: the entries before the first text that
   // was not passed, and that text. Each address only counts where its flag is set.
   bool missedAny = false;
@@ -78,17 +83,21 @@ struct PieceWalk {
 
   bool empty() const { return next == end; }
   const PointerEntry& front() {
-    if (!ready) {
-      if constexpr (kQuiet) {
+    if constexpr (kQuiet) {
+      if (!ready) {
         current.textAddress = list.runTextAddress(next);
         current.pointerAddress = list.runPointerAddress(next);
-      } else {
-        list.prefetchAfter(next);
-        list.fill(next, current);
+        ready = true;
       }
-      ready = true;
+      return current;
+    } else {
+      if (next - batchBegin >= batchSize) {
+        batchBegin = next;
+        batchSize = std::min(batch.size(), end - next);
+        list.fillEach(next, std::span(batch.data(), batchSize));
+      }
+      return batch[next - batchBegin];
     }
-    return current;
   }
   void take() {
     ++next;

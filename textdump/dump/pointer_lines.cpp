@@ -6,15 +6,16 @@
 
 namespace {
 
-// A line of a million is stored with one test for room: the command, the whole label
-// field in one fixed copy (only its length counts), the number and the bracket.
+// A line of a million is stored with one test for room. The label is copied as it was
+// stored into the entry, by length: a wider read of bytes just stored in narrower parts
+// waits for them to reach the cache.
 template <size_t N>
 void writeLabelFirst(Sink& out, const char (&command)[N], const PointerEntry& entry,
                      int32_t value) {
   constexpr size_t kMost = N - 1 + sizeof entry.label + 3 + Sink::kMostHexDigits + 1;
   static_assert(kMost <= Sink::kMostRoom);
   char* at = storeText(out.room(kMost), command);
-  std::memcpy(at, entry.label, sizeof entry.label);
+  std::memcpy(at, entry.label, entry.labelLength);
   at += entry.labelLength;
   at = storeText(at, ", $");
   at = Sink::storeHex(at, static_cast<uint32_t>(value), 1);

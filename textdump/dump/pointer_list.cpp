@@ -1,6 +1,7 @@
 #include "dump/pointer_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -178,7 +179,23 @@ void PointerList::fillFrom(const ListKey& key, PointerEntry& entry) const {
   entry.textAddress = key.text;
   entry.rewindExtra2 = shared.rewindExtra2;
   entry.pointerStride = shared.pointerStride;
-  entry.setLabel(store_.labels.at(rest.label));
+  // Stored cut to the field and without a NUL, as setLabel would leave it.
+  std::string_view label = store_.labels.at(rest.label);
+  size_t size = std::min(label.size(), sizeof entry.label - 1);
+  if (size > 0) std::memcpy(entry.label, label.data(), size);
+  entry.label[size] = '\0';
+  entry.labelLength = static_cast<uint8_t>(size);
+}
+
+// Each step is a short loop of reads that do not wait on one another, so that many of
+// them are under way at once; one entry after the other, each waits for its own.
+void PointerList::fillEach(size_t i, std::span<PointerEntry> entries) const {
+  const ListKey* keys = sorted_.data() + head_ + i;
+  for (size_t k = 0; k < entries.size(); ++k) prefetchBytes(&store_.rests[keys[k].arrival]);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    store_.labels.prefetch(store_.rests[keys[k].arrival].label);
+  }
+  for (size_t k = 0; k < entries.size(); ++k) fillFrom(keys[k], entries[k]);
 }
 
 void PointerList::prefetchAfter(size_t i) const {

@@ -96,6 +96,9 @@ class PointerList {
   int32_t runTextAddress(size_t i) const { return sorted_[head_ + i].text; }
   int32_t runPointerAddress(size_t i) const { return sorted_[head_ + i].pointer; }
   void fill(size_t i, PointerEntry& entry) const;
+  // fill() for entries i, i + 1, ... into each of entries. The entries of a run lie
+  // anywhere in memory; asked for together, their reads are on their way at once.
+  void fillEach(size_t i, std::span<PointerEntry> entries) const;
   // Asks early for what the fills a little after entry i will read, as front() does.
   void prefetchAfter(size_t i) const;
   // Removes the first count entries (at most runLength()).
