@@ -67,7 +67,7 @@ struct PieceWalk {
   size_t end;
   PassCounters counters;
   std::vector<int32_t>* marks = nullptr;  // where written texts are noted; none: not noted
-  PointerEntry current{};  // the quiet walk's front
+  PointerEntry current{};                 // the quiet walk's front
   bool ready = false;
   // The loud walk's entries, a batch at a time from batchBegin on.
   std::array<PointerEntry, 32> batch{};

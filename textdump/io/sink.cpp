@@ -121,27 +121,50 @@ bool CrlfFileSink::emit(std::string_view bytes) {
   return writer_.write(bytes);
 }
 
-// Eight bytes at a time are copied whole when none of them is a LF; the others byte by
-// byte, a CR put before each and kept only when the byte is a LF.
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kLow7 = kOnes * 0x7F;
+constexpr uint64_t kLineFeeds = kOnes * '\n';
+
+// The top bit of each byte of word that is a LF, and no other bit: the top bit of each
+// byte of the sum is set exactly where x has a nonzero byte (no carry crosses a byte).
+uint64_t lineFeedBits(uint64_t word) {
+  uint64_t x = word ^ kLineFeeds;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+}  // namespace
+
+// Eight bytes at a time: a word without a LF is copied whole; in one with LFs, each run of
+// bytes up to a LF is copied as a whole word too, and the CR LF stored over its end. A
+// copy may run up to eight bytes past what it keeps, but never past the end of what the
+// whole translation stores, as sixteen bytes are left whenever a word is taken.
 char* translateLineEnds(std::string_view bytes, char* out) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kLineFeeds = kOnes * '\n';
   const char* in = bytes.data();
   const char* end = in + bytes.size();
-  while (end - in >= 8) {
+  while (end - in >= 16) {
     uint64_t word;
     std::memcpy(&word, in, 8);
-    uint64_t x = word ^ kLineFeeds;  // a zero byte where a LF was
-    if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
+    uint64_t lineFeeds = lineFeedBits(word);
+    if (lineFeeds == 0) {
       std::memcpy(out, in, 8);
       out += 8;
-    } else {
-      for (int i = 0; i < 8; ++i) {
-        *out = '\r';
-        out += in[i] == '\n';
-        *out++ = in[i];
-      }
+      in += 8;
+      continue;
     }
+    const char* from = in;
+    do {
+      const char* lineFeed = in + std::countr_zero(lineFeeds) / 8;
+      std::memcpy(out, from, 8);
+      out += lineFeed - from;
+      *out++ = '\r';
+      *out++ = '\n';
+      from = lineFeed + 1;
+      lineFeeds &= lineFeeds - 1;
+    } while (lineFeeds != 0);
+    std::memcpy(out, from, 8);
+    out += in + 8 - from;
     in += 8;
   }
   for (; in < end; ++in) {
@@ -154,21 +177,14 @@ char* translateLineEnds(std::string_view bytes, char* out) {
 
 namespace {
 
-// The LFs among bytes, eight at a time: the top bit of each byte of y is set exactly
-// where x has a zero byte (no carry crosses a byte), that is where bytes has a LF; the
-// product sums those bits into the top byte.
+// The LFs among bytes, eight at a time; the product sums the bits into the top byte.
 size_t countLineEnds(std::string_view bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kLow7 = kOnes * 0x7F;
-  constexpr uint64_t kLineFeeds = kOnes * '\n';
   size_t count = 0;
   size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes.data() + i, 8);
-    uint64_t x = word ^ kLineFeeds;
-    uint64_t y = ~(((x & kLow7) + kLow7) | x | kLow7);
-    count += static_cast<size_t>(((y >> 7) * kOnes) >> 56);
+    count += static_cast<size_t>(((lineFeedBits(word) >> 7) * kOnes) >> 56);
   }
   for (; i < bytes.size(); ++i) count += bytes[i] == '\n' ? 1 : 0;
   return count;

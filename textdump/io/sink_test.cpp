@@ -164,6 +164,25 @@ TEST(CrlfMemorySink, StoresWhatTheFileWouldHold) {
   EXPECT_EQ(sink.bytes(), expected);
 }
 
+// Every set of LFs in a word, with as few bytes behind it as the word-wise path takes and
+// more: the sink is sized to what it stores, so a store past it is seen (under the
+// sanitizers at least) as well as a wrong byte.
+TEST(CrlfMemorySink, TranslatesEveryPlacingOfLineFeedsInAWord) {
+  for (int lineFeeds = 0; lineFeeds < 256; ++lineFeeds) {
+    for (size_t behind = 0; behind <= 17; ++behind) {
+      std::string text, expected;
+      for (int i = 0; i < 8 + static_cast<int>(behind); ++i) {
+        bool lineFeed = i < 8 ? (lineFeeds >> i & 1) != 0 : i % 3 == 0;
+        text += lineFeed ? '\n' : static_cast<char>('a' + i);
+        expected += lineFeed ? std::string("\r\n") : std::string(1, static_cast<char>('a' + i));
+      }
+      CrlfMemorySink sink;
+      sink.pass(text);
+      ASSERT_EQ(sink.bytes(), expected) << lineFeeds << " " << behind;
+    }
+  }
+}
+
 // Pieces handed over already translated land between the others in order, past the
 // size that the writer's thread takes on; a failed write is still known at close.
 TEST(OutputText, TranslatedPiecesKeepTheirPlace) {
