@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "io/channels.h"
@@ -57,6 +58,14 @@ class RomWindow {
     ++pageOffset_;
     return true;
   }
+  // The loaded bytes from the read position on (none when it lies outside them), for a
+  // reader that takes them itself and then moves the read position on by what it took.
+  std::span<const uint8_t> bytesAhead() const {
+    uint32_t position = static_cast<uint32_t>(pageBase_) + static_cast<uint32_t>(pageOffset_);
+    if (position >= static_cast<uint32_t>(loadedCount_)) return {};
+    return {image_ + position, static_cast<size_t>(static_cast<uint32_t>(loadedCount_) - position)};
+  }
+  void moveOn(int32_t count) { pageOffset_ += count; }
   // Takes count bytes and writes each to the output text as "<$XX>". A byte outside the
   // loaded data is written as <$FF>, makes the exit status -1 and does not advance.
   void dumpBytes(int count);

@@ -24,7 +24,8 @@ inline bool passesRaw(uint16_t code) {
   return code >= 0x8140 && code <= 0xA03F;
 }
 
-// The codes the table lacks, but for those passed raw.
+// The codes the table lacks, but for those passed raw; a one-byte code is reported at the
+// byte before the read position.
 void writeMissingControlCode(TextEnv& env, uint8_t code);
 void writeMissingCode(TextEnv& env, uint16_t code, bool twoBytes);
 
@@ -32,16 +33,19 @@ void writeMissingCode(TextEnv& env, uint16_t code, bool twoBytes);
 inline void writeControlCode(TextEnv& env, uint8_t code) {
   if (!writeTableText(env, code)) writeMissingControlCode(env, code);
 }
+// Writes a code that needs no report (in the table, or passed raw); false for any other,
+// which writes nothing.
+inline bool writeKnownCode(TextEnv& env, uint16_t code, bool twoBytes) {
+  if (writeTableText(env, code)) return true;
+  if (!twoBytes || !passesRaw(code)) return false;
+  Sink& out = env.io.outText;
+  char* at = out.room(2);
+  at[0] = static_cast<char>(code >> 8);
+  at[1] = static_cast<char>(code & 0xFF);
+  out.commit(at + 2);
+  return true;
+}
 // Any other code; twoBytes tells a two-byte code (lead*256+trail) from a one-byte one.
 inline void writeCode(TextEnv& env, uint16_t code, bool twoBytes) {
-  if (writeTableText(env, code)) return;
-  if (twoBytes && passesRaw(code)) {
-    Sink& out = env.io.outText;
-    char* at = out.room(2);
-    at[0] = static_cast<char>(code >> 8);
-    at[1] = static_cast<char>(code & 0xFF);
-    out.commit(at + 2);
-    return;
-  }
-  writeMissingCode(env, code, twoBytes);
+  if (!writeKnownCode(env, code, twoBytes)) writeMissingCode(env, code, twoBytes);
 }

@@ -1,5 +1,7 @@
 #include "text/extract.h"
 
+#include <span>
+
 #include "text/code_output.h"
 
 namespace {
@@ -22,23 +24,68 @@ void writeFooter(TextEnv& env, int32_t start) {
   out.commit(at);
 }
 
+// The image's bytes from the read position on, read here; the image's own read position
+// is brought up to date (settle) before anything else reads or reports it. A byte at a
+// time through the image would store its position at every byte, and reload it after
+// every byte stored into the output.
+class ImageBytes {
+ public:
+  explicit ImageBytes(RomWindow& rom) : rom_(rom) { resume(); }
+  // As RomWindow::tryRead.
+  bool read(uint8_t& byte) {
+    if (at_ == end_) {
+      settle();
+      return rom_.tryRead(byte);  // fails, as a read past the loaded bytes does
+    }
+    byte = *at_++;
+    return true;
+  }
+  void settle() {
+    rom_.moveOn(static_cast<int32_t>(at_ - from_));
+    from_ = at_;
+  }
+  // Takes up the image's read position again, once something else has moved it.
+  void resume() {
+    std::span<const uint8_t> ahead = rom_.bytesAhead();
+    from_ = at_ = ahead.data();
+    end_ = at_ + ahead.size();
+  }
+
+ private:
+  RomWindow& rom_;
+  const uint8_t* from_;  // what the image's position stands at
+  const uint8_t* at_;
+  const uint8_t* end_;
+};
+
 // What the codes of a text become: written to the output text, or nothing at all, for
 // a run that only needs to know where each text ends. The read position moves the same.
 struct Written {
   TextEnv& env;
   void control(uint8_t code) { writeControlCode(env, code); }
-  void code(uint16_t code, bool twoBytes) { writeCode(env, code, twoBytes); }
-  void parameters(int count) { env.rom.dumpBytes(count); }
+  void code(ImageBytes& in, uint16_t code, bool twoBytes) {
+    if (writeKnownCode(env, code, twoBytes)) return;
+    in.settle();
+    writeMissingCode(env, code, twoBytes);
+  }
+  void parameters(ImageBytes& in, int count) {
+    in.settle();
+    env.rom.dumpBytes(count);
+    in.resume();
+  }
   void lineEnd() { env.io.outText.put('\n'); }
   void footer(int32_t start) { writeFooter(env, start); }
 };
 
 struct Unwritten {
-  TextEnv& env;
   void control(uint8_t) {}
-  void code(uint16_t, bool) {}
+  void code(ImageBytes&, uint16_t, bool) {}
   // A failed read does not move on, so stopping at the first is the same.
-  void parameters(int count) { env.rom.readBytes(count); }
+  void parameters(ImageBytes& in, int count) {
+    uint8_t byte;
+    for (int i = 0; i < count && in.read(byte); ++i) {
+    }
+  }
   void lineEnd() {}
   void footer(int32_t) {}
 };
@@ -46,7 +93,7 @@ struct Unwritten {
 // Handles one byte of a terminated text; false once the text is over, at its 0x00 or at
 // a read that failed (the code of a failed read is dropped, so the text cannot run on).
 template <class Out>
-bool takeTerminatedCode(TextEnv& env, Out& out, uint8_t byte) {
+bool takeTerminatedCode(ImageBytes& in, Out& out, uint8_t byte) {
   switch (byte) {
     case 0x00:
       out.control(byte);
@@ -54,7 +101,7 @@ bool takeTerminatedCode(TextEnv& env, Out& out, uint8_t byte) {
       return false;
     case 0x01:
       out.control(byte);
-      out.parameters(2);
+      out.parameters(in, 2);
       out.lineEnd();
       return true;
     case 0x09:
@@ -69,12 +116,12 @@ bool takeTerminatedCode(TextEnv& env, Out& out, uint8_t byte) {
       break;
   }
   if (!isLeadByte(byte)) {
-    out.code(byte, false);
+    out.code(in, byte, false);
     return true;
   }
   uint8_t trail;
-  if (!env.rom.tryRead(trail)) return false;
-  out.code(static_cast<uint16_t>(byte << 8 | trail), true);
+  if (!in.read(trail)) return false;
+  out.code(in, static_cast<uint16_t>(byte << 8 | trail), true);
   return true;
 }
 
@@ -82,9 +129,11 @@ template <class Out>
 void terminated(TextEnv& env, Out out) {
   int32_t start = env.rom.currentAddress();
   resetCodeSettings(env);
+  ImageBytes in(env.rom);
   uint8_t byte;
-  while (env.rom.tryRead(byte) && takeTerminatedCode(env, out, byte)) {
+  while (in.read(byte) && takeTerminatedCode(in, out, byte)) {
   }
+  in.settle();
   out.footer(start);
 }
 
@@ -92,18 +141,22 @@ template <class Out>
 void fixed(TextEnv& env, Out out) {
   int32_t start = env.rom.currentAddress();
   resetCodeSettings(env);
+  ImageBytes in(env.rom);
   // A failed read still counts as a byte (0xFF), so the text always ends.
   for (int count = 0; count < kFixedLength;) {
-    uint8_t byte = env.rom.readBytes(1);
+    uint8_t byte;
+    in.read(byte);
     ++count;
     if (isLeadByte(byte)) {
-      uint8_t trail = env.rom.readBytes(1);
+      uint8_t trail;
+      in.read(trail);
       ++count;
-      out.code(static_cast<uint16_t>(byte << 8 | trail), true);
+      out.code(in, static_cast<uint16_t>(byte << 8 | trail), true);
     } else {
-      out.code(byte, false);
+      out.code(in, byte, false);
     }
   }
+  in.settle();
   out.footer(start);
 }
 
@@ -118,9 +171,9 @@ void extractFixed(TextEnv& env) {
 }
 
 void skipTerminated(TextEnv& env) {
-  terminated(env, Unwritten{env});
+  terminated(env, Unwritten{});
 }
 
 void skipFixed(TextEnv& env) {
-  fixed(env, Unwritten{env});
+  fixed(env, Unwritten{});
 }
