@@ -175,29 +175,18 @@ char* translateLineEnds(std::string_view bytes, char* out) {
   return out;
 }
 
-namespace {
-
-// The LFs among bytes, eight at a time; the product sums the bits into the top byte.
-size_t countLineEnds(std::string_view bytes) {
-  size_t count = 0;
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    count += static_cast<size_t>(((lineFeedBits(word) >> 7) * kOnes) >> 56);
-  }
-  for (; i < bytes.size(); ++i) count += bytes[i] == '\n' ? 1 : 0;
-  return count;
-}
-
-}  // namespace
-
+// Translated a slice at a time into memory that stays in the cache, then appended: the
+// string grows by what it stores (its memory is reused piece by piece), and is neither
+// filled with zeros first nor measured by counting its LFs.
 bool CrlfMemorySink::emit(std::string_view bytes) {
-  size_t used = data_.size();
-  // Grown by what is stored, not by the worst case: the memory is reused piece by piece.
-  data_.resize(used + bytes.size() + countLineEnds(bytes));
-  char* end = translateLineEnds(bytes, data_.data() + used);
-  data_.resize(static_cast<size_t>(end - data_.data()));
+  constexpr size_t kSlice = 4096;
+  char translated[2 * kSlice];
+  while (!bytes.empty()) {
+    size_t n = std::min(bytes.size(), kSlice);
+    char* end = translateLineEnds(bytes.substr(0, n), translated);
+    data_.append(translated, static_cast<size_t>(end - translated));
+    bytes.remove_prefix(n);
+  }
   return true;
 }
 
