@@ -26,7 +26,8 @@ struct Scene {
   int32_t dumpMode = 0;
   int32_t fixedString = 0;
   int32_t warnString = 0;
-  int32_t startAddress = 0;  // the read position an earlier pass left
+  int32_t startAddress = 0;                               // the read position an earlier pass left
+  std::vector<std::pair<uint16_t, std::string>> table{};  // besides 0A=[LF]
 };
 
 // Everything a pass leaves that a later command or the listing could see.
@@ -56,6 +57,7 @@ Outcome runScene(const Scene& scene, WorkPool* pool, const PassSplit& split,
   rig.state.warnString = scene.warnString;
   rig.settings = CodeSettings{kSjis, kLsb};  // so that a text read is seen to reset them
   rig.table.set(0x0A, "[LF]");
+  for (const auto& [code, text] : scene.table) rig.table.set(code, text);
   rig.loadImage(scene.imageSize, scene.placed);
   rig.rom.seek(scene.startAddress);
   for (int32_t address : scene.writtenBefore) {
@@ -227,6 +229,39 @@ TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
        .entries = {{.pointer = 0x200, .text = 0x10, .label = "a"},
                    {.pointer = -5, .text = kSentinelAddress, .label = "s"},
                    {.pointer = 0x300, .text = kSentinelAddress, .label = "t"}}},
+      {.name = "control codes' parameters and trail bytes that hold 0x00, up to the image's end",
+       .imageSize = 0x40,
+       .placed = {{0x10, "A\x01" + kEnd +
+                             "\x9F"
+                             "B" +
+                             kEnd},
+                  {0x20, "\x81" + kEnd + "A" + kEnd},
+                  {0x3D, "A\x01\x41"}},
+       .entries = {{.pointer = 0x200, .text = 0x10, .label = "a"},
+                   {.pointer = 0x204, .text = 0x12, .label = "b"},
+                   {.pointer = 0x208, .text = 0x20, .label = "c"},
+                   {.pointer = 0x20C, .text = 0x22, .label = "d"},
+                   {.pointer = 0x210, .text = 0x3D, .label = "e"},
+                   {.pointer = 0x214, .text = 0x3F, .label = "f"}}},
+      {.name = "a lead byte as the image's last",
+       .imageSize = 0x40,
+       .placed = {{0x30, "AB" + kEnd},
+                  {0x3C,
+                   "A\x88"
+                   "A\x88"}},
+       .entries = {{.pointer = 0x200, .text = 0x30, .label = "a"},
+                   {.pointer = 0x204, .text = 0x3C, .label = "b"},
+                   {.pointer = 0x208, .text = 0x3F, .label = "c"}}},
+      {.name = "table texts and raw codes that hold LF, CR and %",
+       .placed = {{0x10, "AB\x0D\x88\x0A" + kEnd},
+                  {0x20,
+                   "C\x0A"
+                   "B" +
+                       kEnd}},
+       .entries = {{.pointer = 0x200, .text = 0x10, .label = "a%s"},
+                   {.pointer = 0x204, .text = 0x20, .label = "b"},
+                   {.pointer = 0x208, .text = 0x21, .label = "c"}},
+       .table = {{'B', "%s\n"}, {'C', "\r"}, {0x0D, "%d\r\n"}, {0x00, "[END]\n"}}},
       {.name = "rewind entries to trap",
        .placed = {{0x10, "AB" + kEnd}, {0x20, "B" + kEnd}},
        .entries = {{.pointer = 0x200, .text = 0x10, .label = "a"},

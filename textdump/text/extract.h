@@ -14,6 +14,6 @@ void skipTerminated(TextEnv& env);
 void skipFixed(TextEnv& env);
 
 // Lead bytes of two-byte codes: 0x80 to 0x9F and 0xE0 to 0xFF.
-inline bool isLeadByte(uint8_t b) {
+constexpr bool isLeadByte(uint8_t b) {
   return (b >= 0x80 && b <= 0x9F) || b >= 0xE0;
 }
