@@ -163,10 +163,6 @@ size_t PointerList::runLength() const {
   return late_.empty() ? sorted_.size() - head_ : 0;
 }
 
-void PointerList::fill(size_t i, PointerEntry& entry) const {
-  fillFrom(sorted_[head_ + i], entry);
-}
-
 void PointerList::fillFrom(const ListKey& key, PointerEntry& entry) const {
   const Rest& rest = store_.rests[key.arrival];
   const Shared& shared = store_.shared[rest.shared];
@@ -196,18 +192,6 @@ void PointerList::fillEach(size_t i, std::span<PointerEntry> entries) const {
     store_.labels.prefetch(store_.rests[keys[k].arrival].label);
   }
   for (size_t k = 0; k < entries.size(); ++k) fillFrom(keys[k], entries[k]);
-}
-
-void PointerList::prefetchAfter(size_t i) const {
-  constexpr size_t kRestAhead = 16;
-  constexpr size_t kLabelAhead = 8;
-  size_t at = head_ + i;
-  if (at + kRestAhead < sorted_.size()) {
-    prefetchBytes(&store_.rests[sorted_[at + kRestAhead].arrival]);
-  }
-  if (at + kLabelAhead < sorted_.size()) {
-    store_.labels.prefetch(store_.rests[sorted_[at + kLabelAhead].arrival].label);
-  }
 }
 
 void PointerList::dropFront(size_t count) {

@@ -91,16 +91,14 @@ class PointerList {
   // A read-only view of the front for readers on several threads. runLength() settles
   // the list and counts the entries ahead in its sorted run; 0 when some entries wait
   // outside it (the view then covers nothing). While the list does not change, entry i
-  // of the run may be read from any thread: fill() sets the fields front() sets.
+  // of the run may be read from any thread.
   size_t runLength() const;
   int32_t runTextAddress(size_t i) const { return sorted_[head_ + i].text; }
   int32_t runPointerAddress(size_t i) const { return sorted_[head_ + i].pointer; }
-  void fill(size_t i, PointerEntry& entry) const;
-  // fill() for entries i, i + 1, ... into each of entries. The entries of a run lie
-  // anywhere in memory; asked for together, their reads are on their way at once.
+  // Sets the fields that front() sets, of entries i, i + 1, ... into each of entries.
+  // The entries of a run lie anywhere in memory; asked for together, their reads are on
+  // their way at once.
   void fillEach(size_t i, std::span<PointerEntry> entries) const;
-  // Asks early for what the fills a little after entry i will read, as front() does.
-  void prefetchAfter(size_t i) const;
   // Removes the first count entries (at most runLength()).
   void dropFront(size_t count);
 
