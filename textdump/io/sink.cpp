@@ -176,10 +176,12 @@ char* translateLineEnds(std::string_view bytes, char* out) {
 }
 
 // Translated a slice at a time into memory that stays in the cache, then appended: the
-// string grows by what it stores (its memory is reused piece by piece), and is neither
-// filled with zeros first nor measured by counting its LFs.
+// string is neither filled with zeros first nor measured by counting its LFs. It grows
+// by about what it stores, not slice by slice: doubled at every slice, a piece's string
+// took twice the room now and then, which the peak memory of a long pass showed.
 bool CrlfMemorySink::emit(std::string_view bytes) {
   constexpr size_t kSlice = 4096;
+  data_.reserve(data_.size() + bytes.size() + bytes.size() / 8);  // a LF in every 8 bytes
   char translated[2 * kSlice];
   while (!bytes.empty()) {
     size_t n = std::min(bytes.size(), kSlice);
