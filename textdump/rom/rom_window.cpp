@@ -69,11 +69,6 @@ void RomWindow::seek(int32_t address) {
   pageOffset_ = static_cast<int32_t>(bits & 0xFFFFU);
 }
 
-int32_t RomWindow::currentAddress() const {
-  return static_cast<int32_t>(static_cast<uint32_t>(pageBase_) +
-                              static_cast<uint32_t>(pageOffset_));
-}
-
 uint8_t RomWindow::readBytes(int count) {
   uint8_t byte = 0xFF;
   for (int i = 0; i < count; ++i) {

@@ -30,7 +30,10 @@ class RomWindow {
 
   // Splits address into pageBase (low 16 bits cleared) and pageOffset. No bound test.
   void seek(int32_t address);
-  int32_t currentAddress() const;
+  int32_t currentAddress() const {
+    return static_cast<int32_t>(static_cast<uint32_t>(pageBase_) +
+                                static_cast<uint32_t>(pageOffset_));
+  }
   // The read position as it stands (page base and offset alike), to be taken up again.
   struct Position {
     int32_t pageBase = 0;
