@@ -56,8 +56,9 @@ struct LocalCounters {
   }
 };
 
-// A piece of the list's sorted run, read without changing the list. A quiet walk drops
-// its output, so its entries need only their addresses.
+// A piece of the list's sorted run, read without changing the list. A quiet walk writes
+// nothing, so its entries need only their addresses; a loud one reads its entries a batch
+// at a time.
 template <bool kQuiet>
 struct PieceWalk {
   static constexpr bool kWrites = !kQuiet;

@@ -20,10 +20,6 @@ void noteTextEnd(PassCounters& counters, int32_t address) {
   if (address > high) high = address;
 }
 
-}  // namespace
-
-namespace {
-
 template <bool kWritten>
 void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
   env.rom.seek(textAddress);
