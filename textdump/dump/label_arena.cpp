@@ -88,11 +88,6 @@ uint32_t LabelArena::Room::put(std::string_view label) {
   return where;
 }
 
-std::string_view LabelArena::at(uint32_t where) const {
-  const char* at = blocks_[where >> kBlockBits] + (where & (kBlockSize - 1));
-  return {at + 1, static_cast<unsigned char>(at[0])};
-}
-
 void LabelArena::clear() {
   blocks_.clear();
   owned_.clear();

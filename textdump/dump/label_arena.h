@@ -26,7 +26,11 @@ class LabelArena {
 
   // Stores label (cut to kMaxLabel) and returns where it lives.
   uint32_t add(std::string_view label);
-  std::string_view at(uint32_t where) const;
+  // In the header: a pass reads every entry's label, and the call cost more than the read.
+  std::string_view at(uint32_t where) const {
+    const char* label = blocks_[where >> kBlockBits] + (where & (kBlockSize - 1));
+    return {label + 1, static_cast<unsigned char>(label[0])};
+  }
   // Room for labels stored later, perhaps on another thread, in one block: bytes is
   // what put will be given, each label's length (at most kMaxLabel) plus one. At most
   // kMostRoom bytes.
