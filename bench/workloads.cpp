@@ -128,7 +128,10 @@ fs::path writeScript(const fs::path& folder, const fs::path& imageFolder,
         text = texts[random() % texts.size()];
         break;
     }
-    std::string label = "p" + std::to_string(i);
+    // Appended rather than "p" + ...: once that operator+ is inlined, GCC 12 warns
+    // (-Wrestrict) of an overlap where there is none.
+    std::string label = "p";
+    label += std::to_string(i);
     if (logical) {
       script += "RAW_LOGICAL 0 " + hex(text) + " " + label + "\n";
     } else {
