@@ -21,7 +21,8 @@ class OutputText final : public Sink {
   // or when path is one of the files the run reads (emptying it would destroy it).
   bool open(const std::string& path);
   // A file that the run has read from: no later open() may take it as the output text.
-  // When it is the output text itself, opened before, its reading waits for the emptying.
+  // When it is the output text itself, opened before, it is first cut where the writing
+  // has reached, so that the reading finds none of the old bytes.
   void protectInput(std::optional<FileIdentity> input);
   // Back to no protected inputs, for a new run on the same state (the fuzz targets make
   // millions of runs on one).

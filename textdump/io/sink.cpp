@@ -34,11 +34,6 @@ void Sink::dec(int32_t value) {
   put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
 }
 
-void Sink::makeRoom() {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
-  if (used_ == kCapacity) flush();
-}
-
 void Sink::makeRoomFor(size_t most) {
   if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   if (kCapacity - used_ < most) flush();

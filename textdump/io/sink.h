@@ -31,7 +31,7 @@ class Sink {
     putLarge(bytes);
   }
   void put(char byte) {
-    if (used_ == kCapacity || buffer_ == nullptr) makeRoom();
+    if (used_ == kCapacity || buffer_ == nullptr) makeRoomFor(1);
     buffer_[used_++] = byte;
   }
   // Upper-case hexadecimal of the 32-bit pattern, at least minDigits digits ("%0*X").
@@ -76,7 +76,6 @@ class Sink {
 
  private:
   static constexpr size_t kCapacity = 1 << 16;
-  void makeRoom();
   void makeRoomFor(size_t most);
   void paddedHex(uint32_t value, int minDigits);
   void putLarge(std::string_view bytes);

@@ -51,7 +51,7 @@ class RomWindow {
   // (on failure byte is 0xFF, the exit status is -1 and the position stays).
   bool tryRead(uint8_t& byte) {
     // Unsigned, so that a negative address fails the same single test as one past the end.
-    uint32_t position = static_cast<uint32_t>(pageBase_) + static_cast<uint32_t>(pageOffset_);
+    auto position = static_cast<uint32_t>(currentAddress());
     if (position >= static_cast<uint32_t>(loadedCount_)) {
       io_.fail();
       byte = 0xFF;
@@ -64,7 +64,7 @@ class RomWindow {
   // The loaded bytes from the read position on (none when it lies outside them), for a
   // reader that takes them itself and then moves the read position on by what it took.
   std::span<const uint8_t> bytesAhead() const {
-    uint32_t position = static_cast<uint32_t>(pageBase_) + static_cast<uint32_t>(pageOffset_);
+    auto position = static_cast<uint32_t>(currentAddress());
     if (position >= static_cast<uint32_t>(loadedCount_)) return {};
     return {image_ + position, static_cast<size_t>(static_cast<uint32_t>(loadedCount_) - position)};
   }
