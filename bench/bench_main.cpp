@@ -111,15 +111,20 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
     if (kind != ScriptKind::Random) continue;
 
     // The baseline moves the same bytes: it runs between the runs of textdump, so that
-    // both meet the same machine.
+    // both meet the same machine. Each starts once the system has written out what the
+    // other left: the baseline empties its old file, and closing a file that was emptied
+    // makes the system write all of it to disk at once, which would otherwise go on
+    // during the next run of textdump and be counted there.
     uintmax_t listingSize = fs::file_size(big.parent_path() / "out.txt");
     std::vector<double> textdumpTimes, baselineTimes;
     for (int i = 0; i < kBigRuns; ++i) {
+      sync();
       baselineTimes.push_back(
           runProcess(programs.baseline,
                      {(root / "baseline.txt").string(), std::to_string(listingSize), big.string(),
                       (imageFolder / "image.bin").string(), (imageFolder / "table.tbl").string()})
               .seconds);
+      sync();
       textdumpTimes.push_back(runProcess(programs.textdump, {"DUMP_TEXT", big.string()},
                                          big.parent_path() / "console.txt")
                                   .seconds);
