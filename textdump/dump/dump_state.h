@@ -25,8 +25,12 @@ class AddressFlags {
   // A test of several flags is true when any of them is set.
   bool test(int32_t address, uint8_t flags) const;
   void mark(int32_t address, uint8_t flags);
-  // mark() of every address, for less: one flag at a time over all of them.
+  // mark() of every address, for less: one flag at a time over all of them, and one write
+  // for each run of addresses that share a word of bits. Several threads may mark at once
+  // (each its own addresses, neighbours of another's or not) once the planes of the flags
+  // are made: a plane that is missing is made here, which only one thread may do.
   void markEach(std::span<const int32_t> addresses, uint8_t flags);
+  void makePlanes(uint8_t flags);
   void clear();
   static bool inRange(int32_t address) { return address >= 0 && address < kSize; }
 
@@ -44,7 +48,11 @@ class AddressFlags {
     bool pageMarked(uint32_t page) const {
       return (markedPages[page / 64] >> (page % 64) & 1) != 0;
     }
+    void make();
     void mark(uint32_t at);
+    // Sets bits in a word, as a write that another thread setting others in it loses
+    // nothing of.
+    void markInWord(uint32_t word, uint64_t set);
   };
   std::array<Plane, 8> planes_;
 };

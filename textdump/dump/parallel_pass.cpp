@@ -179,6 +179,7 @@ class SplitPass {
     size_t ring = std::min(pieces_.size(), threads * std::max<size_t>(1, split.piecesPerThread));
     for (size_t i = 0; i < ring; ++i) ring_.push_back(std::make_unique<Rendered>());
     marks_.resize(pieces_.size());
+    state.addressFlags.makePlanes(AddressFlags::kWritten);  // before threads mark at once
     guessed_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
     for (size_t i = 0; i < pieces_.size(); ++i) guessed_[i].store(false);
   }
@@ -262,8 +263,8 @@ class SplitPass {
       for (unsigned idleRounds = 0; !failed_.load(); ++idleRounds) {
         size_t r = nextRender_.load();
         if (r >= pieces_.size()) {
-          // The texts written are marked once no piece reads the marks any more: by a
-          // thread with nothing else to do, while the last pieces are still written.
+          // The texts written are marked once no piece reads the marks any more: by the
+          // threads with nothing else to do, while the last pieces are still written.
           if (rendered_.load() < pieces_.size()) {
             idle(idleRounds);
             continue;
@@ -346,12 +347,12 @@ class SplitPass {
     handOn();
   }
 
-  // Marks the texts that every piece wrote, once: the first caller does.
+  // Marks the texts that the pieces wrote, a piece at a time: every thread that finds
+  // nothing else to do takes the next, so that the marks of a long pass, the last work of
+  // all, are not left to one thread while the others wait.
   void markWritten() {
-    bool expected = false;
-    if (!marked_.compare_exchange_strong(expected, true)) return;
-    for (const std::vector<int32_t>& marks : marks_) {
-      state_.addressFlags.markEach(marks, AddressFlags::kWritten);
+    for (size_t i; (i = nextMarked_.fetch_add(1)) < marks_.size();) {
+      state_.addressFlags.markEach(marks_[i], AddressFlags::kWritten);
     }
   }
 
@@ -423,7 +424,7 @@ class SplitPass {
   // The texts each piece wrote, marked once all pieces are rendered (markWritten).
   std::vector<std::vector<int32_t>> marks_;
   std::atomic<size_t> rendered_{0};
-  std::atomic<bool> marked_{false};
+  std::atomic<size_t> nextMarked_{0};  // the next piece whose marks no thread took
   std::unique_ptr<std::atomic<bool>[]> guessed_;
   std::atomic<size_t> nextGuess_{0};
   std::atomic<size_t> settled_{0};  // pieces whose true start is known

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <latch>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dump/dump_state.h"
@@ -297,6 +299,39 @@ TEST(AddressFlags, MarkingManyAtOnceMarksEachOfThem) {
         EXPECT_EQ(one.test(probe, flag), many.test(probe, flag)) << probe << " " << int{flag};
       }
     }
+  }
+}
+
+// Threads that mark at once, each every fourth address of the same words, over pages
+// none of them marked before: no thread's write undoes another's.
+TEST(AddressFlags, ThreadsMarkingAtOnceLoseNoMark) {
+  constexpr int kThreads = 4;
+  constexpr int32_t kFirst = 0x10000 - 3;
+  constexpr int32_t kCount = 3 * 0x8000 + 7;
+  AddressFlags flags;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    flags.makePlanes(AddressFlags::kWritten);
+    std::vector<std::vector<int32_t>> shares(kThreads);
+    for (int32_t i = 0; i < kCount; ++i)
+      shares[static_cast<size_t>(i % kThreads)].push_back(kFirst + i);
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (const std::vector<int32_t>& share : shares) {
+      threads.emplace_back([&flags, &share, &start] {
+        start.arrive_and_wait();
+        flags.markEach(share, AddressFlags::kWritten);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    int32_t unmarked = 0;
+    for (int32_t i = 0; i < kCount; ++i)
+      unmarked += flags.test(kFirst + i, AddressFlags::kWritten) ? 0 : 1;
+    EXPECT_EQ(unmarked, 0);
+    EXPECT_FALSE(flags.test(kFirst - 1, AddressFlags::kWritten));
+    EXPECT_FALSE(flags.test(kFirst + kCount, AddressFlags::kWritten));
+    flags.clear();
+    EXPECT_FALSE(flags.test(kFirst, AddressFlags::kWritten));
   }
 }
 
