@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -179,7 +180,6 @@ class SplitPass {
     size_t ring = std::min(pieces_.size(), threads * std::max<size_t>(1, split.piecesPerThread));
     for (size_t i = 0; i < ring; ++i) ring_.push_back(std::make_unique<Rendered>());
     marks_.resize(pieces_.size());
-    state.addressFlags.makePlanes(AddressFlags::kWritten);  // before threads mark at once
     guessed_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
     for (size_t i = 0; i < pieces_.size(); ++i) guessed_[i].store(false);
   }
@@ -351,6 +351,9 @@ class SplitPass {
   // nothing else to do takes the next, so that the marks of a long pass, the last work of
   // all, are not left to one thread while the others wait.
   void markWritten() {
+    // Made at the first mark, not at the start: the plane's memory is mapped then, and
+    // at the start of a pass the system may still be busy giving back the sort's.
+    std::call_once(planesMade_, [this] { state_.addressFlags.makePlanes(AddressFlags::kWritten); });
     for (size_t i; (i = nextMarked_.fetch_add(1)) < marks_.size();) {
       state_.addressFlags.markEach(marks_[i], AddressFlags::kWritten);
     }
@@ -424,6 +427,7 @@ class SplitPass {
   // The texts each piece wrote, marked once all pieces are rendered (markWritten).
   std::vector<std::vector<int32_t>> marks_;
   std::atomic<size_t> rendered_{0};
+  std::once_flag planesMade_;          // before threads mark at once
   std::atomic<size_t> nextMarked_{0};  // the next piece whose marks no thread took
   std::unique_ptr<std::atomic<bool>[]> guessed_;
   std::atomic<size_t> nextGuess_{0};

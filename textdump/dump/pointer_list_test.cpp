@@ -317,6 +317,7 @@ TEST(AddressFlags, ThreadsMarkingAtOnceLoseNoMark) {
       shares[static_cast<size_t>(i % kThreads)].push_back(kFirst + i);
     std::latch start(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(shares.size());
     for (const std::vector<int32_t>& share : shares) {
       threads.emplace_back([&flags, &share, &start] {
         start.arrive_and_wait();
