@@ -22,6 +22,9 @@ namespace {
 constexpr int kSmallScript = 100000;
 constexpr int kBigScript = 1000000;
 constexpr int kBigRuns = 7;
+// The pairs of the comparison with the baseline: a machine whose host takes cores back
+// now and then slows some pairs, and the median of many leaves them out.
+constexpr int kBaselinePairs = 15;
 constexpr int kStartRuns = 41;
 constexpr int kDcpImages = 200;
 constexpr int kCopyRuns = 5;
@@ -117,7 +120,7 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
     // during the next run of textdump and be counted there.
     uintmax_t listingSize = fs::file_size(big.parent_path() / "out.txt");
     std::vector<double> textdumpTimes, baselineTimes;
-    for (int i = 0; i < kBigRuns; ++i) {
+    for (int i = 0; i < kBaselinePairs; ++i) {
       sync();
       baselineTimes.push_back(
           runProcess(programs.baseline,
