@@ -82,7 +82,7 @@ void PointerList::rebuild() const {
   // What the waiting entries leave unused is let go in any case.
   bool unused = store_.rests.size() > 2 * sorted_.size() + kCompactAt;
   if (readInParallel_ && spreads(sorted_.size()) && !unused) {
-    releaseKeptLarge();  // the sort's spare, which the layout would have taken
+    releaseKeptLarge(pool_);  // the sort's spare, which the layout would have taken
     return;
   }
   if (sorted_.size() >= kCompactAt || unused) {

@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "io/work_pool.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -128,7 +130,7 @@ void keepLarge(void* memory, size_t bytes) {
   freeLarge(memory, bytes);
 }
 
-void releaseKeptLarge() {
+void releaseKeptLarge(WorkPool* pool) {
 #if defined(__linux__)
   char* memory = nullptr;
   size_t size = 0;
@@ -138,6 +140,22 @@ void releaseKeptLarge() {
     std::swap(size, kept().size);
   }
   if (memory == nullptr) return;
+  if (pool != nullptr && pool->threads() > 1) {
+    // A thread that gave all of it back while a pass went on held the pass's threads up
+    // whenever they met fresh memory, and the pages it still held counted in the run's
+    // peak; given back in parts side by side it takes a fraction of a millisecond, and the
+    // mapping, with no page left, costs next to nothing to remove.
+    constexpr size_t kPage = 4096;
+    size_t pages = size / kPage;
+    size_t parts = pool->threads();
+    pool->run(parts, [&](size_t part) {
+      size_t from = pages * part / parts * kPage;
+      size_t to = pages * (part + 1) / parts * kPage;
+      if (to > from) madvise(memory + from, to - from, MADV_DONTNEED);
+    });
+    munmap(memory, size);
+    return;
+  }
   // Giving back many megabytes takes the system milliseconds (every page freed, and every
   // thread of the process told), which the caller, about to start a pass, need not wait for.
   try {
@@ -145,6 +163,8 @@ void releaseKeptLarge() {
   } catch (const std::system_error&) {
     munmap(memory, size);
   }
+#else
+  (void)pool;
 #endif
 }
 

@@ -15,9 +15,12 @@ void freeLarge(void* memory, size_t bytes);
 // then the entries laid out in sorted order): the next large array reuses its memory.
 void keepLarge(void* memory, size_t bytes);
 
-// Lets go of what keepLarge kept, for when no array of its size follows after all; the
-// system takes it back on a thread of its own.
-void releaseKeptLarge();
+// Lets go of what keepLarge kept, for when no array of its size follows after all. With a
+// pool of threads, its pages are given back on them, a part each, before the call returns:
+// the pages are then free for what comes next. Else the system takes it back on a thread
+// of its own.
+class WorkPool;
+void releaseKeptLarge(WorkPool* pool = nullptr);
 
 // allocateLarge for an array that many threads fill at once: its fresh pages are small,
 // so that the threads fault them in side by side. A large page is cleared whole by the

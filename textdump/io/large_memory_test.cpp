@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "io/work_pool.h"
+
 // Memory for threads is the whole size asked for, fresh or kept from before, small or
 // large, and filled by several threads at once.
 TEST(LargeMemory, MemoryForThreadsHoldsTheWholeSize) {
@@ -25,4 +27,22 @@ TEST(LargeMemory, MemoryForThreadsHoldsTheWholeSize) {
       keepLarge(memory, bytes);
     }
   }
+}
+
+// Memory kept and then given back on a pool's threads: nothing is kept any more, so the
+// next array of its size comes fresh, and holds its whole size.
+TEST(LargeMemory, KeptMemoryGivenBackOverAPoolLeavesRoomForTheNext) {
+  WorkPool pool(3);
+  const size_t bytes = (size_t{6} << 20) + 5;
+  auto* memory = static_cast<unsigned char*>(allocateLargeForThreads(bytes));
+  std::memset(memory, 0xA5, bytes);
+  keepLarge(memory, bytes);
+  releaseKeptLarge(&pool);
+  auto* next = static_cast<unsigned char*>(allocateLargeForThreads(bytes));
+  pool.run(3, [&](size_t t) {
+    std::memset(next + t * bytes / 3, 0x5A, (t + 1) * bytes / 3 - t * bytes / 3);
+  });
+  EXPECT_EQ(next[0], 0x5A);
+  EXPECT_EQ(next[bytes - 1], 0x5A);
+  freeLarge(next, bytes);
 }
