@@ -120,6 +120,7 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
     // during the next run of textdump and be counted there.
     uintmax_t listingSize = fs::file_size(big.parent_path() / "out.txt");
     std::vector<double> textdumpTimes, baselineTimes;
+    double stolenBefore = stolenSeconds();
     for (int i = 0; i < kBaselinePairs; ++i) {
       sync();
       baselineTimes.push_back(
@@ -132,12 +133,15 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
                                          big.parent_path() / "console.txt")
                                   .seconds);
     }
+    double stolen = stolenSeconds() - stolenBefore;
     double textdump = median(textdumpTimes), baseline = median(baselineTimes);
-    std::cout << "  script " << fs::file_size(big) << " bytes, listing " << listingSize
-              << " bytes\n  textdump " << fixed(textdump, 4) << " s, reading input and writing "
-              << "output only " << fixed(baseline, 4) << " s, ratio "
-              << fixed(textdump / baseline, 2) << "\n  peak resident memory "
-              << bigRun.peakKilobytes / 1000 << " MB\n";
+    std::cout
+        << "  script " << fs::file_size(big) << " bytes, listing " << listingSize
+        << " bytes\n  textdump " << fixed(textdump, 4) << " s, reading input and writing "
+        << "output only " << fixed(baseline, 4) << " s, ratio " << fixed(textdump / baseline, 2)
+        << "\n  processor time that the host of this virtual machine took back meanwhile (steal, "
+        << "all cores): " << fixed(stolen, 2) << " s\n"
+        << "  peak resident memory " << bigRun.peakKilobytes / 1000 << " MB\n";
     addGoal("1,000,000 random lines / moving the bytes", textdump / baseline, 1.5);
     addGoal("peak resident memory, 1,000,000 random lines",
             static_cast<double>(bigRun.peakKilobytes) / 1000, 64, " MB");

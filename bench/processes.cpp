@@ -4,9 +4,13 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 extern char** environ;
 
@@ -42,4 +46,20 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double stolenSeconds() {
+  // The first line of /proc/stat: "cpu", then user, nice, system, idle, iowait, irq,
+  // softirq and steal, in clock ticks.
+  std::ifstream stat("/proc/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  std::istringstream fields(line);
+  std::string name;
+  unsigned long long ticks[8] = {};
+  fields >> name;
+  for (unsigned long long& field : ticks) fields >> field;
+  long perSecond = sysconf(_SC_CLK_TCK);
+  if (!fields || name != "cpu" || perSecond <= 0) return 0;
+  return static_cast<double>(ticks[7]) / static_cast<double>(perSecond);
 }

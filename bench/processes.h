@@ -17,3 +17,7 @@ ProcessRun runProcess(const std::string& program, const std::vector<std::string>
                       const std::filesystem::path& stdoutPath = "/dev/null");
 
 double median(std::vector<double> values);
+
+// The processor time that the host of a virtual machine has taken back from this system
+// so far (steal), all cores together, in seconds; 0 where the system does not tell.
+double stolenSeconds();
