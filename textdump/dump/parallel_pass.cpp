@@ -351,8 +351,7 @@ class SplitPass {
   // nothing else to do takes the next, so that the marks of a long pass, the last work of
   // all, are not left to one thread while the others wait.
   void markWritten() {
-    // Made at the first mark, not at the start: the plane's memory is mapped then, and
-    // at the start of a pass the system may still be busy giving back the sort's.
+    // The plane is made once, by the first thread to get here, before any thread marks.
     std::call_once(planesMade_, [this] { state_.addressFlags.makePlanes(AddressFlags::kWritten); });
     for (size_t i; (i = nextMarked_.fetch_add(1)) < marks_.size();) {
       state_.addressFlags.markEach(marks_[i], AddressFlags::kWritten);
