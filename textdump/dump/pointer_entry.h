@@ -24,9 +24,11 @@ struct PointerEntry {
   char label[40] = {};
   uint8_t labelLength = 0;  // kept, so that no one measures the label again
 
-  // Copies name into the label, cut to the 39 characters the field holds.
-  void setLabel(std::string_view name) {
-    name = name.substr(0, name.find('\0'));
+  // Copies name into the label, cut at its first NUL and to the 39 characters the field
+  // holds.
+  void setLabel(std::string_view name) { setLabelWithoutNul(name.substr(0, name.find('\0'))); }
+  // The same for a name known to hold no NUL (a label stored before): nothing is searched.
+  void setLabelWithoutNul(std::string_view name) {
     size_t n = name.size() < sizeof label - 1 ? name.size() : sizeof label - 1;
     if (n > 0) std::memcpy(label, name.data(), n);  // an empty name may point nowhere
     label[n] = '\0';

@@ -1,7 +1,6 @@
 #include "dump/pointer_list.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -175,12 +174,7 @@ void PointerList::fillFrom(const ListKey& key, PointerEntry& entry) const {
   entry.textAddress = key.text;
   entry.rewindExtra2 = shared.rewindExtra2;
   entry.pointerStride = shared.pointerStride;
-  // Stored cut to the field and without a NUL, as setLabel would leave it.
-  std::string_view label = store_.labels.at(rest.label);
-  size_t size = std::min(label.size(), sizeof entry.label - 1);
-  if (size > 0) std::memcpy(entry.label, label.data(), size);
-  entry.label[size] = '\0';
-  entry.labelLength = static_cast<uint8_t>(size);
+  entry.setLabelWithoutNul(store_.labels.at(rest.label));
 }
 
 // Each step is a short loop of reads that do not wait on one another, so that many of
