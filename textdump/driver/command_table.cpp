@@ -44,3 +44,10 @@ const CommandRow* commandRowOf(std::string_view word) {
   }
   return nullptr;
 }
+
+void runLine(RunState& state, ScriptState& script, std::string_view text, bool wholeLine) {
+  std::string_view word = commandWord(text);
+  const CommandRow* row = commandRowOf(word);
+  if (row == nullptr) return;
+  row->handler(state, script, ScriptLine{text, word, row->value, wholeLine});
+}

@@ -20,3 +20,5 @@ const CommandRow* commandRowOf(std::string_view word);
 inline bool isPointerCommand(const CommandRow& row) {
   return row.handler == rawCommand || row.handler == rawLogicalCommand;
 }
+// Runs the command of a line that is not skipped; a line without a command word does nothing.
+void runLine(RunState& state, ScriptState& script, std::string_view text, bool wholeLine);

@@ -28,8 +28,6 @@ struct ScriptLine {
   std::string_view text;  // up to its first NUL, the LF included when the piece has one
   std::string_view word;  // the command word
   int32_t value = 0;      // what the command's row gives its handler (a table's width)
-  // A pointer line's operands when they were scanned already, else nullptr.
-  const PointerOperands* scanned = nullptr;
   bool wholeLine = true;  // false when the line went on past the piece read
 
   // The operands after the command word. Operands count only behind a command word at the
@@ -68,12 +66,6 @@ void outTextCommand(RunState&, ScriptState&, const ScriptLine&);
 // Commands that bring data into the run.
 void rawCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawLogicalCommand(RunState&, ScriptState&, const ScriptLine&);
-// A run of count RAW and RAW_LOGICAL lines of a chunk, prepared ahead: the same as their
-// commands one after another, at a few stores a line.
-struct ScriptChunk;
-struct PreparedLine;
-void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
-                           const PreparedLine* lines, size_t count);
 // What every entry of a run of pointer lines (one line or many) shares, taken from the
 // script's values. The read position goes to 0 first, so that no insert settles anything.
 PointerEntry startPointerRun(RunState& state, const ScriptState& script);

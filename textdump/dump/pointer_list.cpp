@@ -11,13 +11,6 @@ constexpr size_t kCompactAt = 4096;
 
 }  // namespace
 
-void PointerList::Store::add(const PointerEntry& entry, std::string_view label) {
-  Shared fields{entry.kind,          entry.tableBase,    entry.offsetScale,
-                entry.pointerStride, entry.rewindExtra1, entry.rewindExtra2};
-  if (shared.empty() || !(shared.back() == fields)) shared.push_back(fields);
-  rests.push_back({entry.serial, static_cast<uint32_t>(shared.size() - 1), labels.add(label)});
-}
-
 uint32_t PointerList::Store::sharedOf(const PointerEntry& entry) {
   Shared fields{entry.kind,          entry.tableBase,    entry.offsetScale,
                 entry.pointerStride, entry.rewindExtra1, entry.rewindExtra2};
@@ -32,12 +25,9 @@ void PointerList::Store::clear() {
 }
 
 void PointerList::insertByText(const PointerEntry& entry) {
-  if (empty()) clear();  // nothing refers to what was stored before
-  if (store_.rests.size() >= UINT32_MAX) throw std::bad_alloc();
-  auto arrival = static_cast<uint32_t>(store_.rests.size());
-  store_.add(entry, entry.labelText());
-  incoming_.push_back({entry.textAddress, entry.pointerAddress, arrival});
-  frontReady_ = false;
+  OpenRun run = openRun(entry, entry.serial, 1);
+  LabelArena::Room labels = labelRoom(labelBytes(entry.labelText()));
+  fillSlot(run, 0, {entry.textAddress, entry.pointerAddress, entry.labelText()}, labels);
 }
 
 // Many arrivals at once are sorted together with everything that waits; a few go to the
@@ -222,26 +212,15 @@ void PointerList::reserve(size_t entries, size_t labelBytes) {
   if (labelBytes > 0) store_.labels.setAside(labelBytes);
 }
 
-std::array<std::span<char>, 2> PointerList::roomAhead(size_t skip, size_t count) {
-  auto room = [skip, count](auto& array) -> std::span<char> {
-    size_t from = array.size() + skip;
-    if (from >= array.capacity()) return {};
-    size_t to = std::min(from + count, array.capacity());
-    auto* base = reinterpret_cast<char*>(array.data());
-    size_t width = sizeof *array.data();
-    return {base + from * width, (to - from) * width};
-  };
-  return {room(incoming_), room(store_.rests)};
-}
-
 PointerList::OpenRun PointerList::openRun(const PointerEntry& shape, int32_t firstSerial,
                                           size_t count) {
   if (count > 0 && empty()) clear();  // nothing refers to what was stored before
   if (count > UINT32_MAX - store_.rests.size()) throw std::bad_alloc();
-  OpenRun run{store_.rests.size(), store_.sharedOf(shape), static_cast<uint32_t>(firstSerial)};
+  OpenRun run{store_.rests.size(), incoming_.size(), store_.sharedOf(shape),
+              static_cast<uint32_t>(firstSerial)};
   // Left unwritten here: the threads that fill the slots meet their fresh pages.
   store_.rests.resize(run.first + count);
-  incoming_.resize(run.first + count);
+  incoming_.resize(run.firstKey + count);
   frontReady_ = false;
   return run;
 }
