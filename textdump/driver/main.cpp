@@ -3,11 +3,9 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "io/memory_reuse.h"
 #include "io/sink.h"
 
 int main(int argc, char** argv) {
-  keepFreedBlocksForReuse();
   std::vector<std::string> args(argv + 1, argv + argc);
   StreamSink out(stdout);
   StreamSink err(stderr);
