@@ -5,13 +5,9 @@
 
 #include "driver/script_reader.h"
 #include "driver/standard_options.h"
-#include "io/process_exit.h"
 #include "io/reports.h"
 
 namespace {
-
-// A run left to the system at exit, kept where a leak checker finds it: left on purpose.
-RunState* leftToTheSystem = nullptr;
 
 // What the run has written so far must reach its files: the lists, which hold most of
 // the memory a big script takes, go first, so that closing has room to work in.
@@ -26,18 +22,14 @@ void closeAfterOutOfMemory(RunState* state) {
   }
 }
 
-int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
+int dumpText(const std::string& scriptPath, Console& console) {
   std::unique_ptr<RunState> state;
   try {
     state = std::make_unique<RunState>(console);
     resetRunState(*state);
     runScript(*state, scriptPath);
     state->closeFiles();
-    int status = state->io.exitStatus;
-    if (end == RunEnd::kProcessExits && exitReclaimsThreads()) {
-      leftToTheSystem = state.release();
-    }
-    return status;
+    return state->io.exitStatus;
   } catch (const std::bad_alloc&) {
     closeAfterOutOfMemory(state.get());
   }
@@ -51,14 +43,14 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
 
 }  // namespace
 
-int runTextdump(const std::vector<std::string>& args, Console console, RunEnd end) {
+int runTextdump(const std::vector<std::string>& args, Console console) {
   if (answerStandardOption(args, console)) return 0;
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;
   }
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, end);
+  int status = dumpText(args[1], console);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.
