@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "driver/command_table.h"
+#include "driver/commands.h"
 #include "driver/script_lines.h"
 
 namespace {

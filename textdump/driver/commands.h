@@ -1,4 +1,5 @@
-// The script commands: what a handler is given, and the handlers of the command words.
+// The script commands: what a handler is given, the handlers, and the table of the command
+// words that run them.
 #pragma once
 
 #include <cstdint>
@@ -82,3 +83,20 @@ void dumpPc98ModeCommand(RunState&, ScriptState&, const ScriptLine&);
 // A command that writes to the output text cannot run before OUT_TEXT has opened one:
 // makes the fatal stop and returns false then.
 bool requireOutText(RunState& state);
+
+struct CommandRow {
+  std::string_view word;
+  CommandHandler handler;
+  int32_t value = 0;  // what the handler is given as the line's value
+};
+
+// The first word of a line, past the white space in front of it.
+std::string_view commandWord(std::string_view line);
+// The row whose word is word exactly; nullptr when there is none.
+const CommandRow* commandRowOf(std::string_view word);
+// RAW and RAW_LOGICAL: the lines that only add a pointer to the list.
+inline bool isPointerCommand(const CommandRow& row) {
+  return row.handler == rawCommand || row.handler == rawLogicalCommand;
+}
+// Runs the command of a line that is not skipped; a line without a command word does nothing.
+void runLine(RunState& state, ScriptState& script, std::string_view text, bool wholeLine);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/command_table.h"
+#include "driver/commands.h"
 #include "driver/plain_pointer_line.h"
 #include "driver/script_lines.h"
 #include "dump/pointer_list.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "driver/chunked_script.h"
-#include "driver/command_table.h"
+#include "driver/commands.h"
 #include "driver/script_lines.h"
 #include "io/large_memory.h"
 #include "io/reports.h"

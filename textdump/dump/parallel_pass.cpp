@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "dump/pass_step.h"
+#include "dump/dump_pass.h"
 
 // What a piece writes depends only on the image, the table, the modes, the marks of
 // earlier passes (within a pass each text address comes in one group only, so the marks

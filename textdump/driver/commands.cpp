@@ -1,4 +1,4 @@
-#include "driver/command_table.h"
+#include "driver/commands.h"
 
 #include <iterator>
 
