@@ -12,13 +12,13 @@ constexpr int32_t kBankShift = 16;
 
 // Only banks 0 to FF have ranges; addresses outside them are not recorded.
 void noteTextStart(PassCounters& counters, int32_t address) {
-  if (!AddressFlags::inRange(address)) return;
+  if (!WrittenMarks::inRange(address)) return;
   int32_t& low = counters.bankLow[static_cast<size_t>(address >> kBankShift)];
   if (address < low) low = address;
 }
 
 void noteTextEnd(PassCounters& counters, int32_t address) {
-  if (!AddressFlags::inRange(address)) return;
+  if (!WrittenMarks::inRange(address)) return;
   int32_t& high = counters.bankHigh[static_cast<size_t>(address >> kBankShift)];
   if (address > high) high = address;
 }
@@ -85,10 +85,8 @@ struct ListWalk {
   bool trap(TextEnv& env, int32_t textAddress) {
     return writeTrap(state, counters, env, textAddress);
   }
-  bool written(int32_t address) const {
-    return state.addressFlags.test(address, AddressFlags::kWritten);
-  }
-  void markWritten(int32_t address) { state.addressFlags.mark(address, AddressFlags::kWritten); }
+  bool written(int32_t address) const { return state.written.test(address); }
+  void markWritten(int32_t address) { state.written.mark(address); }
   void missed(int32_t) {}
   void reached(int32_t) {}
 };
