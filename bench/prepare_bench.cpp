@@ -63,7 +63,6 @@ void fill(benchmark::State& state) {
   prepareChunk(chunk, kPiece);
   PointerList list;
   PointerEntry shape;
-  shape.kind = 1;
   while (state.KeepRunning()) {
     list.clear();
     PointerList::OpenRun run = list.openRun(shape, 0, chunk.leading);

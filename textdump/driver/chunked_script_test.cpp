@@ -39,11 +39,10 @@ class ChunkedScriptTest : public ScriptTest {
               " pending " + std::to_string(state.dump.pendingTexts) + "\n";
       for (PointerList* list : {&state.dump.textList, &state.dump.rewindList}) {
         for (const PointerEntry& e : drain(*list)) {
-          left += std::to_string(e.serial) + " " + std::to_string(e.kind) + " " +
-                  std::to_string(e.pointerAddress) + " " + std::to_string(e.textAddress) + " " +
-                  std::to_string(e.tableBase) + " " + std::to_string(e.offsetScale) + " " +
-                  std::to_string(e.pointerStride) + " " + std::to_string(e.rewindExtra1) + " " +
-                  std::to_string(e.rewindExtra2) + " [" + std::string(e.labelText()) + "]\n";
+          left += std::to_string(e.serial) + " " + std::to_string(e.pointerAddress) + " " +
+                  std::to_string(e.textAddress) + " " + std::to_string(e.tableBase) + " " +
+                  std::to_string(e.offsetScale) + " " + std::to_string(e.pointerStride) + " [" +
+                  std::string(e.labelText()) + "]\n";
         }
         left += "--\n";
       }

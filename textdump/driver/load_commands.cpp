@@ -20,13 +20,10 @@ void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
 
 void insertRewindLine(RunState& state, std::string_view line) {
   PointerEntry entry;
-  entry.kind = 1;
   entry.serial = -1;
   OperandScanner numbers(line);
   numbers.hex(entry.pointerAddress);
   numbers.hex(entry.textAddress);
-  numbers.hex(entry.rewindExtra1);
-  numbers.hex(entry.rewindExtra2);
   insertInto(state, state.dump.rewindList, entry);
 }
 
@@ -66,7 +63,6 @@ PointerEntry startPointerRun(RunState& state, const ScriptState& script) {
   // With the read position at 0 no insert settles anything.
   if (state.rom.currentAddress() != 0) state.rom.seek(0);
   PointerEntry shape;
-  shape.kind = 1;
   shape.tableBase = script.tableBase;
   shape.offsetScale = script.offsetScale;
   shape.pointerStride = script.pointerStride;

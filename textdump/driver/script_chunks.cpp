@@ -77,8 +77,7 @@ void addPlainLine(Found& found, const char* bytes, const PlainPointerLine& plain
   prepared.at = plain.label.empty() ? 0 : static_cast<uint32_t>(plain.label.data() - bytes);
   prepared.first = plain.first;
   prepared.text = plain.text;
-  prepared.size =
-      static_cast<uint16_t>(std::min(plain.label.size(), sizeof PointerEntry::label - 1));
+  prepared.size = static_cast<uint16_t>(std::min(plain.label.size(), kLabelChars));
   prepared.kind = kind;
   prepared.copied = false;
   prepared.wholeLine = true;
@@ -188,7 +187,7 @@ PreparedLine preparePointerLine(bool logical, int32_t first, int32_t text, std::
   line.text = text;
   // An empty label may point nowhere.
   line.at = label.empty() ? 0 : static_cast<uint32_t>(label.data() - home.data());
-  line.size = static_cast<uint16_t>(std::min(label.size(), sizeof PointerEntry::label - 1));
+  line.size = static_cast<uint16_t>(std::min(label.size(), kLabelChars));
   line.wholeLine = true;
   return line;
 }

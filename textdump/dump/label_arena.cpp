@@ -20,7 +20,7 @@ void LabelArena::Release::operator()(char* memory) const {
 }
 
 uint32_t LabelArena::add(std::string_view label) {
-  if (label.size() > kMaxLabel) label = label.substr(0, kMaxLabel);
+  if (label.size() > kLabelChars) label = label.substr(0, kLabelChars);
   return reserve(label.size() + 1).put(label);
 }
 

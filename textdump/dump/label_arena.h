@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dump/pointer_entry.h"
+
 // A hint only: reading memory that the processor has begun to fetch costs no wait.
 inline void prefetchBytes(const void* at) {
 #if defined(__GNUC__)
@@ -21,10 +23,7 @@ inline void prefetchBytes(const void* at) {
 
 class LabelArena {
  public:
-  // Labels up to this long fit (a pointer entry holds 39 characters).
-  static constexpr size_t kMaxLabel = 255;
-
-  // Stores label (cut to kMaxLabel) and returns where it lives.
+  // Stores label (cut to the kLabelChars an entry keeps) and returns where it lives.
   uint32_t add(std::string_view label);
   // In the header: a pass reads every entry's label, and the call cost more than the read.
   std::string_view at(uint32_t where) const {
@@ -32,7 +31,7 @@ class LabelArena {
     return {label + 1, static_cast<unsigned char>(label[0])};
   }
   // Room for labels stored later, perhaps on another thread, in one block: bytes is
-  // what put will be given, each label's length (at most kMaxLabel) plus one. At most
+  // what put will be given, each label's length (at most kLabelChars) plus one. At most
   // kMostRoom bytes.
   class Room {
    public:

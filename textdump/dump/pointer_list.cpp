@@ -14,17 +14,10 @@ constexpr size_t kCompactAt = 4096;
 
 }  // namespace
 
-uint32_t PointerList::Store::sharedOf(const PointerEntry& entry) {
-  Shared fields{entry.kind,          entry.tableBase,    entry.offsetScale,
-                entry.pointerStride, entry.rewindExtra1, entry.rewindExtra2};
-  if (shared.empty() || !(shared.back() == fields)) shared.push_back(fields);
-  return static_cast<uint32_t>(shared.size() - 1);
-}
-
-void PointerList::Store::clear() {
-  rests.clear();
-  shared.clear();
-  labels.clear();
+uint32_t PointerList::tableOf(const PointerEntry& entry) {
+  TableFields fields{entry.tableBase, entry.offsetScale, entry.pointerStride};
+  if (tables_.empty() || !(tables_.back() == fields)) tables_.push_back(fields);
+  return static_cast<uint32_t>(tables_.size() - 1);
 }
 
 void PointerList::insertByText(const PointerEntry& entry) {
@@ -39,7 +32,7 @@ void PointerList::insertByText(const PointerEntry& entry) {
 void PointerList::settle() const {
   if (incoming_.empty()) return;
   size_t waiting = sorted_.size() - head_ + late_.size();
-  if (incoming_.size() >= waiting || store_.rests.size() > 2 * size() + kCompactAt) {
+  if (incoming_.size() >= waiting || records_.size() > 2 * size() + kCompactAt) {
     rebuild();
     return;
   }
@@ -72,7 +65,7 @@ void PointerList::rebuild() const {
   head_ = 0;
   late_.clear();
   // What the waiting entries leave unused is let go in any case.
-  bool unused = store_.rests.size() > 2 * sorted_.size() + kCompactAt;
+  bool unused = records_.size() > 2 * sorted_.size() + kCompactAt;
   if (readInParallel_ && spreads(sorted_.size()) && !unused) {
     releaseKeptLarge(pool_);  // the sort's spare, which the layout would have taken
     return;
@@ -92,31 +85,31 @@ void PointerList::rebuild() const {
 // arrivals come after them all.
 void PointerList::compact() const {
   constexpr size_t kAhead = 64;
-  // First the rests, their labels still in the old arena; the old rests go before the
+  // First the records, their labels still in the old arena; the old records go before the
   // labels are copied, so that the two copies of the larger part never live at once.
-  std::vector<Rest, LargeAllocator<Rest>> rests;
-  std::vector<Shared> shared;
-  rests.reserve(sorted_.size());
+  Records records;
+  std::vector<TableFields> tables;
+  records.reserve(sorted_.size());
   for (size_t i = 0; i < sorted_.size(); ++i) {
     // The reads jump about; asking ahead lets many of them be on their way at once.
-    if (i + kAhead < sorted_.size()) prefetchBytes(&store_.rests[sorted_[i + kAhead].arrival]);
+    if (i + kAhead < sorted_.size()) prefetchBytes(&records_[sorted_[i + kAhead].arrival]);
     ListKey& key = sorted_[i];
-    const Rest& rest = store_.rests[key.arrival];
-    const Shared& fields = store_.shared[rest.shared];
-    if (shared.empty() || !(shared.back() == fields)) shared.push_back(fields);
-    rests.push_back({rest.serial, static_cast<uint32_t>(shared.size() - 1), rest.label});
+    const Record& record = records_[key.arrival];
+    const TableFields& fields = tables_[record.table];
+    if (tables.empty() || !(tables.back() == fields)) tables.push_back(fields);
+    records.push_back({record.serial, static_cast<uint32_t>(tables.size() - 1), record.label});
     key.arrival = static_cast<uint32_t>(i);
   }
-  store_.rests.swap(rests);
-  store_.shared.swap(shared);
-  decltype(rests)().swap(rests);
+  records_.swap(records);
+  tables_.swap(tables);
+  decltype(records)().swap(records);
   LabelArena labels;
-  for (size_t i = 0; i < store_.rests.size(); ++i) {
-    if (i + kAhead < store_.rests.size()) store_.labels.prefetch(store_.rests[i + kAhead].label);
-    uint32_t& label = store_.rests[i].label;
-    label = labels.add(store_.labels.at(label));
+  for (size_t i = 0; i < records_.size(); ++i) {
+    if (i + kAhead < records_.size()) labels_.prefetch(records_[i + kAhead].label);
+    uint32_t& label = records_[i].label;
+    label = labels.add(labels_.at(label));
   }
-  std::swap(store_.labels, labels);
+  std::swap(labels_, labels);
 }
 
 bool PointerList::frontIsLate() const {
@@ -134,10 +127,10 @@ void PointerList::prefetchAhead() const {
   constexpr size_t kRestAhead = 16;
   constexpr size_t kLabelAhead = 8;
   if (head_ + kRestAhead < sorted_.size()) {
-    prefetchBytes(&store_.rests[sorted_[head_ + kRestAhead].arrival]);
+    prefetchBytes(&records_[sorted_[head_ + kRestAhead].arrival]);
   }
   if (head_ + kLabelAhead < sorted_.size()) {
-    store_.labels.prefetch(store_.rests[sorted_[head_ + kLabelAhead].arrival].label);
+    labels_.prefetch(records_[sorted_[head_ + kLabelAhead].arrival].label);
   }
 }
 
@@ -156,27 +149,24 @@ size_t PointerList::runLength() const {
 }
 
 void PointerList::fillFrom(const ListKey& key, PointerEntry& entry) const {
-  const Rest& rest = store_.rests[key.arrival];
-  const Shared& shared = store_.shared[rest.shared];
-  entry.kind = shared.kind;
-  entry.serial = rest.serial;
+  const Record& record = records_[key.arrival];
+  const TableFields& table = tables_[record.table];
+  entry.serial = record.serial;
   entry.pointerAddress = key.pointer;
-  entry.rewindExtra1 = shared.rewindExtra1;
-  entry.tableBase = shared.tableBase;
-  entry.offsetScale = shared.offsetScale;
+  entry.tableBase = table.tableBase;
+  entry.offsetScale = table.offsetScale;
   entry.textAddress = key.text;
-  entry.rewindExtra2 = shared.rewindExtra2;
-  entry.pointerStride = shared.pointerStride;
-  entry.setLabelWithoutNul(store_.labels.at(rest.label));
+  entry.pointerStride = table.pointerStride;
+  entry.setLabelWithoutNul(labels_.at(record.label));
 }
 
 // Each step is a short loop of reads that do not wait on one another, so that many of
 // them are under way at once; one entry after the other, each waits for its own.
 void PointerList::fillEach(size_t i, std::span<PointerEntry> entries) const {
   const ListKey* keys = sorted_.data() + head_ + i;
-  for (size_t k = 0; k < entries.size(); ++k) prefetchBytes(&store_.rests[keys[k].arrival]);
+  for (size_t k = 0; k < entries.size(); ++k) prefetchBytes(&records_[keys[k].arrival]);
   for (size_t k = 0; k < entries.size(); ++k) {
-    store_.labels.prefetch(store_.rests[keys[k].arrival].label);
+    labels_.prefetch(records_[keys[k].arrival].label);
   }
   for (size_t k = 0; k < entries.size(); ++k) fillFrom(keys[k], entries[k]);
 }
@@ -211,18 +201,18 @@ void PointerList::popFront() {
 
 void PointerList::reserve(size_t entries, size_t labelBytes) {
   incoming_.reserve(entries);
-  store_.rests.reserve(entries);
-  if (labelBytes > 0) store_.labels.setAside(labelBytes);
+  records_.reserve(entries);
+  if (labelBytes > 0) labels_.setAside(labelBytes);
 }
 
 PointerList::OpenRun PointerList::openRun(const PointerEntry& shape, int32_t firstSerial,
                                           size_t count) {
   if (count > 0 && empty()) clear();  // nothing refers to what was stored before
-  if (count > UINT32_MAX - store_.rests.size()) throw std::bad_alloc();
-  OpenRun run{store_.rests.size(), incoming_.size(), store_.sharedOf(shape),
+  if (count > UINT32_MAX - records_.size()) throw std::bad_alloc();
+  OpenRun run{records_.size(), incoming_.size(), tableOf(shape),
               static_cast<uint32_t>(firstSerial)};
   // Left unwritten here: the threads that fill the slots meet their fresh pages.
-  store_.rests.resize(run.first + count);
+  records_.resize(run.first + count);
   incoming_.resize(run.firstKey + count);
   frontReady_ = false;
   return run;
@@ -238,12 +228,14 @@ void PointerList::clear() {
   head_ = 0;
   late_.clear();
   incoming_.clear();
-  store_.clear();
+  records_.clear();
+  tables_.clear();
+  labels_.clear();
   frontReady_ = false;
 }
 
 // The compaction of a long list over the run's threads: each thread lays out a piece of
-// the sorted run, its rests, shared fields and labels, and the pieces are then joined in
+// the sorted run, its records, table fields and labels, and the pieces are then joined in
 // order into what the compaction on one thread makes.
 namespace {
 
@@ -263,52 +255,52 @@ void PointerList::compactOverPool() const {
   size_t pieces = std::min(n, pool_->threads() * kPiecesPerThread);
   auto begin = [&](size_t p) { return p * n / pieces; };
 
-  // First the rests, each piece with shared fields of its own, numbered from 0.
+  // First the records, each piece with table fields of its own, numbered from 0.
   // Many threads fill them: memory for threads, unless the sort kept its spare.
-  keepLargeForThreads(n * sizeof(Rest));
-  std::vector<Rest, LargeAllocator<Rest>> rests(n);
-  std::vector<std::vector<Shared>> sharedOf(pieces);
+  keepLargeForThreads(n * sizeof(Record));
+  Records records(n);
+  std::vector<std::vector<TableFields>> tablesOf(pieces);
   pool_->run(pieces, [&](size_t p) {
     // Filled here and moved in at the end: pieces side by side in one array would share
     // cache lines that every thread writes.
-    std::vector<Shared> shared;
+    std::vector<TableFields> tables;
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
-      if (i + kAhead < end) prefetchBytes(&store_.rests[sorted_[i + kAhead].arrival]);
+      if (i + kAhead < end) prefetchBytes(&records_[sorted_[i + kAhead].arrival]);
       ListKey& key = sorted_[i];
-      const Rest& rest = store_.rests[key.arrival];
-      const Shared& fields = store_.shared[rest.shared];
-      if (shared.empty() || !(shared.back() == fields)) shared.push_back(fields);
-      rests[i] = {rest.serial, static_cast<uint32_t>(shared.size() - 1), rest.label};
+      const Record& record = records_[key.arrival];
+      const TableFields& fields = tables_[record.table];
+      if (tables.empty() || !(tables.back() == fields)) tables.push_back(fields);
+      records[i] = {record.serial, static_cast<uint32_t>(tables.size() - 1), record.label};
       key.arrival = static_cast<uint32_t>(i);
     }
-    sharedOf[p] = std::move(shared);
+    tablesOf[p] = std::move(tables);
   });
   // A piece that begins with the fields the one before ends with shares that entry.
-  std::vector<Shared> shared;
-  std::vector<uint32_t> sharedBase(pieces);
+  std::vector<TableFields> tables;
+  std::vector<uint32_t> tableShift(pieces);
   for (size_t p = 0; p < pieces; ++p) {
-    std::vector<Shared>& own = sharedOf[p];
-    bool continues = !shared.empty() && !own.empty() && shared.back() == own.front();
-    sharedBase[p] = static_cast<uint32_t>(shared.size() - (continues ? 1 : 0));
-    shared.insert(shared.end(), own.begin() + (continues ? 1 : 0), own.end());
-    decltype(sharedOf)::value_type().swap(own);
+    std::vector<TableFields>& own = tablesOf[p];
+    bool continues = !tables.empty() && !own.empty() && tables.back() == own.front();
+    tableShift[p] = static_cast<uint32_t>(tables.size() - (continues ? 1 : 0));
+    tables.insert(tables.end(), own.begin() + (continues ? 1 : 0), own.end());
+    decltype(tablesOf)::value_type().swap(own);
   }
-  store_.rests.swap(rests);
-  store_.shared.swap(shared);
+  records_.swap(records);
+  tables_.swap(tables);
 
-  // The old rests go before the labels are copied, so that the two copies of the larger
+  // The old records go before the labels are copied, so that the two copies of the larger
   // part never live at once; then the labels, into an arena per piece, joined in order.
-  decltype(rests)().swap(rests);
+  decltype(records)().swap(records);
   std::vector<LabelArena> arenas(pieces);
   pool_->run(pieces, [&](size_t p) {
     LabelArena labels;  // apart too: it is written at every label
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
-      if (i + kAhead < end) store_.labels.prefetch(store_.rests[i + kAhead].label);
-      Rest& rest = store_.rests[i];
-      rest.shared += sharedBase[p];
-      rest.label = labels.add(store_.labels.at(rest.label));
+      if (i + kAhead < end) labels_.prefetch(records_[i + kAhead].label);
+      Record& record = records_[i];
+      record.table += tableShift[p];
+      record.label = labels.add(labels_.at(record.label));
     }
     arenas[p] = std::move(labels);
   });
@@ -317,7 +309,7 @@ void PointerList::compactOverPool() const {
   for (size_t p = 0; p < pieces; ++p) labelShift[p] = labels.join(std::move(arenas[p]));
   pool_->run(pieces, [&](size_t p) {
     if (labelShift[p] == 0) return;
-    for (size_t i = begin(p); i < begin(p + 1); ++i) store_.rests[i].label += labelShift[p];
+    for (size_t i = begin(p); i < begin(p + 1); ++i) records_[i].label += labelShift[p];
   });
-  std::swap(store_.labels, labels);
+  std::swap(labels_, labels);
 }

@@ -57,21 +57,21 @@ class PointerList {
   struct OpenRun {
     size_t first;     // the first slot's arrival
     size_t firstKey;  // where in the incoming keys it goes
-    uint32_t shared;
+    uint32_t table;
     uint32_t firstSerial;
   };
   OpenRun openRun(const PointerEntry& shape, int32_t firstSerial, size_t count);
-  LabelArena::Room labelRoom(size_t bytes) { return store_.labels.reserve(bytes); }
+  LabelArena::Room labelRoom(size_t bytes) { return labels_.reserve(bytes); }
   // The room a label takes (as fillSlot cuts it).
   static size_t labelBytes(std::string_view label) {
-    return std::min(label.size(), sizeof PointerEntry::label - 1) + 1;
+    return std::min(label.size(), kLabelChars) + 1;
   }
   void fillSlot(const OpenRun& run, size_t i, const PointerArrival& entry,
                 LabelArena::Room& labels) {
     size_t arrival = run.first + i;
-    std::string_view label = entry.label.substr(0, sizeof PointerEntry::label - 1);
-    store_.rests[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
-                             run.shared, labels.put(label)};
+    std::string_view label = entry.label.substr(0, kLabelChars);
+    records_[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
+                         run.table, labels.put(label)};
     incoming_[run.firstKey + i] = {entry.text, entry.pointer, static_cast<uint32_t>(arrival)};
   }
 
@@ -99,31 +99,26 @@ class PointerList {
   void readInParallel(bool many) { readInParallel_ = many; }
 
  private:
-  // What an entry holds besides its keys, its serial and its label.
-  struct Shared {
-    int32_t kind, tableBase, offsetScale, pointerStride, rewindExtra1, rewindExtra2;
-    bool operator==(const Shared&) const = default;
+  // The table values that a run of entries shares, kept once.
+  struct TableFields {
+    int32_t tableBase, offsetScale, pointerStride;
+    bool operator==(const TableFields&) const = default;
   };
-  struct Rest {
-    // Left unset: an array of rests made at once is filled whole on many threads, which
+  // What an entry holds besides its keys.
+  struct Record {
+    // Left unset: an array of records made at once is filled whole on many threads, which
     // is no time to clear it first on one.
-    Rest() {}  // NOLINT(*-member-init)
-    Rest(int32_t serial, uint32_t shared, uint32_t label)
-        : serial(serial), shared(shared), label(label) {}
+    Record() {}  // NOLINT(*-member-init)
+    Record(int32_t serial, uint32_t table, uint32_t label)
+        : serial(serial), table(table), label(label) {}
 
     int32_t serial;
-    uint32_t shared;  // index into shared_
-    uint32_t label;   // where in labels_
+    uint32_t table;  // index into tables_
+    uint32_t label;  // where in labels_
   };
-  struct Store {
-    std::vector<Rest, LargeAllocator<Rest>> rests;
-    std::vector<Shared> shared;
-    LabelArena labels;
-
-    // The index of shared fields equal to the entry's, the last ones when they are equal.
-    uint32_t sharedOf(const PointerEntry& entry);
-    void clear();
-  };
+  using Records = std::vector<Record, LargeAllocator<Record>>;
+  // The index of table fields equal to the entry's, the last ones when they are equal.
+  uint32_t tableOf(const PointerEntry& entry);
   // Function objects rather than function pointers, so that the heap inlines them.
   struct After {
     bool operator()(const ListKey& a, const ListKey& b) const { return keyBefore(b, a); }
@@ -134,7 +129,7 @@ class PointerList {
   void compactOverPool() const;
   bool spreads(size_t entries) const;
   const ListKey& frontKey() const;
-  // The whole entry of a key: its own fields, its rest, its shared fields and its label.
+  // The whole entry of a key: its keys, its record, its table fields and its label.
   void fillFrom(const ListKey& key, PointerEntry& entry) const;
   bool frontIsLate() const;
   void prefetchAhead() const;
@@ -145,7 +140,9 @@ class PointerList {
   mutable size_t head_ = 0;
   mutable KeyArray late_;
   mutable KeyArray incoming_;
-  mutable Store store_;
+  mutable Records records_;
+  mutable std::vector<TableFields> tables_;
+  mutable LabelArena labels_;
   mutable PointerEntry front_;
   mutable bool frontReady_ = false;
   WorkPool* pool_ = nullptr;
