@@ -27,9 +27,9 @@ template <bool kWritten>
 void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
   env.rom.seek(textAddress);
   noteTextStart(counters, env.rom.currentAddress());
-  if (counters.dumpMode == 0) {
+  if (counters.dumpMode == DumpMode::kTerminated) {
     kWritten ? extractTerminated(env) : skipTerminated(env);
-  } else if (counters.dumpMode == 1) {
+  } else if (counters.dumpMode == DumpMode::kFixedLength) {
     kWritten ? extractFixed(env) : skipFixed(env);
   }
   noteTextEnd(counters, env.rom.currentAddress());
@@ -74,7 +74,7 @@ struct ListWalk {
   static constexpr bool kWrites = true;
   DumpState& state;
   PassCounters counters{state.textNumber, state.bankLow, state.bankHigh, state.dumpMode,
-                        state.fixedString != 0};
+                        state.fixedString};
 
   bool empty() const { return state.textList.empty(); }
   const PointerEntry& front() const { return state.textList.front(); }
@@ -96,7 +96,7 @@ void endPass(DumpState& state, TextEnv& env) {
     reportBadTextCount(env.io.console, state.pendingTexts);
   }
   state.pendingTexts = 0;
-  if (state.warnString != 0 && state.fixedString == 0) {
+  if (state.warnString && !state.fixedString) {
     auto readAddress = static_cast<uint32_t>(env.rom.currentAddress());
     env.io.outText.put("\n#WARN($");
     env.io.outText.hex(readAddress);

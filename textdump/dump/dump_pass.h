@@ -28,7 +28,7 @@ struct PassCounters {
   int32_t& textNumber;
   std::array<int32_t, 256>& bankLow;   // lowest text start seen in each bank
   std::array<int32_t, 256>& bankHigh;  // highest text end seen in each bank
-  int32_t dumpMode;  // 0 terminated texts, 1 fixed-length texts, other: no text read
+  DumpMode dumpMode;
   bool fixedString;
 };
 

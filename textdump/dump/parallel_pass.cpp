@@ -196,7 +196,7 @@ class SplitPass {
   PieceWalk<kQuiet> walk(size_t begin, size_t end, LocalCounters& counts) const {
     return PieceWalk<kQuiet>{state_.textList, state_.written, begin, end,
                              PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
-                                          state_.dumpMode, state_.fixedString != 0}};
+                                          state_.dumpMode, state_.fixedString}};
   }
 
   template <class Walk>
