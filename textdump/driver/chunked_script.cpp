@@ -53,13 +53,13 @@ bool runsOn(const ScriptChunk& chunk, size_t end) {
 }  // namespace
 
 ChunkedScript::ChunkedScript(RunState& state, ScriptState& script, TextReader& reader,
-                             const ScriptReading& reading)
+                             const Tuning& tuning)
     : state_(state),
       script_(script),
-      reading_(reading),
-      cutter_(reader, reading.chunkSize, kScriptPiece) {
-  size_t chunks = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
-  size_t chunkBytes = std::min(reading.chunkSize, reader.fileSize()) + kScriptPiece;
+      tuning_(tuning),
+      cutter_(reader, tuning.chunkSize, kScriptPiece) {
+  size_t chunks = std::max<size_t>(1, state.pool.threads() * tuning.chunksPerThread);
+  size_t chunkBytes = std::min(tuning.chunkSize, reader.fileSize()) + kScriptPiece;
   for (Window& window : windows_) {
     window.chunks.resize(chunks);
     for (ScriptChunk& chunk : window.chunks) reserveFor(chunk, chunkBytes);
@@ -147,7 +147,7 @@ bool ChunkedScript::finish(Window& window) {
         runLine(state_, script_, chunk.textOf(line), line.wholeLine);
         ++place.line;
         if (state_.stopped) return false;
-      } else if (planPointers(window, std::max<size_t>(reading_.poolFillFrom, 1))) {
+      } else if (planPointers(window, std::max<size_t>(tuning_.poolFillFrom, 1))) {
         state_.pool.run(pointers_.parts(), [&](size_t part) { pointers_.fill(part); });
         place = planEnd_;
       } else {

@@ -34,7 +34,8 @@ void runDump(RunState& state, const std::string& name) {
   PointerEntry sentinel;
   sentinel.pointerAddress = kNone;
   sentinel.textAddress = kSentinelAddress;
-  state.dump.textList.readInParallel(passCanSpread(state.dump));
+  // The sentinel is about to come in.
+  state.dump.textList.readInParallel(passWillSpread(state.dump, state.dump.textList.size() + 1));
   insertAndSettle(state.dump.textList, sentinel, state.dump.embWriteNumber, state.rom, state.io);
   TextEnv env = state.textEnv();
   dumpPass(state.dump, env);

@@ -24,7 +24,7 @@ struct Console {
 
 struct RunState {
   // threads: the pool's, as WorkPool takes it (0: one per core).
-  explicit RunState(Console console, size_t threads = 0);
+  explicit RunState(Console console, size_t threads = 0, const Tuning& tuning = {});
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
   ~RunState();

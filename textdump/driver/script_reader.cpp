@@ -30,7 +30,8 @@ void writeBankSummary(RunState& state) {
 
 }  // namespace
 
-void runScript(RunState& state, const std::string& path, const ScriptReading& reading) {
+void runScript(RunState& state, const std::string& path) {
+  const Tuning& tuning = state.dump.tuning;
   state.dump.pendingTexts = 0;
   state.dump.textList.clear();
   auto reader = TextReader::open(path);
@@ -40,7 +41,7 @@ void runScript(RunState& state, const std::string& path, const ScriptReading& re
   }
   state.io.outText.protectInput(reader->identity());
   size_t size = reader->fileSize();
-  bool chunked = size > 0 && size >= reading.parallelFrom;
+  bool chunked = size > 0 && size >= tuning.chunkedFrom;
   {
     // The list's arrays are filled while the script runs, their fresh memory faulted in
     // page by page ahead of the fills; so is the labels' memory of a long script, read in
@@ -51,7 +52,7 @@ void runScript(RunState& state, const std::string& path, const ScriptReading& re
   }
   ScriptState script;
   if (chunked) {
-    ChunkedScript(state, script, *reader, reading).run();
+    ChunkedScript(state, script, *reader, tuning).run();
   } else {
     forEachLine(*reader, kScriptPiece, [&](std::string_view text, bool wholeLine) {
       runLine(state, script, text, wholeLine);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "dump/embedded.h"
+#include "dump/parallel_pass.h"
 #include "io/reports.h"
 #include "text/extract.h"
 
@@ -116,9 +117,9 @@ void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
   readTextBlock<false>(counters, env, textAddress);
 }
 
-void dumpPass(DumpState& state, TextEnv& text, const PassSplit& split) {
+void dumpPass(DumpState& state, TextEnv& text) {
   state.textNumber = 0;
-  dumpFrontInParallel(state, text, split);
+  dumpFrontInParallel(state, text);
   ListWalk walk{state};
   while (!walk.empty() && dumpStep(walk, text)) {
   }

@@ -16,7 +16,6 @@
 #include <cstdint>
 
 #include "dump/dump_state.h"
-#include "dump/parallel_pass.h"
 #include "dump/pointer_entry.h"
 #include "dump/pointer_lines.h"
 #include "io/reports.h"
@@ -101,5 +100,5 @@ bool dumpStep(Walk& walk, TextEnv& env) {
 }
 
 // Expects textList to end with the sentinel (text address kSentinelAddress). A long pass
-// is spread over state.pool as split says; what it writes is the same either way.
-void dumpPass(DumpState& state, TextEnv& text, const PassSplit& split = {});
+// is spread over state.pool (passWillSpread); what it writes is the same either way.
+void dumpPass(DumpState& state, TextEnv& text);

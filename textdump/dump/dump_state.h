@@ -8,6 +8,7 @@
 #include <span>
 
 #include "dump/pointer_list.h"
+#include "dump/tuning.h"
 #include "dump/written_marks.h"
 #include "io/work_pool.h"
 
@@ -26,5 +27,6 @@ struct DumpState {
   DumpMode dumpMode = DumpMode::kTerminated;
   bool fixedString = false;  // pointer lines as #WRITE(label, $pointer) lines only
   bool warnString = false;   // a #WARN line at the end of a pass of terminated texts
+  Tuning tuning;             // what the lists are given, by the run state
   WorkPool* pool = nullptr;  // the run's threads; none: every step runs on the caller's thread
 };

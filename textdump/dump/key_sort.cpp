@@ -15,8 +15,6 @@ namespace {
 constexpr int kDigitBits = 11;
 constexpr uint32_t kBuckets = 1u << kDigitBits;
 constexpr int kDigits = 6;  // three of each 32-bit address: bits 0-10, 11-21, 22-31
-// Below this many keys a comparison sort is faster than filling the counts.
-constexpr size_t kRadixFrom = 256;
 
 // The address as unsigned, so that negative addresses order before the others.
 uint32_t flipped(int32_t address) {
@@ -73,18 +71,18 @@ ListKey* radixSort(ListKey* keys, ListKey* spare, size_t n) {
 
 }  // namespace
 
-ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n) {
+ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n, const Tuning& tuning) {
   if (std::is_sorted(keys, keys + n, keyBefore)) return keys;
-  if (n < kRadixFrom) {
+  if (n < tuning.radixFrom) {
     std::sort(keys, keys + n, keyBefore);
     return keys;
   }
   return radixSort(keys, spare, n);
 }
 
-void sortArrivals(KeyArray& keys) {
+void sortArrivals(KeyArray& keys, const Tuning& tuning) {
   if (std::is_sorted(keys.begin(), keys.end(), keyBefore)) return;
-  if (keys.size() < kRadixFrom) {
+  if (keys.size() < tuning.radixFrom) {
     std::sort(keys.begin(), keys.end(), keyBefore);
     return;
   }
@@ -104,14 +102,6 @@ void sortArrivals(KeyArray& keys) {
 // the result is the order of the sort on one thread.
 namespace {
 
-// Buckets chosen from this many sampled keys each keep close to their share.
-constexpr size_t kSamplesPerBucket = 8;
-// More buckets than this only lengthen the search for each key's bucket.
-constexpr size_t kMostBuckets = 4096;
-// Slices and buckets per thread: enough for the quick to take on the share of the slow.
-constexpr size_t kSlicesPerThread = 2;
-constexpr size_t kBucketsPerThread = 4;
-
 // Both addresses in one number that orders as the pair does.
 uint64_t addressPair(const ListKey& key) {
   return uint64_t{static_cast<uint32_t>(key.text) ^ 0x80000000u} << 32 |
@@ -125,8 +115,8 @@ uint64_t addressPair(const ListKey& key) {
 // search over all of them took a step for every doubling of their count.
 class Bounds {
  public:
-  Bounds(const ListKey* keys, size_t n, size_t buckets) {
-    size_t samples = std::min(n, buckets * kSamplesPerBucket);
+  Bounds(const ListKey* keys, size_t n, size_t buckets, size_t samplesPerBucket) {
+    size_t samples = std::min(n, buckets * samplesPerBucket);
     std::vector<uint64_t> sample(samples);
     for (size_t i = 0; i < samples; ++i) sample[i] = addressPair(keys[i * n / samples]);
     std::sort(sample.begin(), sample.end());
@@ -182,16 +172,17 @@ class Bounds {
 
 }  // namespace
 
-void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
+void sortArrivals(KeyArray& keys, WorkPool* pool, const Tuning& tuning) {
   size_t n = keys.size();
-  if (pool == nullptr || pool->threads() < 2 || n < std::max<size_t>(sizes.from, 2)) {
-    sortArrivals(keys);
+  if (pool == nullptr || pool->threads() < 2 || n < std::max<size_t>(tuning.sortSpreadFrom, 2)) {
+    sortArrivals(keys, tuning);
     return;
   }
-  size_t slices = std::min(n, pool->threads() * kSlicesPerThread);
-  size_t buckets =
-      std::max(n / std::max<size_t>(sizes.bucketKeys, 1), pool->threads() * kBucketsPerThread);
-  Bounds bounds(keys.data(), n, std::min({buckets, n, kMostBuckets}));
+  size_t slices = std::min(n, pool->threads() * tuning.sortSlicesPerThread);
+  size_t buckets = std::max(n / std::max<size_t>(tuning.bucketKeys, 1),
+                            pool->threads() * tuning.bucketsPerThread);
+  Bounds bounds(keys.data(), n, std::min({buckets, n, tuning.mostBuckets}),
+                tuning.samplesPerBucket);
   buckets = bounds.buckets();
 
   // How many keys of each slice go into each bucket, then where the first of them goes.
@@ -248,7 +239,7 @@ void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
     size_t b = order[i];
     ListKey* home = keys.data() + bucketBegin[b];
     ListKey* dealt = spare.get() + bucketBegin[b];
-    ListKey* sorted = sortRun(dealt, home, size(b));
+    ListKey* sorted = sortRun(dealt, home, size(b), tuning);
     if (sorted != home) std::copy(sorted, sorted + size(b), home);
   });
 }

@@ -169,15 +169,16 @@ struct Rendered {
 
 class SplitPass {
  public:
-  SplitPass(DumpState& state, TextEnv& env, const PassSplit& split, std::vector<Piece> pieces)
+  SplitPass(DumpState& state, TextEnv& env, std::vector<Piece> pieces)
       : state_(state),
         env_(env),
-        split_(split),
+        tuning_(state.tuning),
         pieces_(std::move(pieces)),
         firstSettings_(env.settings) {
     size_t threads = state.pool->threads();
     for (size_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>(env.rom));
-    size_t ring = std::min(pieces_.size(), threads * std::max<size_t>(1, split.piecesPerThread));
+    size_t ring =
+        std::min(pieces_.size(), threads * std::max<size_t>(1, tuning_.segmentsPerThread));
     for (size_t i = 0; i < ring; ++i) ring_.push_back(std::make_unique<Rendered>());
     marks_.resize(pieces_.size());
     guessed_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
@@ -211,7 +212,7 @@ class SplitPass {
     Piece& piece = pieces_[i];
     bool exact = i == 0;
     if (!exact) {
-      size_t from = piece.begin - std::min(piece.begin, split_.guessEntries);
+      size_t from = piece.begin - std::min(piece.begin, tuning_.guessEntries);
       worker.rom.seek(std::numeric_limits<int32_t>::min());
       runQuietly(worker, from, piece.begin);
     } else {
@@ -416,7 +417,7 @@ class SplitPass {
 
   DumpState& state_;
   TextEnv& env_;
-  const PassSplit& split_;
+  const Tuning& tuning_;
   mutable std::vector<Piece> pieces_;
   const CodeSettings firstSettings_;
   const bool toFile_ = env_.io.outText.writesFile();
@@ -469,18 +470,18 @@ std::vector<Piece> cutPieces(const PointerList& list, size_t count, size_t piece
 
 }  // namespace
 
-bool passCanSpread(const DumpState& state) {
-  return state.pool != nullptr && state.pool->threads() >= 2 && state.rewindList.empty();
+bool passWillSpread(const DumpState& state, size_t entries) {
+  return state.pool != nullptr && state.pool->threads() >= 2 && state.rewindList.empty() &&
+         entries >= std::max<size_t>(state.tuning.passSpreadFrom, 1);
 }
 
-void dumpFrontInParallel(DumpState& state, TextEnv& env, const PassSplit& split) {
-  if (!passCanSpread(state)) return;
+void dumpFrontInParallel(DumpState& state, TextEnv& env) {
   PointerList& list = state.textList;
   size_t length = list.runLength();
-  if (length < split.minEntries || length == 0) return;
+  if (!passWillSpread(state, length)) return;
   size_t count = entriesBelowSentinel(list, length);
   if (count == 0) return;
-  SplitPass pass(state, env, split, cutPieces(list, count, split.pieceEntries));
+  SplitPass pass(state, env, cutPieces(list, count, state.tuning.segmentEntries));
   pass.run();
   list.dropFront(count);
 }

@@ -48,10 +48,11 @@ struct Outcome {
 
 // The scene's pass, on pool (none: the caller's thread alone), written to the file at
 // path when one is given, else captured before the CR LF translation.
-Outcome runScene(const Scene& scene, WorkPool* pool, const PassSplit& split,
+Outcome runScene(const Scene& scene, WorkPool* pool, const Tuning& tuning,
                  const std::string& path = "") {
   DumpRig rig;
   rig.state.pool = pool;
+  rig.state.tuning = tuning;
   rig.state.dumpMode = scene.dumpMode;
   rig.state.fixedString = scene.fixedString;
   rig.state.warnString = scene.warnString;
@@ -69,7 +70,7 @@ Outcome runScene(const Scene& scene, WorkPool* pool, const PassSplit& split,
   if (!path.empty()) {
     EXPECT_TRUE(rig.io.outText.open(path));
   }
-  dumpPass(rig.state, rig.env, split);
+  dumpPass(rig.state, rig.env);
   Outcome outcome{};
   if (path.empty()) {
     outcome.text = rig.output();
@@ -283,10 +284,10 @@ TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
       for (size_t guessEntries : {0, 2}) {
         SCOPED_TRACE(testing::Message()
                      << "pieces of " << pieceEntries << ", guessed from " << guessEntries);
-        PassSplit split{.minEntries = 1,
-                        .pieceEntries = pieceEntries,
-                        .guessEntries = guessEntries,
-                        .piecesPerThread = 1};
+        Tuning split{.passSpreadFrom = 1,
+                     .segmentEntries = pieceEntries,
+                     .guessEntries = guessEntries,
+                     .segmentsPerThread = 1};
         expectSame(alone, runScene(scene, &pool, split));
         expectSame(aloneInFile, runScene(scene, &pool, split, folder.path("out.txt")));
       }
@@ -299,9 +300,15 @@ TEST(ParallelPass, SmallPassesAndSinglePoolsStayOnTheCallersThread) {
   Scene scene = randomScene(4, DumpMode::kTerminated);
   Outcome alone = runScene(scene, nullptr, {});
   WorkPool single(1);
-  expectSame(alone, runScene(scene, &single, {.minEntries = 1, .pieceEntries = 1}));
+  expectSame(alone, runScene(scene, &single, {.passSpreadFrom = 1, .segmentEntries = 1}));
   WorkPool pool(3);
-  expectSame(alone, runScene(scene, &pool, {.minEntries = 100000, .pieceEntries = 1}));
+  expectSame(alone, runScene(scene, &pool, {.passSpreadFrom = 100000, .segmentEntries = 1}));
+  // The list asks the same bound before its sort, which skips the layout for a spread pass.
+  DumpState state;
+  state.pool = &pool;
+  state.tuning.passSpreadFrom = 100000;
+  EXPECT_FALSE(passWillSpread(state, 99999));
+  EXPECT_TRUE(passWillSpread(state, 100000));
 }
 
 }  // namespace

@@ -7,13 +7,6 @@
 
 #include "io/work_pool.h"
 
-namespace {
-
-// Below this many read entries the run is not worth compacting.
-constexpr size_t kCompactAt = 4096;
-
-}  // namespace
-
 uint32_t PointerList::tableOf(const PointerEntry& entry) {
   TableFields fields{entry.tableBase, entry.offsetScale, entry.pointerStride};
   if (tables_.empty() || !(tables_.back() == fields)) tables_.push_back(fields);
@@ -32,7 +25,7 @@ void PointerList::insertByText(const PointerEntry& entry) {
 void PointerList::settle() const {
   if (incoming_.empty()) return;
   size_t waiting = sorted_.size() - head_ + late_.size();
-  if (incoming_.size() >= waiting || records_.size() > 2 * size() + kCompactAt) {
+  if (incoming_.size() >= waiting || records_.size() > 2 * size() + tuning_->compactFrom) {
     rebuild();
     return;
   }
@@ -46,7 +39,7 @@ void PointerList::settle() const {
 // The arrivals are sorted on their own (they came in order), then merged with the run
 // and the heap; a merge keeps the full key order, arrival included.
 void PointerList::rebuild() const {
-  sortArrivals(incoming_, pool_, spreadSizes_);
+  sortArrivals(incoming_, pool_, *tuning_);
   if (head_ < sorted_.size() || !late_.empty()) {
     std::sort(late_.begin(), late_.end(), keyBefore);
     KeyArray waiting;
@@ -65,12 +58,12 @@ void PointerList::rebuild() const {
   head_ = 0;
   late_.clear();
   // What the waiting entries leave unused is let go in any case.
-  bool unused = records_.size() > 2 * sorted_.size() + kCompactAt;
+  bool unused = records_.size() > 2 * sorted_.size() + tuning_->compactFrom;
   if (readInParallel_ && spreads(sorted_.size()) && !unused) {
     releaseKeptLarge(pool_);  // the sort's spare, which the layout would have taken
     return;
   }
-  if (sorted_.size() >= kCompactAt || unused) {
+  if (sorted_.size() >= tuning_->compactFrom || unused) {
     if (spreads(sorted_.size())) {
       compactOverPool();
     } else {
@@ -193,7 +186,7 @@ void PointerList::popFront() {
   if (head_ == sorted_.size()) {
     sorted_.clear();
     head_ = 0;
-  } else if (head_ >= kCompactAt && head_ * 2 >= sorted_.size()) {
+  } else if (head_ >= tuning_->compactFrom && head_ * 2 >= sorted_.size()) {
     sorted_.erase(sorted_.begin(), sorted_.begin() + static_cast<ptrdiff_t>(head_));
     head_ = 0;
   }
@@ -218,9 +211,9 @@ PointerList::OpenRun PointerList::openRun(const PointerEntry& shape, int32_t fir
   return run;
 }
 
-void PointerList::usePool(WorkPool* pool, const SpreadSizes& sizes) {
+void PointerList::usePool(WorkPool* pool, const Tuning& tuning) {
   pool_ = pool;
-  spreadSizes_ = sizes;
+  tuning_ = &tuning;
 }
 
 void PointerList::clear() {
@@ -234,34 +227,27 @@ void PointerList::clear() {
   frontReady_ = false;
 }
 
-// The compaction of a long list over the run's threads: each thread lays out a piece of
-// the sorted run, its records, table fields and labels, and the pieces are then joined in
+// The compaction of a long list over the run's threads: each thread lays out a slice of
+// the sorted run, its records, table fields and labels, and the slices are then joined in
 // order into what the compaction on one thread makes.
-namespace {
-
-// Pieces per thread: enough for the quick to take on the share of the slow.
-constexpr size_t kPiecesPerThread = 4;
-
-}  // namespace
-
 bool PointerList::spreads(size_t entries) const {
   return pool_ != nullptr && pool_->threads() > 1 &&
-         entries >= std::max<size_t>(spreadSizes_.from, 2);
+         entries >= std::max<size_t>(tuning_->sortSpreadFrom, 2);
 }
 
 void PointerList::compactOverPool() const {
   constexpr size_t kAhead = 64;
   size_t n = sorted_.size();
-  size_t pieces = std::min(n, pool_->threads() * kPiecesPerThread);
-  auto begin = [&](size_t p) { return p * n / pieces; };
+  size_t slices = std::min(n, pool_->threads() * tuning_->compactSlicesPerThread);
+  auto begin = [&](size_t p) { return p * n / slices; };
 
-  // First the records, each piece with table fields of its own, numbered from 0.
+  // First the records, each slice with table fields of its own, numbered from 0.
   // Many threads fill them: memory for threads, unless the sort kept its spare.
   keepLargeForThreads(n * sizeof(Record));
   Records records(n);
-  std::vector<std::vector<TableFields>> tablesOf(pieces);
-  pool_->run(pieces, [&](size_t p) {
-    // Filled here and moved in at the end: pieces side by side in one array would share
+  std::vector<std::vector<TableFields>> tablesOf(slices);
+  pool_->run(slices, [&](size_t p) {
+    // Filled here and moved in at the end: slices side by side in one array would share
     // cache lines that every thread writes.
     std::vector<TableFields> tables;
     size_t end = begin(p + 1);
@@ -276,10 +262,10 @@ void PointerList::compactOverPool() const {
     }
     tablesOf[p] = std::move(tables);
   });
-  // A piece that begins with the fields the one before ends with shares that entry.
+  // A slice that begins with the fields the one before ends with shares that entry.
   std::vector<TableFields> tables;
-  std::vector<uint32_t> tableShift(pieces);
-  for (size_t p = 0; p < pieces; ++p) {
+  std::vector<uint32_t> tableShift(slices);
+  for (size_t p = 0; p < slices; ++p) {
     std::vector<TableFields>& own = tablesOf[p];
     bool continues = !tables.empty() && !own.empty() && tables.back() == own.front();
     tableShift[p] = static_cast<uint32_t>(tables.size() - (continues ? 1 : 0));
@@ -290,10 +276,10 @@ void PointerList::compactOverPool() const {
   tables_.swap(tables);
 
   // The old records go before the labels are copied, so that the two copies of the larger
-  // part never live at once; then the labels, into an arena per piece, joined in order.
+  // part never live at once; then the labels, into an arena per slice, joined in order.
   decltype(records)().swap(records);
-  std::vector<LabelArena> arenas(pieces);
-  pool_->run(pieces, [&](size_t p) {
+  std::vector<LabelArena> arenas(slices);
+  pool_->run(slices, [&](size_t p) {
     LabelArena labels;  // apart too: it is written at every label
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
@@ -305,9 +291,9 @@ void PointerList::compactOverPool() const {
     arenas[p] = std::move(labels);
   });
   LabelArena labels;
-  std::vector<uint32_t> labelShift(pieces);
-  for (size_t p = 0; p < pieces; ++p) labelShift[p] = labels.join(std::move(arenas[p]));
-  pool_->run(pieces, [&](size_t p) {
+  std::vector<uint32_t> labelShift(slices);
+  for (size_t p = 0; p < slices; ++p) labelShift[p] = labels.join(std::move(arenas[p]));
+  pool_->run(slices, [&](size_t p) {
     if (labelShift[p] == 0) return;
     for (size_t i = begin(p); i < begin(p + 1); ++i) records_[i].label += labelShift[p];
   });

@@ -89,9 +89,9 @@ class PointerList {
   // Removes the first count entries (at most runLength()).
   void dropFront(size_t count);
 
-  // The threads that sort and lay out many entries at once; nullptr: the caller's thread
-  // alone. sizes says from how many entries on they are used.
-  void usePool(WorkPool* pool, const SpreadSizes& sizes = {});
+  // The threads that sort and lay out many entries at once (nullptr: the caller's thread
+  // alone), and the tuning that says from how many on; tuning must outlive the list.
+  void usePool(WorkPool* pool, const Tuning& tuning = kDefaultTuning);
   // Whether the next sort over the pool leaves the entries where they arrived: true when
   // the pass that follows reads the list on many threads. Laid out in sorted order, the
   // list is read front to back, which one thread needs; many readers keep ahead of the
@@ -146,6 +146,6 @@ class PointerList {
   mutable PointerEntry front_;
   mutable bool frontReady_ = false;
   WorkPool* pool_ = nullptr;
-  SpreadSizes spreadSizes_;
+  const Tuning* tuning_ = &kDefaultTuning;
   bool readInParallel_ = false;
 };

@@ -180,13 +180,13 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
   WorkPool pool(3);
   struct Case {
     const char* name;
-    SpreadSizes sizes;
+    Tuning sizes;
     int32_t texts;  // how many distinct text addresses
   } cases[] = {
-      {"small buckets, many ties", {2, 3}, 40},
-      {"buckets of one key", {2, 1}, 100000},
-      {"buckets long enough for the radix sort", {64, 2000}, 5000},
-      {"one bucket", {2, 1u << 20}, 300},
+      {"small buckets, many ties", {.sortSpreadFrom = 2, .bucketKeys = 3}, 40},
+      {"buckets of one key", {.sortSpreadFrom = 2, .bucketKeys = 1}, 100000},
+      {"buckets long enough for the radix sort", {.sortSpreadFrom = 64, .bucketKeys = 2000}, 5000},
+      {"one bucket", {.sortSpreadFrom = 2, .bucketKeys = 1u << 20}, 300},
   };
   for (const Case& c : cases)
     for (bool inParallel : {false, true}) {
