@@ -87,7 +87,7 @@ bool CrlfFileSink::cutOldBytes() {
 
 void CrlfFileSink::settle() {
   if (file_ == nullptr) return;
-  if (!writer_.finish() || !cutOldBytes()) markBad();
+  if (std::fflush(file_) != 0 || !cutOldBytes()) markBad();
 }
 
 CrlfFileSink::~CrlfFileSink() {
@@ -101,19 +101,29 @@ CrlfFileSink::~CrlfFileSink() {
 bool CrlfFileSink::close() {
   if (file_ == nullptr) return good();
   flush();
-  bool written = writer_.finish();
   bool cut = cutOldBytes();
   // The Windows run-time's fclose returns 0 even when its last flush failed (a full
   // disk), so the flush is made and checked on its own first.
   bool flushed = std::fflush(file_) == 0;
   bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  return written && cut && flushed && closed && good();
+  return cut && flushed && closed && good();
 }
 
 bool CrlfFileSink::emit(std::string_view bytes) {
   if (file_ == nullptr) return false;
-  return writer_.write(bytes);
+  if (translated_ == nullptr) {
+    translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
+  }
+  bool ok = true;
+  while (!bytes.empty()) {
+    size_t n = bytes.size() < kTranslatePiece ? bytes.size() : kTranslatePiece;
+    char* out = translateLineEnds(bytes.substr(0, n), translated_.get());
+    auto size = static_cast<size_t>(out - translated_.get());
+    ok = std::fwrite(translated_.get(), 1, size, file_) == size && ok;
+    bytes.remove_prefix(n);
+  }
+  return ok;
 }
 
 namespace {
@@ -189,23 +199,8 @@ bool CrlfMemorySink::emit(std::string_view bytes) {
 
 void CrlfFileSink::giveTranslated(std::string& bytes) {
   flush();
-  if (file_ == nullptr || !writer_.give(bytes)) markBad();
+  if (file_ == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    markBad();
+  }
   bytes.clear();
-}
-
-// Each piece is translated into a buffer twice its size, a part at a time.
-bool CrlfFileSink::translateAndWrite(std::string_view bytes, bool translated) {
-  if (translated) return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-  if (translated_ == nullptr) {
-    translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
-  }
-  bool ok = true;
-  while (!bytes.empty()) {
-    size_t n = bytes.size() < kTranslatePiece ? bytes.size() : kTranslatePiece;
-    char* out = translateLineEnds(bytes.substr(0, n), translated_.get());
-    auto size = static_cast<size_t>(out - translated_.get());
-    ok = std::fwrite(translated_.get(), 1, size, file_) == size && ok;
-    bytes.remove_prefix(n);
-  }
-  return ok;
 }

@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "io/background_writer.h"
-
 // A buffered byte stream with the few number forms the listing needs. Data is
 // always written as bytes, never through a format string: table texts may hold '%'.
 class Sink {
@@ -203,13 +201,9 @@ class CrlfFileSink final : public Sink {
   bool emit(std::string_view bytes) override;
 
  private:
-  bool translateAndWrite(std::string_view bytes, bool translated);
   bool cutOldBytes();
 
   std::FILE* file_ = nullptr;
   uint64_t oldSize_ = 0;  // bytes the file held when opened, until they are cut
   std::unique_ptr<char[]> translated_;
-  BackgroundWriter writer_{[this](std::string_view bytes, bool translated) {
-    return translateAndWrite(bytes, translated);
-  }};
 };
