@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/file_identity.h"
+#include "io/listing_file.h"
 #include "io/sink.h"
 
 // The output text named by OUT_TEXT, written with CR LF line ends. While no file is
@@ -34,7 +35,7 @@ class OutputText final : public Sink {
   // Whether the text goes to a file opened by open(), which stores each LF as CR LF.
   bool writesFile() const { return file_ != nullptr && target_ == file_.get(); }
   // Only while writesFile(): writes bytes already in the file's form (translateLineEnds)
-  // behind what is buffered, taking the string itself (see CrlfFileSink::giveTranslated).
+  // behind what is buffered, taking the string itself (see ListingFile::giveTranslated).
   void giveTranslated(std::string& bytes);
   // Flushes and closes the file; false when any write to it failed.
   bool close();
@@ -44,7 +45,7 @@ class OutputText final : public Sink {
   bool emit(std::string_view bytes) override;
 
  private:
-  std::unique_ptr<CrlfFileSink> file_;
+  std::unique_ptr<ListingFile> file_;
   Sink* target_ = nullptr;
   std::string path_;
   std::optional<FileIdentity> fileIdentity_;  // of the file open() found there

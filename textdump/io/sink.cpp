@@ -5,15 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "io/cut_on_signal.h"
-#include "io/file_open.h"
-
-namespace {
-
-constexpr size_t kTranslatePiece = 1 << 16;
-
-}  // namespace
-
 // Only a caller asking for more than eight digits comes here: zeros before the eight, the
 // whole at most sixteen wide.
 void Sink::paddedHex(uint32_t value, int minDigits) {
@@ -64,66 +55,6 @@ void Sink::pass(std::string_view bytes) {
 bool StreamSink::emit(std::string_view bytes) {
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
   return std::fflush(stream_) == 0 && ok;
-}
-
-// An old listing keeps its bytes while the new one is written over them, and loses the
-// rest at the close: writing over a long file costs the system half of what emptying it
-// first and then finding fresh room for every byte does.
-CrlfFileSink::CrlfFileSink(const std::string& path) : file_(openFileToRewrite(path)) {
-  if (file_ == nullptr) return;
-  if (!openFileSize(file_, oldSize_)) oldSize_ = 0;
-  if (oldSize_ > 0) cutOnSignal(file_);
-}
-
-// Whatever the file held past what is written so far goes: a reader finds the new
-// bytes alone.
-bool CrlfFileSink::cutOldBytes() {
-  if (oldSize_ == 0) return true;
-  oldSize_ = 0;
-  bool cut = cutAtPosition(file_);
-  stopCuttingOnSignal(file_);
-  return cut;
-}
-
-void CrlfFileSink::settle() {
-  if (file_ == nullptr) return;
-  if (std::fflush(file_) != 0 || !cutOldBytes()) markBad();
-}
-
-CrlfFileSink::~CrlfFileSink() {
-  try {
-    close();
-  } catch (const std::bad_alloc&) {
-    // Out of memory while closing: a destructor must not throw.
-  }
-}
-
-bool CrlfFileSink::close() {
-  if (file_ == nullptr) return good();
-  flush();
-  bool cut = cutOldBytes();
-  // The Windows run-time's fclose returns 0 even when its last flush failed (a full
-  // disk), so the flush is made and checked on its own first.
-  bool flushed = std::fflush(file_) == 0;
-  bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return cut && flushed && closed && good();
-}
-
-bool CrlfFileSink::emit(std::string_view bytes) {
-  if (file_ == nullptr) return false;
-  if (translated_ == nullptr) {
-    translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
-  }
-  bool ok = true;
-  while (!bytes.empty()) {
-    size_t n = bytes.size() < kTranslatePiece ? bytes.size() : kTranslatePiece;
-    char* out = translateLineEnds(bytes.substr(0, n), translated_.get());
-    auto size = static_cast<size_t>(out - translated_.get());
-    ok = std::fwrite(translated_.get(), 1, size, file_) == size && ok;
-    bytes.remove_prefix(n);
-  }
-  return ok;
 }
 
 namespace {
@@ -195,12 +126,4 @@ bool CrlfMemorySink::emit(std::string_view bytes) {
     bytes.remove_prefix(n);
   }
   return true;
-}
-
-void CrlfFileSink::giveTranslated(std::string& bytes) {
-  flush();
-  if (file_ == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    markBad();
-  }
-  bytes.clear();
 }

@@ -148,7 +148,7 @@ class MemorySink final : public Sink {
 // has room for twice the bytes.
 char* translateLineEnds(std::string_view bytes, char* out);
 
-// Collects in memory what a CrlfFileSink would store: each LF as CR LF.
+// Collects in memory what a ListingFile would store: each LF as CR LF.
 class CrlfMemorySink final : public Sink {
  public:
   // Everything written so far, flushed first; the caller may take it (swap it out).
@@ -175,35 +175,4 @@ class StreamSink final : public Sink {
 
  private:
   std::FILE* stream_;
-};
-
-// A file written in the Windows manner on every platform: each LF is stored as CR LF,
-// so a listing is byte-identical whichever system made it. A large output is translated
-// and written by a thread of its own while the next part is made; a failed write is
-// known by close() at the latest.
-class CrlfFileSink final : public Sink {
- public:
-  // Creates the file, or writes over the one there, which keeps none of its old bytes
-  // once closed or settled; isOpen() tells whether it could be opened.
-  explicit CrlfFileSink(const std::string& path);
-  ~CrlfFileSink() override;
-  bool isOpen() const { return file_ != nullptr; }
-  // Flushes and closes; returns false when any write or the close failed.
-  bool close();
-  // Waits until the file holds everything written so far and nothing else: for a run
-  // that goes on to read it.
-  void settle();
-  // Writes bytes already translated (by translateLineEnds) behind what is buffered, and
-  // takes the string itself: it comes back empty, with room for the next piece.
-  void giveTranslated(std::string& bytes);
-
- protected:
-  bool emit(std::string_view bytes) override;
-
- private:
-  bool cutOldBytes();
-
-  std::FILE* file_ = nullptr;
-  uint64_t oldSize_ = 0;  // bytes the file held when opened, until they are cut
-  std::unique_ptr<char[]> translated_;
 };
