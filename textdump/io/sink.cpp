@@ -9,7 +9,7 @@
 // whole at most sixteen wide.
 void Sink::paddedHex(uint32_t value, int minDigits) {
   for (int zeros = std::min(minDigits, 16) - kMostHexDigits; zeros > 0; --zeros) put('0');
-  commit(storeHex(room(kMostHexDigits), value, kMostHexDigits));
+  commit(storeHex(reserve(kMostHexDigits), value, kMostHexDigits));
 }
 
 void Sink::dec(int32_t value) {
@@ -25,7 +25,7 @@ void Sink::dec(int32_t value) {
   put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
 }
 
-void Sink::makeRoomFor(size_t most) {
+void Sink::makeSpace(size_t most) {
   if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   if (kCapacity - used_ < most) flush();
 }
