@@ -11,8 +11,7 @@ TEST(WorkPool, EveryCallOfEveryJobRunsOnce) {
     SCOPED_TRACE(threads);
     WorkPool pool(threads);
     // The last count is handed out as two jobs.
-    for (size_t count :
-         {size_t{0}, size_t{1}, size_t{3}, size_t{1000}, WorkPool::kMostCalls + 2}) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{3}, size_t{1000}, WorkPool::kMostCalls + 2}) {
       std::vector<std::atomic<int>> runs(count);
       pool.run(count, [&](size_t i) { ++runs[i]; });
       for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "call " << i;
