@@ -6,8 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "io/large_memory.h"
-
 namespace {
 
 // Block numbers are the top bits of a 32-bit address; the last one is never given.
@@ -16,7 +14,7 @@ constexpr size_t kMostBlocks = (size_t{1} << 16) - 1;
 }  // namespace
 
 void LabelArena::Release::operator()(char* memory) const {
-  freeLarge(memory, bytes);
+  ::operator delete(memory);
 }
 
 uint32_t LabelArena::add(std::string_view label) {
@@ -27,7 +25,7 @@ uint32_t LabelArena::add(std::string_view label) {
 char* LabelArena::newBlock() {
   if (nextAside_ < setAsideBlocks()) return aside_.get() + nextAside_++ * kBlockSize;
   owned_.reserve(owned_.size() + 1);
-  owned_.emplace_back(static_cast<char*>(allocateLarge(kBlockSize)), Release{kBlockSize});
+  owned_.emplace_back(static_cast<char*>(::operator new(kBlockSize)), Release{kBlockSize});
   return owned_.back().get();
 }
 
@@ -55,7 +53,7 @@ void LabelArena::setAside(size_t bytes) {
   if (aside_ && nextAside_ > 0) owned_.push_back(std::move(aside_));
   nextAside_ = 0;
   size_t size = blocks * kBlockSize;
-  aside_ = Memory(static_cast<char*>(allocateLargeForThreads(size)), Release{size});
+  aside_ = Memory(static_cast<char*>(::operator new(size)), Release{size});
 }
 
 uint32_t LabelArena::Room::put(std::string_view label) {
