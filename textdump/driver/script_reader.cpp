@@ -5,7 +5,6 @@
 #include "driver/chunked_script.h"
 #include "driver/commands.h"
 #include "driver/script_lines.h"
-#include "io/large_memory.h"
 #include "io/reports.h"
 #include "io/text_reader.h"
 
@@ -42,14 +41,8 @@ void runScript(RunState& state, const std::string& path) {
   state.io.outText.protectInput(reader->identity());
   size_t size = reader->fileSize();
   bool chunked = size > 0 && size >= tuning.chunkedFrom;
-  {
-    // The list's arrays are filled while the script runs, their fresh memory faulted in
-    // page by page ahead of the fills; so is the labels' memory of a long script, read in
-    // chunks, whose labels are written on many threads at once.
-    SmallPagesScope small;
-    size_t labelBytes = chunked ? std::min(size, kMostLabelsReserved) : 0;
-    state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved), labelBytes);
-  }
+  size_t labelBytes = chunked ? std::min(size, kMostLabelsReserved) : 0;
+  state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved), labelBytes);
   ScriptState script;
   if (chunked) {
     ChunkedScript(state, script, *reader, tuning).run();

@@ -87,10 +87,7 @@ void sortArrivals(KeyArray& keys, const Tuning& tuning) {
     return;
   }
   size_t n = keys.size();
-  LargeAllocator<ListKey> allocator;
-  // The compaction that follows a long sort asks for an array of the same size.
-  auto release = [n](ListKey* keys) { keepLarge(keys, n * sizeof(ListKey)); };
-  std::unique_ptr<ListKey[], decltype(release)> spare(allocator.allocate(n), release);
+  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
   ListKey* sorted = radixSort(keys.data(), spare.get(), n);
   if (sorted != keys.data()) std::copy(sorted, sorted + n, keys.data());
 }
@@ -217,10 +214,7 @@ void sortArrivals(KeyArray& keys, WorkPool* pool, const Tuning& tuning) {
   }
   bucketBegin[buckets] = n;
 
-  // The compaction that follows a long sort asks for an array of the same size.
-  auto release = [n](ListKey* spare) { keepLarge(spare, n * sizeof(ListKey)); };
-  std::unique_ptr<ListKey[], decltype(release)> spare(
-      static_cast<ListKey*>(allocateLargeForThreads(n * sizeof(ListKey))), release);
+  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
   pool->run(slices, [&](size_t s) {
     auto row = at.begin() + static_cast<ptrdiff_t>(s * buckets);
     std::vector<uint32_t> next(row, row + static_cast<ptrdiff_t>(buckets));

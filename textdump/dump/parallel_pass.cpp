@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dump/dump_pass.h"
+#include "io/work_pool.h"
 
 // What a piece writes depends only on the image, the table, the modes, the marks of
 // earlier passes (within a pass each text address comes in one group only, so the marks
@@ -400,14 +401,11 @@ class SplitPass {
     state_.pendingTexts -= static_cast<int32_t>(out.entries);
   }
 
-  // Nothing to do but wait for the writer or another thread. The wait is mostly short,
-  // shorter than putting a thread to sleep on a condition and waking it costs (all the
-  // more on a virtual machine); a long one leaves the core to the writer and the others.
+  // Nothing to do but wait for another thread: mostly shorter than a sleep and wake on a
+  // condition variable, so spin first, then yield, then sleep.
   static void idle(unsigned rounds) {
     if (rounds < 64) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-      __builtin_ia32_pause();
-#endif
+      spinPause();
     } else if (rounds < 256) {
       std::this_thread::yield();
     } else {

@@ -59,10 +59,7 @@ void PointerList::rebuild() const {
   late_.clear();
   // What the waiting entries leave unused is let go in any case.
   bool unused = records_.size() > 2 * sorted_.size() + tuning_->compactFrom;
-  if (readInParallel_ && spreads(sorted_.size()) && !unused) {
-    releaseKeptLarge(pool_);  // the sort's spare, which the layout would have taken
-    return;
-  }
+  if (readInParallel_ && spreads(sorted_.size()) && !unused) return;
   if (sorted_.size() >= tuning_->compactFrom || unused) {
     if (spreads(sorted_.size())) {
       compactOverPool();
@@ -242,8 +239,6 @@ void PointerList::compactOverPool() const {
   auto begin = [&](size_t p) { return p * n / slices; };
 
   // First the records, each slice with table fields of its own, numbered from 0.
-  // Many threads fill them: memory for threads, unless the sort kept its spare.
-  keepLargeForThreads(n * sizeof(Record));
   Records records(n);
   std::vector<std::vector<TableFields>> tablesOf(slices);
   pool_->run(slices, [&](size_t p) {
