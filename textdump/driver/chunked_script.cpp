@@ -27,19 +27,15 @@ void reserveFor(ScriptChunk& chunk, size_t bytes) {
 
 // The pointer lines of chunk from line from on, up to its next other line.
 PointerLines pointerLinesFrom(const ScriptChunk& chunk, size_t from) {
-  PointerLines lines{chunk.lines.data() + from, 0, 0, 0, chunk.texts()};
+  PointerLines lines{chunk.lines.data() + from, {}, chunk.texts()};
   if (from == 0) {
-    lines.count = chunk.leading;
-    lines.logical = chunk.leadingLogical;
-    lines.labelBytes = chunk.leadingLabelBytes;
+    lines.counts = chunk.leading;
     return lines;
   }
   for (size_t i = from; i < chunk.lines.size(); ++i) {
     const PreparedLine& line = chunk.lines[i];
     if (line.kind == PreparedLine::kOther) break;
-    ++lines.count;
-    lines.logical += line.kind == PreparedLine::kRawLogical;
-    lines.labelBytes += PointerList::labelBytes(chunk.textOf(line));
+    lines.counts.add(line, chunk.textOf(line));
   }
   return lines;
 }
@@ -106,9 +102,9 @@ bool ChunkedScript::planPointers(Window& window, size_t fewest) {
     const ScriptChunk& chunk = window.chunks[c];
     size_t from = c == window.place.chunk ? window.place.line : 0;
     runs_.push_back(pointerLinesFrom(chunk, from));
-    total += runs_.back().count;
-    if (!runsOn(chunk, from + runs_.back().count)) {
-      planEnd_ = {c, from + runs_.back().count};
+    total += runs_.back().counts.lines;
+    if (!runsOn(chunk, from + runs_.back().counts.lines)) {
+      planEnd_ = {c, from + runs_.back().counts.lines};
       break;
     }
   }
@@ -124,7 +120,7 @@ void ChunkedScript::queuePointers(Window& window) {
     const ScriptChunk& chunk = window.chunks[place.chunk];
     PointerLines lines = pointerLinesFrom(chunk, place.line);
     addPointerLines(state_, script_, lines);
-    place.line += lines.count;
+    place.line += lines.counts.lines;
     if (!runsOn(chunk, place.line)) return;
   }
 }

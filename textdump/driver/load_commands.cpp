@@ -44,9 +44,9 @@ void queuePointerLine(RunState& state, ScriptState& script, const ScriptLine& li
   PointerOperands pointer = scanPointerOperands(line);
   PreparedLine prepared =
       preparePointerLine(logical, pointer.first, pointer.text, pointer.label, line.text);
-  addPointerLines(state, script,
-                  {&prepared, 1, logical ? 1u : 0u, PointerList::labelBytes(pointer.label),
-                   LineTexts{line.text, {}}});
+  PointerLines lines{&prepared, {}, LineTexts{line.text, {}}};
+  lines.counts.add(prepared, pointer.label);
+  addPointerLines(state, script, lines);
 }
 
 }  // namespace

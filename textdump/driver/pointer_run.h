@@ -15,13 +15,10 @@
 #include "dump/label_arena.h"
 #include "dump/pointer_list.h"
 
-// Pointer lines that lie one after another, with their counts: how many are RAW_LOGICAL,
-// and the label bytes they take in a list (PointerList::labelBytes).
+// Pointer lines that lie one after another, their counts, and the texts they lie in.
 struct PointerLines {
   const PreparedLine* lines = nullptr;
-  size_t count = 0;
-  size_t logical = 0;
-  size_t labelBytes = 0;
+  PointerCounts counts;
   LineTexts texts;
 };
 

@@ -40,18 +40,22 @@ struct LineTexts {
 PreparedLine preparePointerLine(bool logical, int32_t first, int32_t text, std::string_view label,
                                 std::string_view home);
 
+// Pointer lines counted: how many, how many of them are RAW_LOGICAL, and the bytes their
+// labels take in a list (PointerList::labelBytes).
+struct PointerCounts {
+  size_t lines = 0;
+  size_t logical = 0;
+  size_t labelBytes = 0;
+
+  void add(const PreparedLine& line, std::string_view label);
+};
+
 struct ScriptChunk {
   std::string bytes;   // as the file holds them
   bool last = false;   // its end is the end of the file
   std::string copies;  // the pieces that held a CR, as read
   std::vector<PreparedLine> lines;
-  size_t pointers = 0;    // lines that are pointer lines
-  size_t labelBytes = 0;  // the room their labels take in a list
-  // The pointer lines in front of its first other line (all of them when there is none):
-  // how many, how many of them are RAW_LOGICAL, and the room their labels take in a list.
-  size_t leading = 0;
-  size_t leadingLogical = 0;
-  size_t leadingLabelBytes = 0;
+  PointerCounts leading;       // of the lines in front of its first other line, or of all
   bool stops = false;          // no line after its lines is read
   std::exception_ptr failure;  // met while reading or preparing, after its lines
 
