@@ -167,73 +167,112 @@ class Bounds {
   std::vector<uint32_t> firstOf_;  // per stretch: the bounds below it
 };
 
+// The sort over the pool in its steps: count each slice's keys per bucket, deal the keys
+// into the buckets of a spare array, sort each bucket back into place.
+class SpreadSort {
+ public:
+  SpreadSort(KeyArray& keys, WorkPool& pool, const Tuning& tuning)
+      : keys_(keys),
+        pool_(pool),
+        tuning_(tuning),
+        n_(keys.size()),
+        slices_(std::min(n_, pool.threads() * tuning.sortSlicesPerThread)),
+        bounds_(keys.data(), n_,
+                std::min({std::max(n_ / std::max<size_t>(tuning.bucketKeys, 1),
+                                   pool.threads() * tuning.bucketsPerThread),
+                          n_, tuning.mostBuckets}),
+                tuning.samplesPerBucket),
+        buckets_(bounds_.buckets()) {}
+
+  void run() {
+    if (count()) return;
+    deal();
+    sortBuckets();
+  }
+
+ private:
+  const ListKey* sliceBegin(size_t s) const { return keys_.data() + s * n_ / slices_; }
+  size_t bucketSize(size_t b) const { return bucketBegin_[b + 1] - bucketBegin_[b]; }
+
+  // How many keys of each slice go into each bucket, then where the first of them goes;
+  // true when the keys are sorted already, which is found on the way: every job on the
+  // pool waits for the slowest thread to wake.
+  bool count() {
+    at_.resize(slices_ * buckets_);
+    std::atomic<bool> sorted{true};
+    pool_.run(slices_, [&](size_t s) {
+      const ListKey* end = sliceBegin(s + 1);
+      // One key past the end, so that the seams are checked too.
+      const ListKey* seam = s + 1 < slices_ ? end + 1 : end;
+      if (!std::is_sorted(sliceBegin(s), seam, keyBefore)) {
+        sorted.store(false, std::memory_order_relaxed);
+      }
+      // Counted apart and copied in at the end: the rows of neighbouring slices share cache
+      // lines, and a line that several threads write goes back and forth between them.
+      std::vector<uint32_t> count(buckets_);
+      bounds_.forEachBucket(sliceBegin(s), end, [&count](const ListKey&, size_t b) { ++count[b]; });
+      std::copy(count.begin(), count.end(), at_.begin() + static_cast<ptrdiff_t>(s * buckets_));
+    });
+    if (sorted.load()) return true;
+    bucketBegin_.resize(buckets_ + 1);
+    uint32_t start = 0;
+    for (size_t b = 0; b < buckets_; ++b) {
+      bucketBegin_[b] = start;
+      for (size_t s = 0; s < slices_; ++s) {
+        uint32_t held = at_[s * buckets_ + b];
+        at_[s * buckets_ + b] = start;
+        start += held;
+      }
+    }
+    bucketBegin_[buckets_] = n_;
+    return false;
+  }
+
+  void deal() {
+    spare_ = std::make_unique_for_overwrite<ListKey[]>(n_);
+    pool_.run(slices_, [&](size_t s) {
+      auto row = at_.begin() + static_cast<ptrdiff_t>(s * buckets_);
+      std::vector<uint32_t> next(row, row + static_cast<ptrdiff_t>(buckets_));
+      bounds_.forEachBucket(
+          sliceBegin(s), sliceBegin(s + 1),
+          [&next, to = spare_.get()](const ListKey& key, size_t b) { to[next[b]++] = key; });
+    });
+  }
+
+  // The largest buckets first, so that no thread is left with a large one at the end.
+  void sortBuckets() {
+    std::vector<size_t> order(buckets_);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return bucketSize(a) > bucketSize(b); });
+    pool_.run(buckets_, [&](size_t i) {
+      size_t b = order[i];
+      ListKey* home = keys_.data() + bucketBegin_[b];
+      ListKey* dealt = spare_.get() + bucketBegin_[b];
+      ListKey* sorted = sortRun(dealt, home, bucketSize(b), tuning_);
+      if (sorted != home) std::copy(sorted, sorted + bucketSize(b), home);
+    });
+  }
+
+  KeyArray& keys_;
+  WorkPool& pool_;
+  const Tuning& tuning_;
+  size_t n_;
+  size_t slices_;
+  Bounds bounds_;
+  size_t buckets_;
+  std::vector<uint32_t> at_;  // per slice and bucket: where its next key goes
+  std::vector<size_t> bucketBegin_;
+  std::unique_ptr<ListKey[]> spare_;
+};
+
 }  // namespace
 
 void sortArrivals(KeyArray& keys, WorkPool* pool, const Tuning& tuning) {
-  size_t n = keys.size();
-  if (pool == nullptr || pool->threads() < 2 || n < std::max<size_t>(tuning.sortSpreadFrom, 2)) {
+  if (pool == nullptr || pool->threads() < 2 ||
+      keys.size() < std::max<size_t>(tuning.sortSpreadFrom, 2)) {
     sortArrivals(keys, tuning);
     return;
   }
-  size_t slices = std::min(n, pool->threads() * tuning.sortSlicesPerThread);
-  size_t buckets = std::max(n / std::max<size_t>(tuning.bucketKeys, 1),
-                            pool->threads() * tuning.bucketsPerThread);
-  Bounds bounds(keys.data(), n, std::min({buckets, n, tuning.mostBuckets}),
-                tuning.samplesPerBucket);
-  buckets = bounds.buckets();
-
-  // How many keys of each slice go into each bucket, then where the first of them goes.
-  // Whether the keys are sorted already is found on the way: every pass over the pool
-  // waits for the slowest thread to wake.
-  std::vector<uint32_t> at(slices * buckets);
-  auto sliceBegin = [&](size_t s) -> const ListKey* { return keys.data() + s * n / slices; };
-  std::atomic<bool> sorted{true};
-  pool->run(slices, [&](size_t s) {
-    const ListKey* end = sliceBegin(s + 1);
-    // One key past the end, so that the seams are checked too.
-    const ListKey* seam = s + 1 < slices ? end + 1 : end;
-    if (!std::is_sorted(sliceBegin(s), seam, keyBefore)) {
-      sorted.store(false, std::memory_order_relaxed);
-    }
-    // Counted apart and copied in at the end: the rows of neighbouring slices share cache
-    // lines, and a line that several threads write goes back and forth between them.
-    std::vector<uint32_t> count(buckets);
-    bounds.forEachBucket(sliceBegin(s), end, [&count](const ListKey&, size_t b) { ++count[b]; });
-    std::copy(count.begin(), count.end(), at.begin() + static_cast<ptrdiff_t>(s * buckets));
-  });
-  if (sorted.load()) return;
-  std::vector<size_t> bucketBegin(buckets + 1);
-  uint32_t start = 0;
-  for (size_t b = 0; b < buckets; ++b) {
-    bucketBegin[b] = start;
-    for (size_t s = 0; s < slices; ++s) {
-      uint32_t held = at[s * buckets + b];
-      at[s * buckets + b] = start;
-      start += held;
-    }
-  }
-  bucketBegin[buckets] = n;
-
-  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
-  pool->run(slices, [&](size_t s) {
-    auto row = at.begin() + static_cast<ptrdiff_t>(s * buckets);
-    std::vector<uint32_t> next(row, row + static_cast<ptrdiff_t>(buckets));
-    bounds.forEachBucket(
-        sliceBegin(s), sliceBegin(s + 1),
-        [&next, to = spare.get()](const ListKey& key, size_t b) { to[next[b]++] = key; });
-  });
-
-  // The largest buckets first, so that no thread is left with a large one at the end.
-  std::vector<size_t> order(buckets);
-  std::iota(order.begin(), order.end(), size_t{0});
-  auto size = [&](size_t b) { return bucketBegin[b + 1] - bucketBegin[b]; };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return size(a) > size(b); });
-  pool->run(buckets, [&](size_t i) {
-    size_t b = order[i];
-    ListKey* home = keys.data() + bucketBegin[b];
-    ListKey* dealt = spare.get() + bucketBegin[b];
-    ListKey* sorted = sortRun(dealt, home, size(b), tuning);
-    if (sorted != home) std::copy(sorted, sorted + size(b), home);
-  });
+  SpreadSort(keys, *pool, tuning).run();
 }

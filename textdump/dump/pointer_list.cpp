@@ -1,6 +1,7 @@
 #include "dump/pointer_list.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -60,46 +61,7 @@ void PointerList::rebuild() const {
   // What the waiting entries leave unused is let go in any case.
   bool unused = records_.size() > 2 * sorted_.size() + tuning_->compactFrom;
   if (readInParallel_ && spreads(sorted_.size()) && !unused) return;
-  if (sorted_.size() >= tuning_->compactFrom || unused) {
-    if (spreads(sorted_.size())) {
-      compactOverPool();
-    } else {
-      compact();
-    }
-  }
-}
-
-// Keeps only what the waiting entries use, laid out in their sorted order: the pass then
-// reads memory front to back instead of jumping to where each entry arrived. They are
-// renumbered in that order, which keeps the arrival order among equal keys, and later
-// arrivals come after them all.
-void PointerList::compact() const {
-  constexpr size_t kAhead = 64;
-  // First the records, their labels still in the old arena; the old records go before the
-  // labels are copied, so that the two copies of the larger part never live at once.
-  Records records;
-  std::vector<TableFields> tables;
-  records.reserve(sorted_.size());
-  for (size_t i = 0; i < sorted_.size(); ++i) {
-    // The reads jump about; asking ahead lets many of them be on their way at once.
-    if (i + kAhead < sorted_.size()) prefetchBytes(&records_[sorted_[i + kAhead].arrival]);
-    ListKey& key = sorted_[i];
-    const Record& record = records_[key.arrival];
-    const TableFields& fields = tables_[record.table];
-    if (tables.empty() || !(tables.back() == fields)) tables.push_back(fields);
-    records.push_back({record.serial, static_cast<uint32_t>(tables.size() - 1), record.label});
-    key.arrival = static_cast<uint32_t>(i);
-  }
-  records_.swap(records);
-  tables_.swap(tables);
-  decltype(records)().swap(records);
-  LabelArena labels;
-  for (size_t i = 0; i < records_.size(); ++i) {
-    if (i + kAhead < records_.size()) labels_.prefetch(records_[i + kAhead].label);
-    uint32_t& label = records_[i].label;
-    label = labels.add(labels_.at(label));
-  }
-  std::swap(labels_, labels);
+  if (sorted_.size() >= tuning_->compactFrom || unused) compact();
 }
 
 bool PointerList::frontIsLate() const {
@@ -224,29 +186,46 @@ void PointerList::clear() {
   frontReady_ = false;
 }
 
-// The compaction of a long list over the run's threads: each thread lays out a slice of
-// the sorted run, its records, table fields and labels, and the slices are then joined in
-// order into what the compaction on one thread makes.
 bool PointerList::spreads(size_t entries) const {
   return pool_ != nullptr && pool_->threads() > 1 &&
          entries >= std::max<size_t>(tuning_->sortSpreadFrom, 2);
 }
 
-void PointerList::compactOverPool() const {
+void PointerList::forEachSlice(size_t slices, const std::function<void(size_t)>& work) const {
+  if (slices > 1) {
+    pool_->run(slices, work);
+  } else {
+    work(0);
+  }
+}
+
+// Keeps only what the waiting entries use, laid out in their sorted order: the pass then
+// reads memory front to back instead of jumping to where each entry arrived. They are
+// renumbered in that order, which keeps the arrival order among equal keys, and later
+// arrivals come after them all. A long list is laid out in slices over the pool, joined in
+// order into what one slice gives.
+void PointerList::compact() const {
+  size_t n = sorted_.size();
+  size_t slices = spreads(n) ? std::min(n, pool_->threads() * tuning_->compactSlicesPerThread) : 1;
+  compactLabels(slices, compactRecords(slices));
+}
+
+// The records and table fields, their labels still in the old arena; returns what to add
+// to the table index of each slice's records.
+std::vector<uint32_t> PointerList::compactRecords(size_t slices) const {
   constexpr size_t kAhead = 64;
   size_t n = sorted_.size();
-  size_t slices = std::min(n, pool_->threads() * tuning_->compactSlicesPerThread);
   auto begin = [&](size_t p) { return p * n / slices; };
-
-  // First the records, each slice with table fields of its own, numbered from 0.
+  // Each slice with table fields of its own, numbered from 0.
   Records records(n);
   std::vector<std::vector<TableFields>> tablesOf(slices);
-  pool_->run(slices, [&](size_t p) {
+  forEachSlice(slices, [&](size_t p) {
     // Filled here and moved in at the end: slices side by side in one array would share
     // cache lines that every thread writes.
     std::vector<TableFields> tables;
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
+      // The reads jump about; a prefetch lets many of them be on their way at once.
       if (i + kAhead < end) prefetchBytes(&records_[sorted_[i + kAhead].arrival]);
       ListKey& key = sorted_[i];
       const Record& record = records_[key.arrival];
@@ -269,12 +248,17 @@ void PointerList::compactOverPool() const {
   }
   records_.swap(records);
   tables_.swap(tables);
+  return tableShift;
+}
 
-  // The old records go before the labels are copied, so that the two copies of the larger
-  // part never live at once; then the labels, into an arena per slice, joined in order.
-  decltype(records)().swap(records);
+// The labels, into an arena per slice, joined in order. The old records are gone by now,
+// so the two copies of the larger part never live at once.
+void PointerList::compactLabels(size_t slices, const std::vector<uint32_t>& tableShift) const {
+  constexpr size_t kAhead = 64;
+  size_t n = records_.size();
+  auto begin = [&](size_t p) { return p * n / slices; };
   std::vector<LabelArena> arenas(slices);
-  pool_->run(slices, [&](size_t p) {
+  forEachSlice(slices, [&](size_t p) {
     LabelArena labels;  // apart too: it is written at every label
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
@@ -288,7 +272,7 @@ void PointerList::compactOverPool() const {
   LabelArena labels;
   std::vector<uint32_t> labelShift(slices);
   for (size_t p = 0; p < slices; ++p) labelShift[p] = labels.join(std::move(arenas[p]));
-  pool_->run(slices, [&](size_t p) {
+  forEachSlice(slices, [&](size_t p) {
     if (labelShift[p] == 0) return;
     for (size_t i = begin(p); i < begin(p + 1); ++i) records_[i].label += labelShift[p];
   });

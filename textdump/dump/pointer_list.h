@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <span>
 #include <string_view>
@@ -126,8 +127,11 @@ class PointerList {
   void settle() const;
   void rebuild() const;
   void compact() const;
-  void compactOverPool() const;
+  std::vector<uint32_t> compactRecords(size_t slices) const;
+  void compactLabels(size_t slices, const std::vector<uint32_t>& tableShift) const;
   bool spreads(size_t entries) const;
+  // Calls work(slice) for every slice below slices, over the pool when there are several.
+  void forEachSlice(size_t slices, const std::function<void(size_t)>& work) const;
   const ListKey& frontKey() const;
   // The whole entry of a key: its keys, its record, its table fields and its label.
   void fillFrom(const ListKey& key, PointerEntry& entry) const;
