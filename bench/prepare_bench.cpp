@@ -66,7 +66,7 @@ void fill(benchmark::State& state) {
   while (state.KeepRunning()) {
     list.clear();
     PointerList::OpenRun run = list.openRun(shape, 0, chunk.leading.lines);
-    LabelArena::Room labels = list.labelRoom(chunk.leading.labelBytes);
+    LabelArena::Reservation labels = list.reserveLabels(chunk.leading.labelBytes);
     for (size_t i = 0; i < chunk.leading.lines; ++i) {
       const PreparedLine& line = chunk.lines[i];
       list.fillSlot(run, i, {line.text, line.first, chunk.textOf(line)}, labels);

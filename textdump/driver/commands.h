@@ -68,7 +68,7 @@ void outTextCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawLogicalCommand(RunState&, ScriptState&, const ScriptLine&);
 // What every entry of a run of pointer lines (one line or many) shares, taken from the
-// script's values. The read position goes to 0 first, so that no insert settles anything.
+// script's values. The read position goes to 0 first, so that no insert resolves anything.
 PointerEntry startPointerRun(RunState& state, const ScriptState& script);
 void rewindCommand(RunState&, ScriptState&, const ScriptLine&);
 void loadRomCommand(RunState&, ScriptState&, const ScriptLine&);

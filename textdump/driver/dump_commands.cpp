@@ -36,7 +36,7 @@ void runDump(RunState& state, const std::string& name) {
   sentinel.textAddress = kSentinelAddress;
   // The sentinel is about to come in.
   state.dump.textList.readInParallel(passWillSpread(state.dump, state.dump.textList.size() + 1));
-  insertAndSettle(state.dump.textList, sentinel, state.dump.embWriteNumber, state.rom, state.io);
+  insertAndResolve(state.dump.textList, sentinel, state.dump.embWriteNumber, state.rom, state.io);
   TextEnv env = state.textEnv();
   dumpPass(state.dump, env);
   state.dump.textList.clear();

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kRewindPiece = 255;
 
 void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
-  insertAndSettle(list, entry, state.dump.embWriteNumber, state.rom, state.io);
+  insertAndResolve(list, entry, state.dump.embWriteNumber, state.rom, state.io);
 }
 
 void insertRewindLine(RunState& state, std::string_view line) {
@@ -60,7 +60,7 @@ void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& l
 }
 
 PointerEntry startPointerRun(RunState& state, const ScriptState& script) {
-  // With the read position at 0 no insert settles anything.
+  // With the read position at 0 no insert resolves anything.
   if (state.rom.currentAddress() != 0) state.rom.seek(0);
   PointerEntry shape;
   shape.tableBase = script.tableBase;

@@ -21,7 +21,7 @@ void PointerRun::split(const PointerLines& lines) {
     total_ += part.counts.lines;
     logical_ += part.counts.logical;
   };
-  if (lines.counts.labelBytes <= LabelArena::kMostRoom) {
+  if (lines.counts.labelBytes <= LabelArena::kMostReserved) {
     if (lines.counts.lines > 0) add(lines);
     return;
   }
@@ -29,7 +29,7 @@ void PointerRun::split(const PointerLines& lines) {
   for (size_t i = 0; i < lines.counts.lines; ++i) {
     const PreparedLine& line = lines.lines[i];
     std::string_view label = lines.texts.of(line);
-    if (part.counts.labelBytes + PointerList::labelBytes(label) > LabelArena::kMostRoom) {
+    if (part.counts.labelBytes + PointerList::labelBytes(label) > LabelArena::kMostReserved) {
       add(part);
       part = {&line, {}, lines.texts};
     }
@@ -49,7 +49,7 @@ void PointerRun::plan(RunState& state, ScriptState& script, std::span<const Poin
   PointerEntry shape = startPointerRun(state, script);
   list_ = &state.dump.textList;
   run_ = list_->openRun(shape, state.nextSerial, total_);
-  for (Part& part : parts_) part.labels = list_->labelRoom(part.lines.counts.labelBytes);
+  for (Part& part : parts_) part.labels = list_->reserveLabels(part.lines.counts.labelBytes);
   script.rawIndex = rawIndexAfter(script, script.rawIndex, logical_);
   addCount(state.nextSerial, total_);
   addCount(state.dump.pendingTexts, total_);
@@ -61,7 +61,7 @@ void PointerRun::fill(size_t part) {
   int32_t rawIndex = at.rawIndex;
   // Moved on label by label here, not in the part: the parts lie side by side, and
   // threads writing neighbouring ones would pass their cache lines back and forth.
-  LabelArena::Room labels = at.labels;
+  LabelArena::Reservation labels = at.labels;
   for (size_t i = 0; i < lines.counts.lines; ++i) {
     const PreparedLine& line = lines.lines[i];
     // RAW_LOGICAL: the first number only holds the place; the table gives the address.

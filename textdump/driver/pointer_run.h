@@ -26,7 +26,7 @@ class PointerRun {
  public:
   // Hands out the slots for every line of runs, in order, and moves the run on: serials,
   // pending texts, the raw index and the read position. A part takes at most
-  // LabelArena::kMostRoom bytes of labels: longer runs become several parts.
+  // LabelArena::kMostReserved bytes of labels: longer runs become several parts.
   void plan(RunState& state, ScriptState& script, std::span<const PointerLines> runs);
   size_t parts() const { return parts_.size(); }
   // Writes the lines of one part into their slots.
@@ -37,7 +37,7 @@ class PointerRun {
     PointerLines lines;
     size_t offset;     // of its first line in the run
     int32_t rawIndex;  // as its first line finds it
-    LabelArena::Room labels;
+    LabelArena::Reservation labels;
   };
 
   void split(const PointerLines& lines);

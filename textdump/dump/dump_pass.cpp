@@ -65,8 +65,8 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   env.io.outText.put(" - CODE]\n");
   writeTextBlock(counters, env, trapped->textAddress);
   int32_t readAddress = env.rom.currentAddress();
-  bool settlesLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
-  if (!settlesLater) state.rewindList.popFront();
+  bool resolvedLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
+  if (!resolvedLater) state.rewindList.popFront();
   return true;
 }
 

@@ -41,7 +41,7 @@ void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress);
 template <class Walk>
 void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
   PassCounters& counters = walk.counters;
-  char* at = storeText(out.room(32), "\n//[");
+  char* at = storeText(out.reserve(32), "\n//[");
   at = Sink::storeHex(at, static_cast<uint32_t>(first.textAddress), 6);
   at = storeText(at, " = ");
   at = Sink::storeHex(at, static_cast<uint32_t>(counters.textNumber), 4);

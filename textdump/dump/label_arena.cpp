@@ -29,10 +29,10 @@ char* LabelArena::newBlock() {
   return owned_.back().get();
 }
 
-LabelArena::Room LabelArena::reserve(size_t bytes) {
-  static_assert(kMostRoom <= kBlockSize);
+LabelArena::Reservation LabelArena::reserve(size_t bytes) {
+  static_assert(kMostReserved <= kBlockSize);
   static_assert(kBlockBits == 16, "kMostBlocks is for 16 bits of offset");
-  if (bytes > kMostRoom) throw std::bad_alloc();
+  if (bytes > kMostReserved) throw std::bad_alloc();
   if (blocks_.empty() || used_ + bytes > kBlockSize) {
     // An address is 32 bits: the block number above the offset within the block.
     if (blocks_.size() >= kMostBlocks) throw std::bad_alloc();
@@ -40,10 +40,10 @@ LabelArena::Room LabelArena::reserve(size_t bytes) {
     blocks_.push_back(newBlock());
     used_ = 0;
   }
-  Room room(blocks_.back() + used_,
-            static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_));
+  Reservation reserved(blocks_.back() + used_,
+                       static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_));
   used_ += bytes;
-  return room;
+  return reserved;
 }
 
 void LabelArena::setAside(size_t bytes) {
@@ -56,7 +56,7 @@ void LabelArena::setAside(size_t bytes) {
   aside_ = Memory(static_cast<char*>(::operator new(size)), Release{size});
 }
 
-uint32_t LabelArena::Room::put(std::string_view label) {
+uint32_t LabelArena::Reservation::put(std::string_view label) {
   at_[0] = static_cast<char>(label.size());
   if (!label.empty()) std::memcpy(at_ + 1, label.data(), label.size());
   uint32_t where = where_;

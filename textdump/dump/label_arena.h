@@ -32,21 +32,21 @@ class LabelArena {
   }
   // Room for labels stored later, perhaps on another thread, in one block: bytes is
   // what put will be given, each label's length (at most kLabelChars) plus one. At most
-  // kMostRoom bytes.
-  class Room {
+  // kMostReserved bytes.
+  class Reservation {
    public:
-    Room() = default;
+    Reservation() = default;
     // Stores label, which must fit in what is left, and returns where it lives.
     uint32_t put(std::string_view label);
 
    private:
     friend class LabelArena;
-    Room(char* at, uint32_t where) : at_(at), where_(where) {}
+    Reservation(char* at, uint32_t where) : at_(at), where_(where) {}
     char* at_ = nullptr;
     uint32_t where_ = 0;
   };
-  static constexpr size_t kMostRoom = size_t{1} << 16;
-  Room reserve(size_t bytes);
+  static constexpr size_t kMostReserved = size_t{1} << 16;
+  Reservation reserve(size_t bytes);
   // Memory for about bytes of labels to come, taken at once: the blocks are then cut from
   // it. A block from the heap, asked for while other threads fill blocks, may wait for the
   // system to grow the heap (a call that waits for every fault of the process) and meets

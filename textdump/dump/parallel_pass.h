@@ -1,6 +1,6 @@
 // The long front of a dump pass spread over the run's threads. The entries are cut into
-// pieces at text boundaries; each piece is rendered into memory on its own, and the
-// pieces are passed on in order, so the output is byte for byte the one-thread pass.
+// segments at text boundaries; each segment is rendered into memory on its own, and the
+// segments are passed on in order, so the output is byte for byte the one-thread pass.
 #pragma once
 
 #include <cstddef>

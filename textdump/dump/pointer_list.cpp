@@ -16,14 +16,14 @@ uint32_t PointerList::tableOf(const PointerEntry& entry) {
 
 void PointerList::insertByText(const PointerEntry& entry) {
   OpenRun run = openRun(entry, entry.serial, 1);
-  LabelArena::Room labels = labelRoom(labelBytes(entry.labelText()));
+  LabelArena::Reservation labels = reserveLabels(labelBytes(entry.labelText()));
   fillSlot(run, 0, {entry.textAddress, entry.pointerAddress, entry.labelText()}, labels);
 }
 
 // Many arrivals at once are sorted together with everything that waits; a few go to the
 // heap. Rebuilding only when the arrivals outnumber the rest keeps it O(n log n) overall;
 // so does rebuilding when most of what is stored has been read, which frees it.
-void PointerList::settle() const {
+void PointerList::takeIn() const {
   if (incoming_.empty()) return;
   size_t waiting = sorted_.size() - head_ + late_.size();
   if (incoming_.size() >= waiting || records_.size() > 2 * size() + tuning_->compactFrom) {
@@ -87,7 +87,7 @@ void PointerList::prefetchAhead() const {
 }
 
 const PointerEntry& PointerList::front() const {
-  settle();
+  takeIn();
   if (frontReady_) return front_;
   prefetchAhead();
   fillFrom(frontKey(), front_);
@@ -96,7 +96,7 @@ const PointerEntry& PointerList::front() const {
 }
 
 size_t PointerList::runLength() const {
-  settle();
+  takeIn();
   return late_.empty() ? sorted_.size() - head_ : 0;
 }
 
@@ -124,7 +124,7 @@ void PointerList::fillEach(size_t i, std::span<PointerEntry> entries) const {
 }
 
 void PointerList::dropFront(size_t count) {
-  settle();
+  takeIn();
   frontReady_ = false;
   head_ += count;
   if (head_ == sorted_.size()) {
@@ -134,7 +134,7 @@ void PointerList::dropFront(size_t count) {
 }
 
 void PointerList::popFront() {
-  settle();
+  takeIn();
   frontReady_ = false;
   if (frontIsLate()) {
     std::pop_heap(late_.begin(), late_.end(), After{});

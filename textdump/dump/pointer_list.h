@@ -38,7 +38,7 @@ class WorkPool;
 class PointerList {
  public:
   // Places a copy behind every entry with the same pair of keys. Callers that must also
-  // settle embedded pointers use insertAndSettle (dump/embedded.h).
+  // settle embedded pointers use insertAndResolve (dump/embedded.h).
   void insertByText(const PointerEntry& entry);
   bool empty() const { return size() == 0; }
   size_t size() const { return sorted_.size() - head_ + late_.size() + incoming_.size(); }
@@ -62,13 +62,13 @@ class PointerList {
     uint32_t firstSerial;
   };
   OpenRun openRun(const PointerEntry& shape, int32_t firstSerial, size_t count);
-  LabelArena::Room labelRoom(size_t bytes) { return labels_.reserve(bytes); }
+  LabelArena::Reservation reserveLabels(size_t bytes) { return labels_.reserve(bytes); }
   // The room a label takes (as fillSlot cuts it).
   static size_t labelBytes(std::string_view label) {
     return std::min(label.size(), kLabelChars) + 1;
   }
   void fillSlot(const OpenRun& run, size_t i, const PointerArrival& entry,
-                LabelArena::Room& labels) {
+                LabelArena::Reservation& labels) {
     size_t arrival = run.first + i;
     std::string_view label = entry.label.substr(0, kLabelChars);
     records_[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
@@ -124,7 +124,7 @@ class PointerList {
   struct After {
     bool operator()(const ListKey& a, const ListKey& b) const { return keyBefore(b, a); }
   };
-  void settle() const;
+  void takeIn() const;
   void rebuild() const;
   void compact() const;
   std::vector<uint32_t> compactRecords(size_t slices) const;

@@ -94,7 +94,7 @@ TEST(PointerList, InterleavedInsertsAndReadsMatchTheLinearInsert) {
   std::vector<Keys> reference;
   int32_t serial = 0;
   // Bursts of inserts, then of reads, with a look at the front after every insert as
-  // insertAndSettle makes, and few distinct keys so that ties are common.
+  // insertAndResolve makes, and few distinct keys so that ties are common.
   for (int round = 0; round < 200; ++round) {
     int inserts = static_cast<int>(random() % (round % 3 == 0 ? 300 : 5));
     for (int i = 0; i < inserts; ++i) {
