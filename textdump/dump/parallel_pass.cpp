@@ -76,7 +76,7 @@ struct SegmentWalk {
   size_t batchBegin = 0;
   size_t batchSize = 0;
   // What the read position at the start decided: the entries before the first text that
-  // was not passed, and that text. Each address only counts where its flag is set.
+  // was not passed, and that text. Each address counts only where its flag is set.
   bool missedAny = false;
   bool reachedAny = false;
   int32_t lastMissed = 0;
