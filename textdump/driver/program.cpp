@@ -9,6 +9,18 @@
 
 namespace {
 
+// Not on Windows, where a thread that the exit ends may hold a lock that the unloading of
+// DLLs waits for.
+#if defined(_WIN32)
+constexpr bool kExitMayEndThreads = false;
+#else
+constexpr bool kExitMayEndThreads = true;
+#endif
+
+// A run left to the exit, where a leak checker finds it (on purpose): joining the pool's
+// threads and unmapping the lists made a 1M-line run 1.15-1.20x slower on 15 cores.
+RunState* leftToExit = nullptr;
+
 // What the run has written so far must reach its files: the lists, which hold most of
 // the memory a big script takes, go first, so that closing has room to work in.
 void closeAfterOutOfMemory(RunState* state) {
@@ -22,14 +34,16 @@ void closeAfterOutOfMemory(RunState* state) {
   }
 }
 
-int dumpText(const std::string& scriptPath, Console& console) {
+int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
   std::unique_ptr<RunState> state;
   try {
     state = std::make_unique<RunState>(console);
     resetRunState(*state);
     runScript(*state, scriptPath);
     state->closeFiles();
-    return state->io.exitStatus;
+    int status = state->io.exitStatus;
+    if (end == RunEnd::kProcessExits && kExitMayEndThreads) leftToExit = state.release();
+    return status;
   } catch (const std::bad_alloc&) {
     closeAfterOutOfMemory(state.get());
   }
@@ -43,14 +57,14 @@ int dumpText(const std::string& scriptPath, Console& console) {
 
 }  // namespace
 
-int runTextdump(const std::vector<std::string>& args, Console console) {
+int runTextdump(const std::vector<std::string>& args, Console console, RunEnd end) {
   if (answerStandardOption(args, console)) return 0;
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;
   }
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console);
+  int status = dumpText(args[1], console, end);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.
