@@ -212,7 +212,7 @@ bool finishWindow(RunState& state, ScriptState& script, Window& window, FaultAhe
 // written into the list by a thread of its own; a command of another kind waits for the pool's job
 // to end (it may use the pool itself, and the pointer lines after it may take the values it sets),
 // so every command still runs in its place among the others.
-void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
+void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader, uint64_t start,
                      const ScriptReading& reading) {
   size_t chunks = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
   Window windows[3];
@@ -228,7 +228,7 @@ void runChunkedLines(RunState& state, ScriptState& script, TextReader& reader,
     return reader.readBytes(to, count);
   };
   if (reader.file() != nullptr) {
-    ahead = std::make_unique<ReadAhead>(reader.file(), 0, chunks, reading.chunkSize);
+    ahead = std::make_unique<ReadAhead>(reader.file(), start, chunks, reading.chunkSize);
     source = [&ahead](char* to, size_t count) { return ahead->readBytes(to, count); };
   }
   // A stretch to read on the pool in the next job: its pieces, and which it is.
@@ -412,6 +412,8 @@ void runScript(RunState& state, const std::string& path, const ScriptReading& re
     return;
   }
   state.io.outText.protectInput(reader->identity());
+  // A byte-order mark (Notepad writes one) is no part of the first command.
+  uint64_t start = reader->skipByteOrderMark() ? 3 : 0;
   size_t size = reader->fileSize();
   bool chunked = size > 0 && size >= reading.parallelFrom;
   {
@@ -424,7 +426,7 @@ void runScript(RunState& state, const std::string& path, const ScriptReading& re
   }
   ScriptState script;
   if (chunked) {
-    runChunkedLines(state, script, *reader, reading);
+    runChunkedLines(state, script, *reader, start, reading);
   } else {
     forEachLine(*reader, kScriptPiece, [&](std::string_view text, bool wholeLine) {
       runLine(state, script, text, wholeLine);

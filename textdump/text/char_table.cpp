@@ -42,12 +42,6 @@ void storeEntry(CharTable& table, std::string_view line) {
   table.set(static_cast<uint16_t>(key), text);
 }
 
-// Consumes a complete UTF-8 byte-order mark; anything less is read from the first byte.
-void skipByteOrderMark(TextReader& reader) {
-  if (reader.get() == 0xEF && reader.get() == 0xBB && reader.get() == 0xBF) return;
-  reader.rewind();
-}
-
 }  // namespace
 
 // Only the lengths need a start value: a slot's bytes are read up to its length alone.
@@ -75,7 +69,7 @@ void loadTable(CharTable& table, const std::string& path, Channels& io) {
   }
   io.outText.protectInput(reader->identity());
   table.clear();
-  skipByteOrderMark(*reader);
+  reader->skipByteOrderMark();
   std::string line;
   for (int next = reader->peek(); next >= 0; next = reader->peek()) {
     reader->readPiece(line, kPieceSize);
