@@ -30,14 +30,15 @@ struct ScriptLine {
   int32_t value = 0;      // what the command's row gives its handler (a table's width)
   // A pointer line's operands when they were scanned already, else nullptr.
   const PointerOperands* scanned = nullptr;
-  bool wholeLine = true;  // false when the line went on past the piece read
+  bool wholeLine = true;          // false when the line went on past the piece read
+  OperandTrace* trace = nullptr;  // told of every operand read, for a check of the line
 
   // The operands after the command word. Operands count only behind a command word at the
   // very start of the line: a line led by white space runs its command with every operand
   // missing.
   OperandScanner operands() const {
     if (text.empty() || isScriptSpace(text[0])) return OperandScanner();
-    return OperandScanner(text.substr(word.size()));
+    return OperandScanner(text.substr(word.size()), trace);
   }
   // The line past the command word and the one separator behind it, which may be any
   // character; counted from the line's start, so a line led by a tab keeps its separator.

@@ -10,17 +10,38 @@
 // A line whose first character is ';', CR, LF or a blank, or that begins with "//".
 bool isSkippedLine(std::string_view line);
 
-// Hands every line that is not skipped to handle, each seen as a C string (up to its
-// first NUL), until the end of the file, a failed read, a line that begins with NUL, or
-// handle returning false. A last line without a LF meets the end of the file while it is
-// read, so it is never handed on. handle is given the line and whether the piece held the
-// whole line (false for a piece of a line too long for one that is not its last).
+// What the reader does with a piece of the script: runs it as a command line, skips it,
+// never runs it (the last, ended by the end of the file rather than a LF), or ends the
+// script at it (it begins with NUL).
+enum class PieceFate { kRuns, kSkipped, kNotRun, kEnds };
+
+// Hands every piece that the reader takes to see(line, fate, wholeLine), the line seen as
+// a C string (up to its first NUL), until the end of the file, a failed read, a piece that
+// ends the script, or see returning false. wholeLine is false for a piece of a line too
+// long for one that is not its last.
+template <typename See>
+void forEachPiece(TextReader& reader, size_t pieceSize, See&& see) {
+  std::string_view piece;
+  while (reader.readPiece(piece, pieceSize)) {
+    std::string_view line = piece.substr(0, piece.find('\0'));
+    bool wholeLine = piece.back() == '\n';
+    if (reader.atEnd() || piece[0] == '\0') {
+      see(line, reader.atEnd() ? PieceFate::kNotRun : PieceFate::kEnds, wholeLine);
+      return;
+    }
+    if (!see(line, isSkippedLine(line) ? PieceFate::kSkipped : PieceFate::kRuns, wholeLine)) {
+      return;
+    }
+  }
+}
+
+// Hands every line that is run (PieceFate::kRuns) to handle(line, wholeLine), until the
+// end of the file, a failed read, a line that begins with NUL, or handle returning false.
+// A last line without a LF meets the end of the file while it is read, so it is never
+// handed on.
 template <typename Handle>
 void forEachLine(TextReader& reader, size_t pieceSize, Handle&& handle) {
-  std::string_view piece;
-  while (reader.readPiece(piece, pieceSize) && !reader.atEnd() && piece[0] != '\0') {
-    std::string_view line = piece.substr(0, piece.find('\0'));
-    if (isSkippedLine(line)) continue;
-    if (!handle(line, piece.back() == '\n')) return;
-  }
+  forEachPiece(reader, pieceSize, [&handle](std::string_view line, PieceFate fate, bool whole) {
+    return fate != PieceFate::kRuns || handle(line, whole);
+  });
 }
