@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/commands.h"
@@ -14,6 +15,8 @@ struct CommandRow {
 
 // The first word of a line, past the white space in front of it.
 std::string_view commandWord(std::string_view line);
+// Every row, in the order in which a word is compared.
+std::span<const CommandRow> commandRows();
 // The row whose word is word exactly; nullptr when there is none.
 const CommandRow* commandRowOf(std::string_view word);
 // RAW and RAW_LOGICAL: the lines that only add a pointer to the list.

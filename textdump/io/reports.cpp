@@ -1,5 +1,7 @@
 #include "io/reports.h"
 
+#include <string>
+
 #include "project_version.h"
 
 namespace {
@@ -81,6 +83,24 @@ void reportMissingTwoByteCode(Sink& console, uint16_t code) {
 void reportMissingControlCode(Sink& console, uint8_t code) {
   console.put("\nCODE = ");
   console.hex(code, 2);
+}
+
+void reportPlace(Sink& console, int32_t textAddress, std::string_view label) {
+  console.put(" in text ");
+  console.hex(static_cast<uint32_t>(textAddress), 6);
+  if (label.empty()) return;
+  console.put(" (");
+  console.put(label);
+  console.put(')');
+}
+
+void reportCodeCounts(Sink& console, uint64_t twoByte, uint64_t oneByte, uint64_t control) {
+  console.put("\nReports of codes not in the table: SJIS code ");
+  console.put(std::to_string(twoByte));
+  console.put(", JIS98 code ");
+  console.put(std::to_string(oneByte));
+  console.put(", CODE ");
+  console.put(std::to_string(control));
 }
 
 void reportMissed(Sink& console, int32_t pointer, int32_t text) {

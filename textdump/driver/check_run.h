@@ -1,0 +1,59 @@
+// What a check of a script keeps while it reads the script: a run of its own whose output
+// text and console go nowhere, and what the findings need to know of earlier lines.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/check_findings.h"
+#include "driver/command_table.h"
+#include "driver/commands.h"
+#include "driver/run_state.h"
+
+// Keeps nothing.
+class DiscardSink final : public Sink {
+ protected:
+  bool emit(std::string_view) override { return true; }
+};
+
+struct CheckRun {
+  explicit CheckRun(Findings& findings);
+
+  Findings& findings;
+  DiscardSink quiet;
+  MemorySink stops;  // what a fatal stop of the run says
+  RunState state;
+  ScriptState script;
+  CodeReportTally tally;
+  uint64_t line = 0;                   // the number of the line being checked
+  std::vector<uint64_t> lineOfSerial;  // the line of each pointer entry, by its serial
+  // Every file the run reads, with the line that names it; the output text, with its line.
+  std::vector<std::pair<std::filesystem::path, uint64_t>> inputs;
+  std::filesystem::path outText;
+  uint64_t outTextLine = 0;
+  // Findings past the first few of a kind are counted only, so that a script of millions
+  // of bad lines gives a readable answer.
+  std::map<std::string, uint64_t> shown;
+  std::map<std::string, uint64_t> more;
+
+  // A finding of kind on the current line, shown while fewer than kShown of its kind were.
+  void find(const std::string& kind, const std::string& what) { findAt(line, kind, what); }
+  void findAt(uint64_t at, const std::string& kind, const std::string& what);
+  void noteInput(const std::filesystem::path& path);
+};
+
+// The checks of the commands that bring files in, and of the dump commands.
+void checkOutText(CheckRun& run, const ScriptLine& line);
+// False when the path cannot be read, which the handler would stop at or skip.
+bool checkInputPath(CheckRun& run, const std::string& word, const std::string& path, bool stops);
+void checkLoadRom(CheckRun& run, const ScriptLine& line, const CommandRow& row);
+void checkLoadTable(CheckRun& run, const ScriptLine& line, const CommandRow& row);
+void checkRewind(CheckRun& run, const ScriptLine& line, const CommandRow& row);
+void checkDump(CheckRun& run, const ScriptLine& line, const CommandRow& row);
+void checkPointerLine(CheckRun& run, ScriptLine& line, const CommandRow& row);
+// Review of a table file through the table loader: ignored lines, keys given twice, mixed
+// encodings.
+void reviewTable(CheckRun& run, const std::string& path);
