@@ -65,7 +65,8 @@ void checkOutText(CheckRun& run, const ScriptLine& line) {
   }
   for (const auto& [input, at] : run.inputs) {
     if (why.empty() && sameFile(input, path)) {
-      why = shownText(path) + " is an input of the run (line " + std::to_string(at) +
+      why = shownText(path) + " is an input of the run (" +
+            (at == 0 ? std::string("the script") : "line " + std::to_string(at)) +
             "), which DUMP_TEXT will not empty";
     }
   }
@@ -80,20 +81,22 @@ void checkOutText(CheckRun& run, const ScriptLine& line) {
 
 bool checkInputPath(CheckRun& run, const std::string& word, const std::string& path, bool stops) {
   std::string why = whyUnreadable(path);
-  std::string trimmed = withoutTrailingBlanks(path);
-  if (trimmed != path) {
-    std::string said = "the path " + shownText(path) + " ends in blanks, which are part of it";
-    if (!why.empty() && whyUnreadable(trimmed).empty()) said += "; without them it names a file";
-    run.find("trailing blanks", said);
+  std::string blanks;
+  if (withoutTrailingBlanks(path) != path) {
+    blanks = "the path " + shownText(path) + " ends in blanks, which are part of it";
+    if (!why.empty() && whyUnreadable(withoutTrailingBlanks(path)).empty()) {
+      blanks += "; without them it names a file";
+    }
   }
   if (why.empty()) {
+    if (!blanks.empty()) run.find("trailing blanks", blanks);
     run.noteInput(path);
     return true;
   }
-  run.find("unreadable input",
-           word + ": " + why +
-               (stops ? ": DUMP_TEXT stops here, and runs none of the lines after it"
-                      : ": DUMP_TEXT reads nothing from it"));
+  std::string said = word + ": " + why +
+                     (stops ? ": DUMP_TEXT stops here, and runs none of the lines after it"
+                            : ": DUMP_TEXT reads nothing from it");
+  run.find("unreadable input", blanks.empty() ? said : said + "; " + blanks);
   return false;
 }
 

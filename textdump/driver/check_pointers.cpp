@@ -93,13 +93,14 @@ class GroupCheck {
     CodeSettings settings;
     TextEnv env{run_.state.table, rom_, settings, io_};
     rom_.seek(text);
+    io_.exitStatus = 0;  // a read outside the loaded image makes it -1
     if (mode_ == 0) skipTerminated(env);
     if (mode_ == 1) skipFixed(env);
     seenText_ = true;
     start_ = text;
     startLine_ = at;
     end_ = rom_.currentAddress();
-    if (end_ > run_.state.rom.loadedCount()) {
+    if (io_.exitStatus != 0) {
       run_.findAt(at, "text past the end",
                   "the text at " + addressText(text) + " runs past the end of the image (" +
                       imageRange() + ") without its end");

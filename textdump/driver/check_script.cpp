@@ -114,6 +114,7 @@ void checkOperands(CheckRun& run, const ScriptLine& line, const OperandTrace& tr
   }
   std::string_view rest = trace.rest;
   while (!rest.empty() && isScriptSpace(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && isScriptSpace(rest.back())) rest.remove_suffix(1);
   if (trace.missing == 0 && !rest.empty() && word != "LOAD_TABLE") {
     run.find("extra operands", "DUMP_TEXT ignores " + shownText(rest) + " after the operands of " +
                                    word + " (a comment counts only at the start of a line)");
@@ -148,7 +149,7 @@ void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine) {
   OperandTrace trace;
   ScriptLine line{text, word, row->value, nullptr, wholeLine, &trace};
   runCommand(run, line, *row);
-  checkOperands(run, line, trace);
+  if (!isScriptSpace(text[0])) checkOperands(run, line, trace);
   if (run.state.stopped) {
     std::string said = run.stops.text();
     while (!said.empty() && said.back() == '\n') said.pop_back();
@@ -156,6 +157,7 @@ void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine) {
                          ", and runs none of the lines after it");
     run.stops.clear();
     run.state.stopped = false;
+    run.ended = true;
   }
 }
 
@@ -166,6 +168,7 @@ void checkLines(CheckRun& run, TextReader& reader) {
     lineStarts = wholeLine;
     if (first) ++run.line;
     if (fate == PieceFate::kEnds) {
+      run.ended = true;
       run.find("zero byte",
                "the line begins with a zero byte: DUMP_TEXT stops reading the "
                "script here");
@@ -186,7 +189,7 @@ void checkLines(CheckRun& run, TextReader& reader) {
 
 void checkEnd(CheckRun& run) {
   PointerList& list = run.state.dump.textList;
-  if (!list.empty()) {
+  if (!list.empty() && !run.ended) {
     int32_t serial = run.state.nextSerial - static_cast<int32_t>(list.size());
     uint64_t at = serial >= 0 && static_cast<size_t>(serial) < run.lineOfSerial.size()
                       ? run.lineOfSerial[static_cast<size_t>(serial)]
