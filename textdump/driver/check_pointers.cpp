@@ -28,10 +28,11 @@ class GroupCheck {
     uint64_t at = lineOf(entry.serial);
     bool sameText = seenAny_ && entry.textAddress == previous_.textAddress;
     if (sameText && entry.pointerAddress == previous_.pointerAddress) {
-      run_.findAt(at, "repeated pointer",
-                  "the pointer at " + addressText(entry.pointerAddress) + " to the text at " +
-                      addressText(entry.textAddress) + " repeats line " +
-                      std::to_string(lineOf(previous_.serial)) + ": it is listed twice");
+      run_.findAt(at, "repeated pointer", [&] {
+        return "the pointer at " + addressText(entry.pointerAddress) + " to the text at " +
+               addressText(entry.textAddress) + " repeats line " +
+               std::to_string(lineOf(previous_.serial)) + ": it is listed twice";
+      });
     }
     // Without an image, LOAD_ROM's finding says it all.
     if (run_.state.rom.loadedCount() > 0) {
@@ -54,9 +55,10 @@ class GroupCheck {
 
   void checkPointerAddress(const PointerEntry& entry, uint64_t at) {
     if (entry.pointerAddress == kNone || inImage(entry.pointerAddress)) return;
-    run_.findAt(at, "pointer outside the image",
-                "the pointer address " + addressText(entry.pointerAddress) +
-                    " lies outside the image (" + imageRange() + ")");
+    run_.findAt(at, "pointer outside the image", [&] {
+      return "the pointer address " + addressText(entry.pointerAddress) +
+             " lies outside the image (" + imageRange() + ")";
+    });
   }
 
   std::string imageRange() const {
@@ -67,27 +69,30 @@ class GroupCheck {
   void checkText(const PointerEntry& entry, uint64_t at) {
     int32_t text = entry.textAddress;
     if (!inImage(text)) {
-      std::string said = "the text address " + addressText(text) + " lies outside the image (" +
-                         imageRange() + ")";
-      if (run_.script.rawOffset != 0) {
-        said += ", after RAW_OFFSET " + addressText(run_.script.rawOffset) + " is taken off";
-      }
-      run_.findAt(at, "text outside the image", said);
+      run_.findAt(at, "text outside the image", [&] {
+        std::string said = "the text address " + addressText(text) + " lies outside the image (" +
+                           imageRange() + ")";
+        if (run_.script.rawOffset != 0) {
+          said += ", after RAW_OFFSET " + addressText(run_.script.rawOffset) + " is taken off";
+        }
+        return said;
+      });
       return;
     }
     if (run_.state.dump.addressFlags.test(text, AddressFlags::kWritten)) {
-      run_.findAt(at, "text listed before",
-                  "the text at " + addressText(text) +
-                      " was listed by an earlier dump command: DUMP_TEXT reports it as "
-                      "[DUPLICATE] and lists it not");
+      run_.findAt(at, "text listed before", [&] {
+        return "the text at " + addressText(text) +
+               " was listed by an earlier dump command: DUMP_TEXT reports it as "
+               "[DUPLICATE] and lists it not";
+      });
       return;
     }
     if (seenText_ && text < end_) {
-      run_.findAt(at, "overlapping texts",
-                  "the text at " + addressText(text) + " begins inside the text at " +
-                      addressText(start_) + " (line " + std::to_string(startLine_) +
-                      "), which runs to " + addressText(end_ - 1) +
-                      ": DUMP_TEXT reports it as [*** MISS DUMP] and lists it not");
+      run_.findAt(at, "overlapping texts", [&] {
+        return "the text at " + addressText(text) + " begins inside the text at " +
+               addressText(start_) + " (line " + std::to_string(startLine_) + "), which runs to " +
+               addressText(end_ - 1) + ": DUMP_TEXT reports it as [*** MISS DUMP] and lists it not";
+      });
       return;
     }
     CodeSettings settings;
@@ -101,9 +106,10 @@ class GroupCheck {
     startLine_ = at;
     end_ = rom_.currentAddress();
     if (io_.exitStatus != 0) {
-      run_.findAt(at, "text past the end",
-                  "the text at " + addressText(text) + " runs past the end of the image (" +
-                      imageRange() + ") without its end");
+      run_.findAt(at, "text past the end", [&] {
+        return "the text at " + addressText(text) + " runs past the end of the image (" +
+               imageRange() + ") without its end";
+      });
     }
   }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "driver/check_findings.h"
@@ -37,13 +39,30 @@ struct CheckRun {
   std::filesystem::path outText;
   uint64_t outTextLine = 0;
   // Findings past the first few of a kind are counted only, so that a script of millions
-  // of bad lines gives a readable answer.
-  std::map<std::string, uint64_t> shown;
-  std::map<std::string, uint64_t> more;
+  // of bad lines gives a readable answer. Kinds are string literals.
+  struct KindCount {
+    uint64_t shown = 0;
+    uint64_t hidden = 0;
+  };
+  std::map<std::string_view, KindCount> kinds;
 
-  // A finding of kind on the current line, shown while fewer than kShown of its kind were.
-  void find(const std::string& kind, const std::string& what) { findAt(line, kind, what); }
-  void findAt(uint64_t at, const std::string& kind, const std::string& what);
+  // Counts a finding of kind; true while fewer than the first few of its kind were shown.
+  bool shows(std::string_view kind);
+  // A finding of kind on line at; say is the text, or a function that makes it (made only
+  // when the finding is shown).
+  template <class Say>
+  void findAt(uint64_t at, std::string_view kind, Say&& say) {
+    if (!shows(kind)) return;
+    if constexpr (std::is_invocable_v<Say>) {
+      findings.add(at, say());
+    } else {
+      findings.add(at, say);
+    }
+  }
+  template <class Say>
+  void find(std::string_view kind, Say&& say) {
+    findAt(line, kind, std::forward<Say>(say));
+  }
   void noteInput(const std::filesystem::path& path);
 };
 

@@ -199,9 +199,10 @@ void checkEnd(CheckRun& run) {
                    " pointer line(s) from here on come after the last "
                    "dump command, so DUMP_TEXT never lists their texts; end the script with DUMP");
   }
-  for (const auto& [kind, count] : run.more) {
-    run.findings.note(std::to_string(count) + " more finding(s) of the kind \"" + kind +
-                      "\" are not shown");
+  for (const auto& [kind, count] : run.kinds) {
+    if (count.hidden == 0) continue;
+    run.findings.note(std::to_string(count.hidden) + " more finding(s) of the kind \"" +
+                      std::string(kind) + "\" are not shown");
   }
   static constexpr const char* kKinds[] = {"SJIS code =", "JIS98 code =", "CODE ="};
   for (size_t i = 0; i < kCodeReportKinds; ++i) {
@@ -225,13 +226,15 @@ CheckRun::CheckRun(Findings& findings)
   state.io.tally = &tally;
 }
 
-void CheckRun::findAt(uint64_t at, const std::string& kind, const std::string& what) {
-  if (shown[kind]++ < kShown) {
-    findings.add(at, what);
-    return;
+bool CheckRun::shows(std::string_view kind) {
+  KindCount& count = kinds[kind];
+  if (count.shown < kShown) {
+    ++count.shown;
+    return true;
   }
+  ++count.hidden;
   findings.countHidden();
-  ++more[kind];
+  return false;
 }
 
 int checkScript(const std::string& path, Console& console) {
