@@ -18,19 +18,69 @@ std::string addressText(int32_t address) {
   return hexText(static_cast<uint32_t>(address));
 }
 
+// One pointer of a group, with where its text ends when it is read (texts outside the
+// image, and a further pointer to the text before, are not read).
+struct GroupPointer {
+  int32_t text;
+  int32_t pointer;
+  int32_t serial;
+  int32_t end;
+  bool pastImage;  // the reading met the end of the image
+};
+
+constexpr size_t kGroupPart = 4096;
+
+// Reads the pointers first to first + count of the list's sorted run into pointers, and
+// the ends of their texts, as a thread of its own.
+void readGroupPart(const CheckRun& run, const PointerList& list, int32_t mode, size_t first,
+                   size_t count, GroupPointer* pointers) {
+  DiscardSink quiet;
+  Channels io(quiet);
+  RomWindow rom(run.state.rom, io);
+  CodeSettings settings;
+  TextEnv env{run.state.table, rom, settings, io};
+  std::array<PointerEntry, 64> batch;
+  int32_t before = 0;
+  bool hasBefore = first > 0;
+  if (hasBefore) {
+    list.fillEach(first - 1, std::span(batch.data(), 1));
+    before = batch[0].textAddress;
+  }
+  int32_t imageEnd = run.state.rom.loadedCount();
+  for (size_t i = 0; i < count; i += batch.size()) {
+    std::span<PointerEntry> part(batch.data(), std::min(batch.size(), count - i));
+    list.fillEach(first + i, part);
+    for (size_t k = 0; k < part.size(); ++k) {
+      const PointerEntry& entry = part[k];
+      GroupPointer& pointer = pointers[i + k];
+      pointer = {entry.textAddress, entry.pointerAddress, entry.serial, entry.textAddress, false};
+      bool read = entry.textAddress >= 0 && entry.textAddress < imageEnd &&
+                  (!hasBefore || entry.textAddress != before);
+      before = entry.textAddress;
+      hasBefore = true;
+      if (!read) continue;
+      rom.seek(entry.textAddress);
+      io.exitStatus = 0;  // a read outside the loaded image makes it -1
+      if (mode == 0) skipTerminated(env);
+      if (mode == 1) skipFixed(env);
+      pointer.end = rom.currentAddress();
+      pointer.pastImage = io.exitStatus != 0;
+    }
+  }
+}
+
 // Walks the pointers of one group in the order the pass takes them.
 class GroupCheck {
  public:
-  GroupCheck(CheckRun& run, int32_t mode)
-      : run_(run), io_(run.quiet), rom_(run.state.rom, io_), mode_(mode) {}
+  explicit GroupCheck(CheckRun& run) : run_(run) {}
 
-  void check(const PointerEntry& entry) {
+  void check(const GroupPointer& entry) {
     uint64_t at = lineOf(entry.serial);
-    bool sameText = seenAny_ && entry.textAddress == previous_.textAddress;
-    if (sameText && entry.pointerAddress == previous_.pointerAddress) {
+    bool sameText = seenAny_ && entry.text == previous_.text;
+    if (sameText && entry.pointer == previous_.pointer) {
       run_.findAt(at, "repeated pointer", [&] {
-        return "the pointer at " + addressText(entry.pointerAddress) + " to the text at " +
-               addressText(entry.textAddress) + " repeats line " +
+        return "the pointer at " + addressText(entry.pointer) + " to the text at " +
+               addressText(entry.text) + " repeats line " +
                std::to_string(lineOf(previous_.serial)) + ": it is listed twice";
       });
     }
@@ -53,21 +103,21 @@ class GroupCheck {
     return address >= 0 && address < run_.state.rom.loadedCount();
   }
 
-  void checkPointerAddress(const PointerEntry& entry, uint64_t at) {
-    if (entry.pointerAddress == kNone || inImage(entry.pointerAddress)) return;
-    run_.findAt(at, "pointer outside the image", [&] {
-      return "the pointer address " + addressText(entry.pointerAddress) +
-             " lies outside the image (" + imageRange() + ")";
-    });
-  }
-
   std::string imageRange() const {
     int32_t size = run_.state.rom.loadedCount();
     return size > 0 ? "0 to " + addressText(size - 1) : "no image is loaded";
   }
 
-  void checkText(const PointerEntry& entry, uint64_t at) {
-    int32_t text = entry.textAddress;
+  void checkPointerAddress(const GroupPointer& entry, uint64_t at) {
+    if (entry.pointer == kNone || inImage(entry.pointer)) return;
+    run_.findAt(at, "pointer outside the image", [&] {
+      return "the pointer address " + addressText(entry.pointer) + " lies outside the image (" +
+             imageRange() + ")";
+    });
+  }
+
+  void checkText(const GroupPointer& entry, uint64_t at) {
+    int32_t text = entry.text;
     if (!inImage(text)) {
       run_.findAt(at, "text outside the image", [&] {
         std::string said = "the text address " + addressText(text) + " lies outside the image (" +
@@ -82,8 +132,8 @@ class GroupCheck {
     if (run_.state.dump.addressFlags.test(text, AddressFlags::kWritten)) {
       run_.findAt(at, "text listed before", [&] {
         return "the text at " + addressText(text) +
-               " was listed by an earlier dump command: DUMP_TEXT reports it as "
-               "[DUPLICATE] and lists it not";
+               " was listed by an earlier dump command: DUMP_TEXT reports it as [DUPLICATE] and "
+               "lists it not";
       });
       return;
     }
@@ -95,17 +145,11 @@ class GroupCheck {
       });
       return;
     }
-    CodeSettings settings;
-    TextEnv env{run_.state.table, rom_, settings, io_};
-    rom_.seek(text);
-    io_.exitStatus = 0;  // a read outside the loaded image makes it -1
-    if (mode_ == 0) skipTerminated(env);
-    if (mode_ == 1) skipFixed(env);
     seenText_ = true;
     start_ = text;
     startLine_ = at;
-    end_ = rom_.currentAddress();
-    if (io_.exitStatus != 0) {
+    end_ = entry.end;
+    if (entry.pastImage) {
       run_.findAt(at, "text past the end", [&] {
         return "the text at " + addressText(text) + " runs past the end of the image (" +
                imageRange() + ") without its end";
@@ -114,10 +158,7 @@ class GroupCheck {
   }
 
   CheckRun& run_;
-  Channels io_;
-  RomWindow rom_;
-  int32_t mode_;
-  PointerEntry previous_;
+  GroupPointer previous_{};
   bool seenAny_ = false;
   bool seenText_ = false;
   int32_t start_ = 0;
@@ -128,13 +169,14 @@ class GroupCheck {
 void checkGroup(CheckRun& run, int32_t mode) {
   const PointerList& list = run.state.dump.textList;
   size_t count = list.runLength();
-  GroupCheck group(run, mode);
-  std::array<PointerEntry, 64> batch;
-  for (size_t i = 0; i < count; i += batch.size()) {
-    std::span<PointerEntry> part(batch.data(), std::min(batch.size(), count - i));
-    list.fillEach(i, part);
-    for (const PointerEntry& entry : part) group.check(entry);
-  }
+  std::vector<GroupPointer> pointers(count);
+  size_t parts = (count + kGroupPart - 1) / kGroupPart;
+  run.state.pool.run(parts, [&](size_t part) {
+    size_t first = part * kGroupPart;
+    readGroupPart(run, list, mode, first, std::min(kGroupPart, count - first), &pointers[first]);
+  });
+  GroupCheck group(run);
+  for (const GroupPointer& pointer : pointers) group.check(pointer);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "driver/command_table.h"
 #include "driver/commands.h"
 #include "driver/run_state.h"
+#include "driver/script_lines.h"
 
 // Keeps nothing.
 class DiscardSink final : public Sink {
@@ -31,8 +32,9 @@ struct CheckRun {
   ScriptState script;
   CodeReportTally tally;
   uint64_t line = 0;
-  bool ended = false;  // DUMP_TEXT would stop at a line before the end                   // the
-                       // number of the line being checked
+  bool lineStarts = true;  // the next piece begins a line
+  bool ended = false;      // DUMP_TEXT would stop at a line before the end                   // the
+                           // number of the line being checked
   std::vector<uint64_t> lineOfSerial;  // the line of each pointer entry, by its serial
   // Every file the run reads, with the line that names it; the output text, with its line.
   std::vector<std::pair<std::filesystem::path, uint64_t>> inputs;
@@ -75,6 +77,22 @@ void checkLoadTable(CheckRun& run, const ScriptLine& line, const CommandRow& row
 void checkRewind(CheckRun& run, const ScriptLine& line, const CommandRow& row);
 void checkDump(CheckRun& run, const ScriptLine& line, const CommandRow& row);
 void checkPointerLine(CheckRun& run, ScriptLine& line, const CommandRow& row);
+// A piece of the script as the reader hands it on: its line number is counted, and the
+// line checked and run. scanned, when given, holds the pointer line's operands read ahead.
+// False once the reading of the script ends at it.
+struct ScannedPointerLine {
+  std::string_view text;
+  const CommandRow* row;
+  bool wholeLine;
+  OperandTrace trace;
+  PointerOperands operands;
+};
+bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool wholeLine,
+                const ScannedPointerLine* scanned);
+// The same for a long script, read in chunks whose pointer lines are read on the pool.
+void checkChunks(CheckRun& run, TextReader& reader, size_t chunkSize);
+constexpr size_t kScriptPiece = 511;  // as the script reader takes a line
+
 // Review of a table file through the table loader: ignored lines, keys given twice, mixed
 // encodings.
 void reviewTable(CheckRun& run, const std::string& path);

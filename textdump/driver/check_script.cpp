@@ -7,11 +7,11 @@
 #include "driver/check_run.h"
 #include "driver/command_table.h"
 #include "driver/script_lines.h"
+#include "io/large_memory.h"
 #include "io/text_reader.h"
 
 namespace {
 
-constexpr size_t kScriptPiece = 511;  // as the script reader takes a line
 constexpr uint64_t kShown = 20;
 
 // The operands a command cannot do without: those that keep no earlier value.
@@ -132,60 +132,89 @@ void runCommand(CheckRun& run, ScriptLine& line, const CommandRow& row) {
   row.handler(run.state, run.script, line);
 }
 
-void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine) {
+void checkStop(CheckRun& run) {
+  if (!run.state.stopped) return;
+  std::string said = run.stops.text();
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  run.find("stop", [&] {
+    return "DUMP_TEXT stops here with " + shownText(said) + ", and runs none of the lines after it";
+  });
+  run.stops.clear();
+  run.state.stopped = false;
+  run.ended = true;
+}
+
+void checkLongLine(CheckRun& run, bool wholeLine) {
+  if (wholeLine) return;
+  run.find("long line",
+           "the line is longer than 511 characters: DUMP_TEXT reads the rest as a line of its "
+           "own");
+}
+
+// first: the piece begins its line (the rest of a long line is a line of its own to
+// DUMP_TEXT, which the finding on the long line names already when it is no command).
+void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine, bool first) {
   std::string_view word = commandWord(text);
   const CommandRow* row = commandRowOf(word);
-  if (row == nullptr) return checkUnknownWord(run, word);
+  if (row == nullptr) {
+    if (first) checkUnknownWord(run, word);
+    return;
+  }
   if (isScriptSpace(text[0])) {
-    run.find("leading white space", "the line begins with white space: DUMP_TEXT runs " +
-                                        std::string(word) +
-                                        " with none of its operands read; remove it");
+    run.find("leading white space", [&] {
+      return "the line begins with white space: DUMP_TEXT runs " + std::string(word) +
+             " with none of its operands read; remove it";
+    });
   }
-  if (!wholeLine) {
-    run.find("long line",
-             "the line is longer than 511 characters: DUMP_TEXT reads the rest as "
-             "a line of its own");
-  }
+  checkLongLine(run, wholeLine);
   OperandTrace trace;
   ScriptLine line{text, word, row->value, nullptr, wholeLine, &trace};
   runCommand(run, line, *row);
   if (!isScriptSpace(text[0])) checkOperands(run, line, trace);
-  if (run.state.stopped) {
-    std::string said = run.stops.text();
-    while (!said.empty() && said.back() == '\n') said.pop_back();
-    run.find("stop", "DUMP_TEXT stops here with " + shownText(said) +
-                         ", and runs none of the lines after it");
-    run.stops.clear();
-    run.state.stopped = false;
-    run.ended = true;
-  }
+  checkStop(run);
 }
 
-void checkLines(CheckRun& run, TextReader& reader) {
-  bool lineStarts = true;
-  forEachPiece(reader, kScriptPiece, [&](std::string_view text, PieceFate fate, bool wholeLine) {
-    bool first = lineStarts;
-    lineStarts = wholeLine;
-    if (first) ++run.line;
-    if (fate == PieceFate::kEnds) {
-      run.ended = true;
-      run.find("zero byte",
-               "the line begins with a zero byte: DUMP_TEXT stops reading the "
-               "script here");
-    } else if (fate == PieceFate::kNotRun) {
-      if (!isSkippedLine(text) && !text.empty()) {
-        run.find("no line end",
-                 "the last line has no line end, so DUMP_TEXT does not run it; "
-                 "end it with a line break");
-      }
-    } else if (fate == PieceFate::kSkipped) {
-      if (first) checkSkippedLine(run, text);
-    } else {
-      checkCommandLine(run, text, wholeLine);
-    }
-    return true;
-  });
+}  // namespace
+
+void checkScannedPointerLine(CheckRun& run, const ScannedPointerLine& scanned) {
+  checkLongLine(run, scanned.wholeLine);
+  ScriptLine line{scanned.text, scanned.row->word, scanned.row->value, &scanned.operands,
+                  scanned.wholeLine};
+  checkOperands(run, line, scanned.trace);
+  run.lineOfSerial.push_back(run.line);
+  scanned.row->handler(run.state, run.script, line);
 }
+
+bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool wholeLine,
+                const ScannedPointerLine* scanned) {
+  bool first = run.lineStarts;
+  run.lineStarts = wholeLine;
+  if (first) ++run.line;
+  if (fate == PieceFate::kEnds) {
+    run.ended = true;
+    run.find("zero byte",
+             "the line begins with a zero byte: DUMP_TEXT stops reading the script here");
+    return false;
+  }
+  if (fate == PieceFate::kNotRun) {
+    if (!isSkippedLine(text) && !text.empty()) {
+      run.find("no line end",
+               "the last line has no line end, so DUMP_TEXT does not run it; end it with a line "
+               "break");
+    }
+    return false;
+  }
+  if (fate == PieceFate::kSkipped) {
+    if (first) checkSkippedLine(run, text);
+  } else if (scanned != nullptr) {
+    checkScannedPointerLine(run, *scanned);
+  } else {
+    checkCommandLine(run, text, wholeLine, first);
+  }
+  return true;
+}
+
+namespace {
 
 void checkEnd(CheckRun& run) {
   PointerList& list = run.state.dump.textList;
@@ -237,7 +266,7 @@ bool CheckRun::shows(std::string_view kind) {
   return false;
 }
 
-int checkScript(const std::string& path, Console& console) {
+int checkScript(const std::string& path, Console& console, const CheckReading& reading) {
   std::unique_ptr<TextReader> reader = TextReader::open(path);
   if (reader == nullptr) {
     console.err.put("textdump CHECK: cannot read the script " + shownText(path) + "\n");
@@ -246,13 +275,26 @@ int checkScript(const std::string& path, Console& console) {
   Findings findings(console.out, path);
   auto run = std::make_unique<CheckRun>(findings);
   run->noteInput(path);
+  // As the script reader does: a pointer line takes at least 8 bytes ("RAW 0 0" and its LF).
+  size_t pointers = std::min<size_t>(reader->fileSize() / 8, size_t{1} << 24);
+  {
+    SmallPagesScope small;  // as the script reader reserves them: filled entry by entry
+    run->state.dump.textList.reserve(pointers);
+  }
+  run->lineOfSerial.reserve(pointers);
   if (reader->skipByteOrderMark()) {
     findings.add(1,
                  "the script begins with a UTF-8 byte-order mark: DUMP_TEXT skips it, but "
                  "earlier versions of textdump lost the first command to it; save the "
                  "script without it");
   }
-  checkLines(*run, *reader);
+  if (reader->fileSize() >= reading.chunkedFrom) {
+    checkChunks(*run, *reader, reading.chunkSize);
+  } else {
+    forEachPiece(*reader, kScriptPiece, [&](std::string_view text, PieceFate fate, bool whole) {
+      return checkPiece(*run, text, fate, whole, nullptr);
+    });
+  }
   checkEnd(*run);
   findings.writeCount();
   console.out.flush();

@@ -16,9 +16,19 @@ class CheckScriptTest : public ScriptTest {
     writeTwoTextGame();
   }
 
+  // CHECK on script, read line by line; the same read in chunks of every size must say
+  // the same.
   static Outcome check(std::string_view script) {
     write("script.txt", script);
-    return runArgs({"CHECK", "script.txt"});
+    Outcome outcome = runArgs({"CHECK", "script.txt"});
+    for (size_t chunkSize : {1, 7, 64, 4096}) {
+      MemorySink out, err;
+      Console console{out, err, [] { return -1; }};
+      int status = checkScript("script.txt", console, CheckReading{0, chunkSize});
+      EXPECT_EQ(status, outcome.status) << "chunks of " << chunkSize;
+      EXPECT_EQ(out.text(), outcome.out) << "chunks of " << chunkSize;
+    }
+    return outcome;
   }
 };
 
@@ -69,6 +79,11 @@ TEST_F(CheckScriptTest, FindsEachMistakeOnItsLine) {
       {kClean + "RAW 18 1200 c\nDUMP y\n", 7, "listed by an earlier dump command"},
       {kInputs + std::string("RAW 10 1200 a\n\0RAW 14 1210 b\nDUMP x\n", 36), 5, "zero byte"},
       {"LOAD_ROM game.bin\nRAW 10 1200 a\nDUMP x\n", 3, "DUMP_TEXT stops here with \"ERROR"},
+      {kInputs + "JMP 1 " + std::string(600, 'x') + "\nRAW 10 1200 a\nDUMP x\n", 4,
+       "longer than 511 characters", 2},
+      {"OUT_TEXT out.txt\r\nLOAD_ROM game.bin\r\nLOAD_TABLE table.tbl\r\nRAW 10 1200 a\r\n"
+       "RAW_OFSET 4\r\nDUMP x\r\n",
+       5, "did you mean RAW_OFFSET?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.script));

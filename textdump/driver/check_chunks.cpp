@@ -1,0 +1,102 @@
+#include <memory>
+#include <vector>
+
+#include "driver/check_run.h"
+#include "driver/script_chunks.h"
+
+namespace {
+
+constexpr size_t kChunksPerThread = 2;
+
+// A piece of a chunk as read on the pool; its text lies in the chunk's bytes or copies.
+struct ReadPiece {
+  size_t at;
+  size_t size;
+  bool copied;
+  PieceFate fate;
+  bool wholeLine;
+  bool scanned;  // a pointer line, its operands in pointer
+  ScannedPointerLine pointer;
+};
+
+struct CheckChunk {
+  ScriptChunk chunk;
+  std::vector<ReadPiece> pieces;
+
+  std::string_view textOf(const ReadPiece& piece) const {
+    return std::string_view(piece.copied ? chunk.copies : chunk.bytes).substr(piece.at, piece.size);
+  }
+};
+
+bool lies(std::string_view text, const std::string& in) {
+  return text.data() >= in.data() && text.data() + text.size() <= in.data() + in.size();
+}
+
+// The pieces of a chunk, found as the reader of the whole file would find them (a chunk
+// ends where a piece ends), with the operands of its pointer lines read.
+void readPieces(CheckChunk& read) {
+  read.pieces.clear();
+  ScriptChunk& chunk = read.chunk;
+  chunk.copies.clear();
+  chunk.copies.reserve(chunk.bytes.size());  // no copy moves: the traces point into them
+  TextReader reader(chunk.bytes);
+  forEachPiece(reader, kScriptPiece, [&](std::string_view text, PieceFate fate, bool whole) {
+    ReadPiece piece{};
+    piece.copied = !lies(text, chunk.bytes);
+    if (piece.copied) {
+      piece.at = chunk.copies.size();
+      chunk.copies.append(text);
+      text = std::string_view(chunk.copies).substr(piece.at);
+    } else {
+      piece.at = static_cast<size_t>(text.data() - chunk.bytes.data());
+    }
+    piece.size = text.size();
+    piece.fate = fate;
+    piece.wholeLine = whole;
+    if (fate == PieceFate::kRuns && !isScriptSpace(text[0])) {
+      std::string_view word = commandWord(text);
+      const CommandRow* row = commandRowOf(word);
+      if (row != nullptr && isPointerCommand(*row)) {
+        piece.scanned = true;
+        ScannedPointerLine& pointer = piece.pointer;
+        pointer.text = text;
+        pointer.row = row;
+        pointer.wholeLine = whole;
+        pointer.operands =
+            scanPointerOperands(ScriptLine{text, word, row->value, nullptr, whole, &pointer.trace});
+      }
+    }
+    read.pieces.push_back(piece);
+    return true;
+  });
+}
+
+}  // namespace
+
+void checkChunks(CheckRun& run, TextReader& reader, size_t chunkSize) {
+  WorkPool& pool = run.state.pool;
+  std::vector<std::unique_ptr<CheckChunk>> window(
+      std::max<size_t>(1, pool.threads() * kChunksPerThread));
+  for (auto& read : window) read = std::make_unique<CheckChunk>();
+  ChunkCutter cutter([&reader](char* to, size_t count) { return reader.readBytes(to, count); },
+                     chunkSize, kScriptPiece);
+  bool more = true;
+  while (more) {
+    size_t filled = 0;
+    while (more && filled < window.size()) {
+      ScriptChunk& chunk = window[filled]->chunk;
+      more = cutter.next(chunk);
+      if (!more) break;
+      ++filled;
+      more = !chunk.last;
+    }
+    pool.run(filled, [&](size_t i) { readPieces(*window[i]); });
+    for (size_t i = 0; i < filled; ++i) {
+      const CheckChunk& read = *window[i];
+      for (const ReadPiece& piece : read.pieces) {
+        const ScannedPointerLine* scanned = piece.scanned ? &piece.pointer : nullptr;
+        if (!checkPiece(run, read.textOf(piece), piece.fate, piece.wholeLine, scanned)) return;
+      }
+    }
+  }
+}
