@@ -1,4 +1,5 @@
 #include <array>
+#include <memory>
 #include <span>
 
 #include "driver/check_run.h"
@@ -75,10 +76,10 @@ class GroupCheck {
   explicit GroupCheck(CheckRun& run) : run_(run) {}
 
   void check(const GroupPointer& entry) {
-    uint64_t at = lineOf(entry.serial);
+    int32_t at = entry.serial;
     bool sameText = seenAny_ && entry.text == previous_.text;
     if (sameText && entry.pointer == previous_.pointer) {
-      run_.findAt(at, "repeated pointer", [&] {
+      find(at, "repeated pointer", [&] {
         return "the pointer at " + addressText(entry.pointer) + " to the text at " +
                addressText(entry.text) + " repeats line " +
                std::to_string(lineOf(previous_.serial)) + ": it is listed twice";
@@ -94,6 +95,12 @@ class GroupCheck {
   }
 
  private:
+  // A finding on the line of the pointer with this serial, looked up only when it is shown.
+  template <class Say>
+  void find(int32_t serial, std::string_view kind, Say&& say) {
+    if (run_.shows(kind)) run_.findings.add(lineOf(serial), say());
+  }
+
   uint64_t lineOf(int32_t serial) const {
     auto index = static_cast<size_t>(serial);
     return serial >= 0 && index < run_.lineOfSerial.size() ? run_.lineOfSerial[index] : 0;
@@ -108,18 +115,18 @@ class GroupCheck {
     return size > 0 ? "0 to " + addressText(size - 1) : "no image is loaded";
   }
 
-  void checkPointerAddress(const GroupPointer& entry, uint64_t at) {
+  void checkPointerAddress(const GroupPointer& entry, int32_t at) {
     if (entry.pointer == kNone || inImage(entry.pointer)) return;
-    run_.findAt(at, "pointer outside the image", [&] {
+    find(at, "pointer outside the image", [&] {
       return "the pointer address " + addressText(entry.pointer) + " lies outside the image (" +
              imageRange() + ")";
     });
   }
 
-  void checkText(const GroupPointer& entry, uint64_t at) {
+  void checkText(const GroupPointer& entry, int32_t at) {
     int32_t text = entry.text;
     if (!inImage(text)) {
-      run_.findAt(at, "text outside the image", [&] {
+      find(at, "text outside the image", [&] {
         std::string said = "the text address " + addressText(text) + " lies outside the image (" +
                            imageRange() + ")";
         if (run_.script.rawOffset != 0) {
@@ -129,8 +136,9 @@ class GroupCheck {
       });
       return;
     }
-    if (run_.state.dump.addressFlags.test(text, AddressFlags::kWritten)) {
-      run_.findAt(at, "text listed before", [&] {
+    // Only a dump before this one marks texts as listed.
+    if (run_.dumps > 0 && run_.state.dump.addressFlags.test(text, AddressFlags::kWritten)) {
+      find(at, "text listed before", [&] {
         return "the text at " + addressText(text) +
                " was listed by an earlier dump command: DUMP_TEXT reports it as [DUPLICATE] and "
                "lists it not";
@@ -138,19 +146,20 @@ class GroupCheck {
       return;
     }
     if (seenText_ && text < end_) {
-      run_.findAt(at, "overlapping texts", [&] {
+      find(at, "overlapping texts", [&] {
         return "the text at " + addressText(text) + " begins inside the text at " +
-               addressText(start_) + " (line " + std::to_string(startLine_) + "), which runs to " +
-               addressText(end_ - 1) + ": DUMP_TEXT reports it as [*** MISS DUMP] and lists it not";
+               addressText(start_) + " (line " + std::to_string(lineOf(startSerial_)) +
+               "), which runs to " + addressText(end_ - 1) +
+               ": DUMP_TEXT reports it as [*** MISS DUMP] and lists it not";
       });
       return;
     }
     seenText_ = true;
     start_ = text;
-    startLine_ = at;
+    startSerial_ = at;
     end_ = entry.end;
     if (entry.pastImage) {
-      run_.findAt(at, "text past the end", [&] {
+      find(at, "text past the end", [&] {
         return "the text at " + addressText(text) + " runs past the end of the image (" +
                imageRange() + ") without its end";
       });
@@ -163,20 +172,20 @@ class GroupCheck {
   bool seenText_ = false;
   int32_t start_ = 0;
   int32_t end_ = 0;
-  uint64_t startLine_ = 0;
+  int32_t startSerial_ = 0;
 };
 
 void checkGroup(CheckRun& run, int32_t mode) {
   const PointerList& list = run.state.dump.textList;
   size_t count = list.runLength();
-  std::vector<GroupPointer> pointers(count);
+  std::unique_ptr<GroupPointer[]> pointers(new GroupPointer[count]);
   size_t parts = (count + kGroupPart - 1) / kGroupPart;
   run.state.pool.run(parts, [&](size_t part) {
     size_t first = part * kGroupPart;
     readGroupPart(run, list, mode, first, std::min(kGroupPart, count - first), &pointers[first]);
   });
   GroupCheck group(run);
-  for (const GroupPointer& pointer : pointers) group.check(pointer);
+  for (size_t i = 0; i < count; ++i) group.check(pointers[i]);
 }
 
 }  // namespace
@@ -197,4 +206,5 @@ void checkDump(CheckRun& run, const ScriptLine& line, const CommandRow& row) {
     checkGroup(run, modeOf(run, line));
   }
   row.handler(run.state, run.script, line);
+  ++run.dumps;
 }

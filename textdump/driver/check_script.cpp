@@ -93,31 +93,39 @@ void checkSkippedLine(CheckRun& run, std::string_view line) {
 }
 
 void checkOperands(CheckRun& run, const ScriptLine& line, const OperandTrace& trace) {
-  std::string word(line.word);
+  std::string_view word = line.word;
   size_t needed = neededOperands(word);
-  if (trace.missing > 0 && !trace.failedAt.empty() && !isScriptSpace(trace.failedAt[0])) {
-    std::string_view bad = commandWord(trace.failedAt);
-    run.find("unreadable operand",
-             "operand " + std::to_string(trace.taken + 1) + " of " + word +
-                 " cannot be read from " + shownText(bad) +
-                 ": it and the operands after it are not read (a number missing "
-                 "is 0, or keeps its earlier value)");
-  } else if (static_cast<size_t>(trace.taken) < needed) {
-    run.find("missing operand", word + " needs " + std::to_string(needed) + " operands, " +
-                                    std::to_string(trace.taken) +
-                                    " given: a missing number is read as 0, or keeps its "
-                                    "earlier value, and a missing word is empty");
-  }
-  if (trace.wrapped) {
-    run.find("wrapping number",
-             "a number of " + word + " does not fit in 32 bits: only its low 32 bits are kept");
-  }
   std::string_view rest = trace.rest;
   while (!rest.empty() && isScriptSpace(rest.front())) rest.remove_prefix(1);
   while (!rest.empty() && isScriptSpace(rest.back())) rest.remove_suffix(1);
+  bool unreadable =
+      trace.missing > 0 && !trace.failedAt.empty() && !isScriptSpace(trace.failedAt[0]);
+  if (unreadable) {
+    run.find("unreadable operand", [&] {
+      return "operand " + std::to_string(trace.taken + 1) + " of " + std::string(word) +
+             " cannot be read from " + shownText(commandWord(trace.failedAt)) +
+             ": it and the operands after it are not read (a number missing is 0, or keeps "
+             "its earlier value)";
+    });
+  } else if (static_cast<size_t>(trace.taken) < needed) {
+    run.find("missing operand", [&] {
+      return std::string(word) + " needs " + std::to_string(needed) + " operands, " +
+             std::to_string(trace.taken) +
+             " given: a missing number is read as 0, or keeps its earlier value, and a missing "
+             "word is empty";
+    });
+  }
+  if (trace.wrapped) {
+    run.find("wrapping number", [&] {
+      return "a number of " + std::string(word) +
+             " does not fit in 32 bits: only its low 32 bits are kept";
+    });
+  }
   if (trace.missing == 0 && !rest.empty() && word != "LOAD_TABLE") {
-    run.find("extra operands", "DUMP_TEXT ignores " + shownText(rest) + " after the operands of " +
-                                   word + " (a comment counts only at the start of a line)");
+    run.find("extra operands", [&] {
+      return "DUMP_TEXT ignores " + shownText(rest) + " after the operands of " +
+             std::string(word) + " (a comment counts only at the start of a line)";
+    });
   }
 }
 
