@@ -3,6 +3,7 @@
 
 #include "driver/check_run.h"
 #include "driver/script_chunks.h"
+#include "text/char_table.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ struct ReadPiece {
   bool copied;
   PieceFate fate;
   bool wholeLine;
-  bool scanned;  // a pointer line, its operands in pointer
+  bool scanned;  // a pointer line, its operands in pointer and in the chunk's lines
   ScannedPointerLine pointer;
 };
 
 struct CheckChunk {
-  ScriptChunk chunk;
+  ScriptChunk chunk;  // its lines: the pointer lines, in the order of the pieces
   std::vector<ReadPiece> pieces;
 
   std::string_view textOf(const ReadPiece& piece) const {
@@ -32,11 +33,29 @@ bool lies(std::string_view text, const std::string& in) {
   return text.data() >= in.data() && text.data() + text.size() <= in.data() + in.size();
 }
 
+// A pointer line as the script reader's bulk queueing takes it.
+PreparedLine preparedOf(const ScriptChunk& chunk, const ReadPiece& piece,
+                        const ScannedPointerLine& pointer) {
+  constexpr size_t kKeptLabel = CharTable::kMaxText;  // what an entry's label holds
+  const std::string& home = piece.copied ? chunk.copies : chunk.bytes;
+  std::string_view label = pointer.operands.label;
+  PreparedLine line{};
+  line.kind = pointer.row->handler == rawCommand ? PreparedLine::kRaw : PreparedLine::kRawLogical;
+  line.first = pointer.operands.first;
+  line.text = pointer.operands.text;
+  line.at = label.empty() ? 0 : static_cast<uint32_t>(label.data() - home.data());
+  line.size = static_cast<uint16_t>(std::min(label.size(), kKeptLabel));
+  line.copied = piece.copied;
+  line.wholeLine = pointer.wholeLine;
+  return line;
+}
+
 // The pieces of a chunk, found as the reader of the whole file would find them (a chunk
 // ends where a piece ends), with the operands of its pointer lines read.
 void readPieces(CheckChunk& read) {
   read.pieces.clear();
   ScriptChunk& chunk = read.chunk;
+  chunk.lines.clear();
   chunk.copies.clear();
   chunk.copies.reserve(chunk.bytes.size());  // no copy moves: the traces point into them
   TextReader reader(chunk.bytes);
@@ -64,11 +83,36 @@ void readPieces(CheckChunk& read) {
         pointer.wholeLine = whole;
         pointer.operands =
             scanPointerOperands(ScriptLine{text, word, row->value, nullptr, whole, &pointer.trace});
+        chunk.lines.push_back(preparedOf(chunk, piece, pointer));
       }
     }
     read.pieces.push_back(piece);
     return true;
   });
+}
+
+// Checks and runs the pieces of a chunk in order, each run of pointer lines queued at once;
+// false once the reading of the script ends in it.
+bool checkChunk(CheckRun& run, const CheckChunk& read) {
+  const PreparedLine* lines = read.chunk.lines.data();
+  size_t queued = 0;
+  size_t pending = 0;
+  auto queue = [&] {
+    queuePreparedPointers(run.state, run.script, read.chunk, lines + queued, pending);
+    queued += pending;
+    pending = 0;
+  };
+  for (const ReadPiece& piece : read.pieces) {
+    if (piece.scanned) {
+      checkPointerPiece(run, piece.pointer);
+      ++pending;
+      continue;
+    }
+    queue();
+    if (!checkPiece(run, read.textOf(piece), piece.fate, piece.wholeLine, nullptr)) return false;
+  }
+  queue();
+  return true;
 }
 
 }  // namespace
@@ -92,11 +136,7 @@ void checkChunks(CheckRun& run, TextReader& reader, size_t chunkSize) {
     }
     pool.run(filled, [&](size_t i) { readPieces(*window[i]); });
     for (size_t i = 0; i < filled; ++i) {
-      const CheckChunk& read = *window[i];
-      for (const ReadPiece& piece : read.pieces) {
-        const ScannedPointerLine* scanned = piece.scanned ? &piece.pointer : nullptr;
-        if (!checkPiece(run, read.textOf(piece), piece.fate, piece.wholeLine, scanned)) return;
-      }
+      if (!checkChunk(run, *window[i])) return;
     }
   }
 }

@@ -90,6 +90,9 @@ struct ScannedPointerLine {
 };
 bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool wholeLine,
                 const ScannedPointerLine* scanned);
+// A pointer line read ahead, counted and checked as checkPiece does, but not run: its
+// caller queues it with the others of its run.
+void checkPointerPiece(CheckRun& run, const ScannedPointerLine& scanned);
 // The same for a long script, read in chunks whose pointer lines are read on the pool.
 void checkChunks(CheckRun& run, TextReader& reader, size_t chunkSize);
 constexpr size_t kScriptPiece = 511;  // as the script reader takes a line

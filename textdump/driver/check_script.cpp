@@ -184,6 +184,16 @@ void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine, bool
 
 }  // namespace
 
+void checkPointerPiece(CheckRun& run, const ScannedPointerLine& scanned) {
+  if (run.lineStarts) ++run.line;
+  run.lineStarts = scanned.wholeLine;
+  checkLongLine(run, scanned.wholeLine);
+  ScriptLine line{scanned.text, scanned.row->word, scanned.row->value, &scanned.operands,
+                  scanned.wholeLine};
+  checkOperands(run, line, scanned.trace);
+  run.lineOfSerial.push_back(run.line);
+}
+
 void checkScannedPointerLine(CheckRun& run, const ScannedPointerLine& scanned) {
   checkLongLine(run, scanned.wholeLine);
   ScriptLine line{scanned.text, scanned.row->word, scanned.row->value, &scanned.operands,
