@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "driver/check_run.h"
+#include "driver/pointer_run.h"
 #include "driver/script_chunks.h"
-#include "text/char_table.h"
 
 namespace {
 
@@ -31,23 +31,6 @@ struct CheckChunk {
 
 bool lies(std::string_view text, const std::string& in) {
   return text.data() >= in.data() && text.data() + text.size() <= in.data() + in.size();
-}
-
-// A pointer line as the script reader's bulk queueing takes it.
-PreparedLine preparedOf(const ScriptChunk& chunk, const ReadPiece& piece,
-                        const ScannedPointerLine& pointer) {
-  constexpr size_t kKeptLabel = CharTable::kMaxText;  // what an entry's label holds
-  const std::string& home = piece.copied ? chunk.copies : chunk.bytes;
-  std::string_view label = pointer.operands.label;
-  PreparedLine line{};
-  line.kind = pointer.row->handler == rawCommand ? PreparedLine::kRaw : PreparedLine::kRawLogical;
-  line.first = pointer.operands.first;
-  line.text = pointer.operands.text;
-  line.at = label.empty() ? 0 : static_cast<uint32_t>(label.data() - home.data());
-  line.size = static_cast<uint16_t>(std::min(label.size(), kKeptLabel));
-  line.copied = piece.copied;
-  line.wholeLine = pointer.wholeLine;
-  return line;
 }
 
 // The pieces of a chunk, found as the reader of the whole file would find them (a chunk
@@ -82,8 +65,10 @@ void readPieces(CheckChunk& read) {
         pointer.row = row;
         pointer.wholeLine = whole;
         pointer.operands =
-            scanPointerOperands(ScriptLine{text, word, row->value, nullptr, whole, &pointer.trace});
-        chunk.lines.push_back(preparedOf(chunk, piece, pointer));
+            scanPointerOperands(ScriptLine{text, word, row->value, whole, &pointer.trace});
+        chunk.lines.push_back(preparePointerLine(
+            row->handler == rawLogicalCommand, pointer.operands.first, pointer.operands.text,
+            pointer.operands.label, piece.copied ? chunk.copies : chunk.bytes));
       }
     }
     read.pieces.push_back(piece);
@@ -96,20 +81,22 @@ void readPieces(CheckChunk& read) {
 bool checkChunk(CheckRun& run, const CheckChunk& read) {
   const PreparedLine* lines = read.chunk.lines.data();
   size_t queued = 0;
-  size_t pending = 0;
+  PointerCounts pending;
   auto queue = [&] {
-    queuePreparedPointers(run.state, run.script, read.chunk, lines + queued, pending);
-    queued += pending;
-    pending = 0;
+    if (pending.lines == 0) return;
+    addPointerLines(run.state, run.script,
+                    PointerLines{lines + queued, pending, read.chunk.texts()});
+    queued += pending.lines;
+    pending = {};
   };
   for (const ReadPiece& piece : read.pieces) {
     if (piece.scanned) {
       checkPointerPiece(run, piece.pointer);
-      ++pending;
+      pending.add(lines[queued + pending.lines], piece.pointer.operands.label);
       continue;
     }
     queue();
-    if (!checkPiece(run, read.textOf(piece), piece.fate, piece.wholeLine, nullptr)) return false;
+    if (!checkPiece(run, read.textOf(piece), piece.fate, piece.wholeLine)) return false;
   }
   queue();
   return true;
@@ -122,8 +109,7 @@ void checkChunks(CheckRun& run, TextReader& reader, size_t chunkSize) {
   std::vector<std::unique_ptr<CheckChunk>> window(
       std::max<size_t>(1, pool.threads() * kChunksPerThread));
   for (auto& read : window) read = std::make_unique<CheckChunk>();
-  ChunkCutter cutter([&reader](char* to, size_t count) { return reader.readBytes(to, count); },
-                     chunkSize, kScriptPiece);
+  ChunkCutter cutter(reader, chunkSize, kScriptPiece);
   bool more = true;
   while (more) {
     size_t filled = 0;

@@ -7,12 +7,13 @@
 
 namespace {
 
-// How the dump command will read its texts: its mode operand, where it has one.
-int32_t modeOf(const CheckRun& run, const ScriptLine& line) {
-  if (!line.word.ends_with("_MODE")) return 0;
-  int32_t mode = run.state.dump.dumpMode;
+// How the dump command will read its texts: its mode operand, where it has one (a
+// missing one keeps the mode; any but 0 and 1 reads no text).
+DumpMode modeOf(const CheckRun& run, const ScriptLine& line) {
+  if (!line.word.ends_with("_MODE")) return DumpMode::kTerminated;
+  auto mode = static_cast<int32_t>(run.state.dump.dumpMode);
   OperandScanner(line.text.substr(line.word.size())).dec(mode);
-  return mode;
+  return mode == 0 ? DumpMode::kTerminated : mode == 1 ? DumpMode::kFixedLength : DumpMode::kNoText;
 }
 
 std::string addressText(int32_t address) {
@@ -33,7 +34,7 @@ constexpr size_t kGroupPart = 4096;
 
 // Reads the pointers first to first + count of the list's sorted run into pointers, and
 // the ends of their texts, as a thread of its own.
-void readGroupPart(const CheckRun& run, const PointerList& list, int32_t mode, size_t first,
+void readGroupPart(const CheckRun& run, const PointerList& list, DumpMode mode, size_t first,
                    size_t count, GroupPointer* pointers) {
   DiscardSink quiet;
   Channels io(quiet);
@@ -62,8 +63,8 @@ void readGroupPart(const CheckRun& run, const PointerList& list, int32_t mode, s
       if (!read) continue;
       rom.seek(entry.textAddress);
       io.exitStatus = 0;  // a read outside the loaded image makes it -1
-      if (mode == 0) skipTerminated(env);
-      if (mode == 1) skipFixed(env);
+      if (mode == DumpMode::kTerminated) skipTerminated(env);
+      if (mode == DumpMode::kFixedLength) skipFixed(env);
       pointer.end = rom.currentAddress();
       pointer.pastImage = io.exitStatus != 0;
     }
@@ -137,7 +138,7 @@ class GroupCheck {
       return;
     }
     // Only a dump before this one marks texts as listed.
-    if (run_.dumps > 0 && run_.state.dump.addressFlags.test(text, AddressFlags::kWritten)) {
+    if (run_.dumps > 0 && run_.state.dump.written.test(text)) {
       find(at, "text listed before", [&] {
         return "the text at " + addressText(text) +
                " was listed by an earlier dump command: DUMP_TEXT reports it as [DUPLICATE] and "
@@ -175,7 +176,7 @@ class GroupCheck {
   int32_t startSerial_ = 0;
 };
 
-void checkGroup(CheckRun& run, int32_t mode) {
+void checkGroup(CheckRun& run, DumpMode mode) {
   const PointerList& list = run.state.dump.textList;
   size_t count = list.runLength();
   std::unique_ptr<GroupPointer[]> pointers(new GroupPointer[count]);
@@ -191,10 +192,12 @@ void checkGroup(CheckRun& run, int32_t mode) {
 }  // namespace
 
 void checkPointerLine(CheckRun& run, ScriptLine& line, const CommandRow& row) {
-  PointerOperands operands = scanPointerOperands(line);
-  line.scanned = &operands;
+  scanPointerOperands(line);  // the trace's reading; the handler reads them again
+  OperandTrace* trace = line.trace;
+  line.trace = nullptr;
   run.lineOfSerial.push_back(run.line);
   row.handler(run.state, run.script, line);
+  line.trace = trace;
 }
 
 void checkDump(CheckRun& run, const ScriptLine& line, const CommandRow& row) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "driver/check_findings.h"
-#include "driver/command_table.h"
 #include "driver/commands.h"
 #include "driver/run_state.h"
 #include "driver/script_lines.h"
@@ -78,9 +77,7 @@ void checkLoadTable(CheckRun& run, const ScriptLine& line, const CommandRow& row
 void checkRewind(CheckRun& run, const ScriptLine& line, const CommandRow& row);
 void checkDump(CheckRun& run, const ScriptLine& line, const CommandRow& row);
 void checkPointerLine(CheckRun& run, ScriptLine& line, const CommandRow& row);
-// A piece of the script as the reader hands it on: its line number is counted, and the
-// line checked and run. scanned, when given, holds the pointer line's operands read ahead.
-// False once the reading of the script ends at it.
+// A pointer line whose operands were read ahead.
 struct ScannedPointerLine {
   std::string_view text;
   const CommandRow* row;
@@ -88,14 +85,14 @@ struct ScannedPointerLine {
   OperandTrace trace;
   PointerOperands operands;
 };
-bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool wholeLine,
-                const ScannedPointerLine* scanned);
+// A piece of the script as the reader hands it on: its line number is counted, and the
+// line checked and run. False once the reading of the script ends at it.
+bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool wholeLine);
 // A pointer line read ahead, counted and checked as checkPiece does, but not run: its
 // caller queues it with the others of its run.
 void checkPointerPiece(CheckRun& run, const ScannedPointerLine& scanned);
 // The same for a long script, read in chunks whose pointer lines are read on the pool.
 void checkChunks(CheckRun& run, TextReader& reader, size_t chunkSize);
-constexpr size_t kScriptPiece = 511;  // as the script reader takes a line
 
 // Review of a table file through the table loader: ignored lines, keys given twice, mixed
 // encodings.

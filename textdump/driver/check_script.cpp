@@ -5,9 +5,7 @@
 #include <string_view>
 
 #include "driver/check_run.h"
-#include "driver/command_table.h"
 #include "driver/script_lines.h"
-#include "io/large_memory.h"
 #include "io/text_reader.h"
 
 namespace {
@@ -176,7 +174,7 @@ void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine, bool
   }
   checkLongLine(run, wholeLine);
   OperandTrace trace;
-  ScriptLine line{text, word, row->value, nullptr, wholeLine, &trace};
+  ScriptLine line{text, word, row->value, wholeLine, &trace};
   runCommand(run, line, *row);
   if (!isScriptSpace(text[0])) checkOperands(run, line, trace);
   checkStop(run);
@@ -188,23 +186,12 @@ void checkPointerPiece(CheckRun& run, const ScannedPointerLine& scanned) {
   if (run.lineStarts) ++run.line;
   run.lineStarts = scanned.wholeLine;
   checkLongLine(run, scanned.wholeLine);
-  ScriptLine line{scanned.text, scanned.row->word, scanned.row->value, &scanned.operands,
-                  scanned.wholeLine};
+  ScriptLine line{scanned.text, scanned.row->word, scanned.row->value, scanned.wholeLine};
   checkOperands(run, line, scanned.trace);
   run.lineOfSerial.push_back(run.line);
 }
 
-void checkScannedPointerLine(CheckRun& run, const ScannedPointerLine& scanned) {
-  checkLongLine(run, scanned.wholeLine);
-  ScriptLine line{scanned.text, scanned.row->word, scanned.row->value, &scanned.operands,
-                  scanned.wholeLine};
-  checkOperands(run, line, scanned.trace);
-  run.lineOfSerial.push_back(run.line);
-  scanned.row->handler(run.state, run.script, line);
-}
-
-bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool wholeLine,
-                const ScannedPointerLine* scanned) {
+bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool wholeLine) {
   bool first = run.lineStarts;
   run.lineStarts = wholeLine;
   if (first) ++run.line;
@@ -224,8 +211,6 @@ bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool whole
   }
   if (fate == PieceFate::kSkipped) {
     if (first) checkSkippedLine(run, text);
-  } else if (scanned != nullptr) {
-    checkScannedPointerLine(run, *scanned);
   } else {
     checkCommandLine(run, text, wholeLine, first);
   }
@@ -295,10 +280,7 @@ int checkScript(const std::string& path, Console& console, const CheckReading& r
   run->noteInput(path);
   // As the script reader does: a pointer line takes at least 8 bytes ("RAW 0 0" and its LF).
   size_t pointers = std::min<size_t>(reader->fileSize() / 8, size_t{1} << 24);
-  {
-    SmallPagesScope small;  // as the script reader reserves them: filled entry by entry
-    run->state.dump.textList.reserve(pointers);
-  }
+  run->state.dump.textList.reserve(pointers);
   run->lineOfSerial.reserve(pointers);
   if (reader->skipByteOrderMark()) {
     findings.add(1,
@@ -310,7 +292,7 @@ int checkScript(const std::string& path, Console& console, const CheckReading& r
     checkChunks(*run, *reader, reading.chunkSize);
   } else {
     forEachPiece(*reader, kScriptPiece, [&](std::string_view text, PieceFate fate, bool whole) {
-      return checkPiece(*run, text, fate, whole, nullptr);
+      return checkPiece(*run, text, fate, whole);
     });
   }
   checkEnd(*run);

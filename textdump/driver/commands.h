@@ -1,7 +1,9 @@
-// The script commands: what a handler is given, and the handlers of the command words.
+// The script commands: what a handler is given, the handlers, and the table of the command
+// words that run them.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/operands.h"
@@ -25,11 +27,9 @@ struct PointerOperands {
 };
 
 struct ScriptLine {
-  std::string_view text;  // up to its first NUL, the LF included when the piece has one
-  std::string_view word;  // the command word
-  int32_t value = 0;      // what the command's row gives its handler (a table's width)
-  // A pointer line's operands when they were scanned already, else nullptr.
-  const PointerOperands* scanned = nullptr;
+  std::string_view text;          // up to its first NUL, the LF included when the piece has one
+  std::string_view word;          // the command word
+  int32_t value = 0;              // what the command's row gives its handler (a table's width)
   bool wholeLine = true;          // false when the line went on past the piece read
   OperandTrace* trace = nullptr;  // told of every operand read, for a check of the line
 
@@ -69,14 +69,8 @@ void outTextCommand(RunState&, ScriptState&, const ScriptLine&);
 // Commands that bring data into the run.
 void rawCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawLogicalCommand(RunState&, ScriptState&, const ScriptLine&);
-// A run of count RAW and RAW_LOGICAL lines of a chunk, prepared ahead: the same as their
-// commands one after another, at a few stores a line.
-struct ScriptChunk;
-struct PreparedLine;
-void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
-                           const PreparedLine* lines, size_t count);
 // What every entry of a run of pointer lines (one line or many) shares, taken from the
-// script's values. The read position goes to 0 first, so that no insert settles anything.
+// script's values. The read position goes to 0 first, so that no insert resolves anything.
 PointerEntry startPointerRun(RunState& state, const ScriptState& script);
 void rewindCommand(RunState&, ScriptState&, const ScriptLine&);
 void loadRomCommand(RunState&, ScriptState&, const ScriptLine&);
@@ -91,3 +85,22 @@ void dumpPc98ModeCommand(RunState&, ScriptState&, const ScriptLine&);
 // A command that writes to the output text cannot run before OUT_TEXT has opened one:
 // makes the fatal stop and returns false then.
 bool requireOutText(RunState& state);
+
+struct CommandRow {
+  std::string_view word;
+  CommandHandler handler;
+  int32_t value = 0;  // what the handler is given as the line's value
+};
+
+// The first word of a line, past the white space in front of it.
+std::string_view commandWord(std::string_view line);
+// Every row, in the order in which a word is compared.
+std::span<const CommandRow> commandRows();
+// The row whose word is word exactly; nullptr when there is none.
+const CommandRow* commandRowOf(std::string_view word);
+// RAW and RAW_LOGICAL: the lines that only add a pointer to the list.
+inline bool isPointerCommand(const CommandRow& row) {
+  return row.handler == rawCommand || row.handler == rawLogicalCommand;
+}
+// Runs the command of a line that is not skipped; a line without a command word does nothing.
+void runLine(RunState& state, ScriptState& script, std::string_view text, bool wholeLine);

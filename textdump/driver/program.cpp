@@ -6,13 +6,9 @@
 #include "driver/check_script.h"
 #include "driver/script_reader.h"
 #include "driver/standard_options.h"
-#include "io/process_exit.h"
 #include "io/reports.h"
 
 namespace {
-
-// A run left to the system at exit, kept where a leak checker finds it: left on purpose.
-RunState* leftToTheSystem = nullptr;
 
 // What the run has written so far must reach its files: the lists, which hold most of
 // the memory a big script takes, go first, so that closing has room to work in.
@@ -27,7 +23,7 @@ void closeAfterOutOfMemory(RunState* state) {
   }
 }
 
-int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool explain) {
+int dumpText(const std::string& scriptPath, Console& console, bool explain) {
   std::unique_ptr<RunState> state;
   CodeReportTally tally;
   try {
@@ -41,11 +37,7 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool e
       reportCodeCounts(console.out, kinds[0].count, kinds[1].count, kinds[2].count);
     }
     state->closeFiles();
-    int status = state->io.exitStatus;
-    if (end == RunEnd::kProcessExits && exitReclaimsThreads()) {
-      leftToTheSystem = state.release();
-    }
-    return status;
+    return state->io.exitStatus;
   } catch (const std::bad_alloc&) {
     closeAfterOutOfMemory(state.get());
   }
@@ -59,7 +51,7 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool e
 
 }  // namespace
 
-int runTextdump(const std::vector<std::string>& allArgs, Console console, RunEnd end) {
+int runTextdump(const std::vector<std::string>& allArgs, Console console) {
   if (answerStandardOption(allArgs, console)) return 0;
   // --explain, only in front of the verb: every other argument form keeps its meaning.
   bool explain = !allArgs.empty() && allArgs[0] == "--explain";
@@ -70,7 +62,7 @@ int runTextdump(const std::vector<std::string>& allArgs, Console console, RunEnd
   }
   if (args[0] == "CHECK") return checkScript(args[1], console);
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, end, explain);
+  int status = dumpText(args[1], console, explain);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.

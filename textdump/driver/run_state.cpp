@@ -2,11 +2,12 @@
 
 #include <new>
 
-RunState::RunState(Console console, size_t threads)
+RunState::RunState(Console console, size_t threads, const Tuning& tuning)
     : console(console), pool(threads), io(console.out), rom(io) {
+  dump.tuning = tuning;
   dump.pool = &pool;
-  dump.textList.usePool(&pool);
-  dump.rewindList.usePool(&pool);
+  dump.textList.usePool(&pool, dump.tuning);
+  dump.rewindList.usePool(&pool, dump.tuning);
 }
 
 RunState::~RunState() {
@@ -24,7 +25,7 @@ void RunState::closeFiles() {
 }
 
 void resetRunState(RunState& state) {
-  state.dump.addressFlags.clear();
+  state.dump.written.clear();
   state.dump.textList.clear();
   state.dump.bankHigh.fill(0);
   state.nextSerial = 0;

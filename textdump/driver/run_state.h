@@ -24,7 +24,7 @@ struct Console {
 
 struct RunState {
   // threads: the pool's, as WorkPool takes it (0: one per core).
-  explicit RunState(Console console, size_t threads = 0);
+  explicit RunState(Console console, size_t threads = 0, const Tuning& tuning = {});
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
   ~RunState();
@@ -45,7 +45,7 @@ struct RunState {
   void closeFiles();
 };
 
-// Clears addressFlags, empties textList, zeroes bankHigh, nextSerial and textNumber, and
+// Clears the written marks, empties textList, zeroes bankHigh, nextSerial and textNumber, and
 // sets every bankLow to 0x7FFFFFFF. The rest of the state stays as it is.
 void resetRunState(RunState& state);
 

@@ -5,15 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "driver/command_table.h"
+#include "driver/commands.h"
 #include "driver/plain_pointer_line.h"
 #include "driver/script_lines.h"
 #include "dump/pointer_list.h"
 
 namespace {
-
-// A pointer entry keeps this many characters of its label.
-constexpr size_t kKeptLabel = 39;
 
 // Where the last piece that bytes hold for certain ends; 0 when none does. Without a LF
 // only a piece of full size counts, and only when a byte follows it: its last character
@@ -45,76 +42,67 @@ bool lies(std::string_view inner, const std::string& outer) {
          notAfter(inner.data() + inner.size(), outer.data() + outer.size());
 }
 
-// What preparing a chunk finds, kept apart from the chunk until it is done: the chunks of
-// a window lie side by side, and counts that threads raised line by line in neighbouring
-// chunks would pass the same cache lines back and forth between them.
-struct Found {
+// The lines that preparing a chunk finds, kept apart from the chunk until it is done: the
+// chunks of a window lie side by side, and counts that threads raised line by line in
+// neighbouring chunks would pass the same cache lines back and forth between them.
+struct ChunkLines {
   std::vector<PreparedLine> lines;
-  size_t pointers = 0;
-  size_t labelBytes = 0;
-  size_t leading = 0;
-  size_t leadingLogical = 0;
-  size_t leadingLabelBytes = 0;
-};
+  PointerCounts leading;
 
-void countLeading(Found& found, PreparedLine::Kind kind, std::string_view label) {
-  if (kind == PreparedLine::kOther) return;
-  size_t labelBytes = PointerList::labelBytes(label);
-  if (found.leading == found.lines.size()) {
-    ++found.leading;
-    found.leadingLogical += kind == PreparedLine::kRawLogical;
-    found.leadingLabelBytes += labelBytes;
+  // Counts a line about to be added, when it is a pointer line in front of every other.
+  void countLeading(const PreparedLine& line, std::string_view label) {
+    if (line.kind != PreparedLine::kOther && leading.lines == lines.size())
+      leading.add(line, label);
   }
-  ++found.pointers;
-  found.labelBytes += labelBytes;
-}
+};
 
 // A pointer line of the common shape, as prepareLine would take it: the label lies in the
 // bytes whether or not the line ends in CR LF, as it holds no CR. Written in place, field
 // by field: a line made aside and copied in is read back whole before its fields have
 // been stored, which costs the processor more than the rest of the line.
-void addPlainLine(Found& found, const char* bytes, const PlainPointerLine& plain) {
+void addPlainLine(ChunkLines& found, const char* bytes, const PlainPointerLine& plain) {
   auto kind = plain.logical ? PreparedLine::kRawLogical : PreparedLine::kRaw;
-  countLeading(found, kind, plain.label);
+  if (found.leading.lines == found.lines.size()) {
+    ++found.leading.lines;
+    found.leading.logical += plain.logical;
+    found.leading.labelBytes += PointerList::labelBytes(plain.label);
+  }
   PreparedLine& prepared = found.lines.emplace_back();
   prepared.at = plain.label.empty() ? 0 : static_cast<uint32_t>(plain.label.data() - bytes);
   prepared.first = plain.first;
   prepared.text = plain.text;
-  prepared.size = static_cast<uint16_t>(std::min(plain.label.size(), kKeptLabel));
+  prepared.size = static_cast<uint16_t>(std::min(plain.label.size(), kLabelChars));
   prepared.kind = kind;
   prepared.copied = false;
   prepared.wholeLine = true;
 }
 
-void prepareLine(const ScriptChunk& chunk, Found& found, std::string_view line, bool wholeLine) {
+void prepareLine(const ScriptChunk& chunk, ChunkLines& found, std::string_view line,
+                 bool wholeLine) {
   std::string_view word = commandWord(line);
   const CommandRow* row = commandRowOf(word);
   if (row == nullptr) return;
   PreparedLine prepared{};
-  prepared.wholeLine = wholeLine;
-  prepared.copied = !lies(line, chunk.bytes);
-  const std::string& home = prepared.copied ? chunk.copies : chunk.bytes;
-  if (!isPointerCommand(*row)) {
+  bool copied = !lies(line, chunk.bytes);
+  std::string_view home = copied ? chunk.copies : chunk.bytes;
+  if (isPointerCommand(*row)) {
+    PointerOperands operands = scanPointerOperands(ScriptLine{line, word});
+    prepared = preparePointerLine(row->handler == rawLogicalCommand, operands.first, operands.text,
+                                  operands.label, home);
+  } else {
     prepared.kind = PreparedLine::kOther;
     prepared.at = static_cast<uint32_t>(line.data() - home.data());
     prepared.size = static_cast<uint16_t>(line.size());
-  } else {
-    prepared.kind = row->handler == rawCommand ? PreparedLine::kRaw : PreparedLine::kRawLogical;
-    PointerOperands operands = scanPointerOperands(ScriptLine{line, word});
-    prepared.first = operands.first;
-    prepared.text = operands.text;
-    // An empty label may point nowhere.
-    prepared.at =
-        operands.label.empty() ? 0 : static_cast<uint32_t>(operands.label.data() - home.data());
-    prepared.size = static_cast<uint16_t>(std::min(operands.label.size(), kKeptLabel));
   }
-  countLeading(found, prepared.kind, chunk.textOf(prepared));
+  prepared.wholeLine = wholeLine;
+  prepared.copied = copied;
+  found.countLeading(prepared, chunk.textOf(prepared));
   found.lines.push_back(prepared);
 }
 
 // The lines of the chunk into found, its copies into the chunk; true when the script
 // stops in it.
-bool findLines(ScriptChunk& chunk, Found& found, size_t pieceSize) {
+bool findLines(ScriptChunk& chunk, ChunkLines& found, size_t pieceSize) {
   std::string_view bytes = chunk.bytes;
   TextReader reader(bytes);
   std::string_view piece;
@@ -152,7 +140,7 @@ bool ChunkCutter::next(ScriptChunk& chunk) {
   for (;;) {
     size_t had = chunk.bytes.size();
     chunk.bytes.resize(had + chunkSize_);
-    size_t got = source_(chunk.bytes.data() + had, chunkSize_);
+    size_t got = reader_.readBytes(chunk.bytes.data() + had, chunkSize_);
     chunk.bytes.resize(had + got);
     if (got < chunkSize_) {
       chunk.last = done_ = true;
@@ -167,39 +155,8 @@ bool ChunkCutter::next(ScriptChunk& chunk) {
   }
 }
 
-// A chunk size of bytes with a LF in it makes next() cut after its last LF, whatever the
-// carry before it: a carry holds no LF.
-bool ChunkCutter::planApart(std::string_view read, size_t count) {
-  if (done_ || count == 0 || read.size() / chunkSize_ < count) return false;
-  cuts_.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    std::string_view part = read.substr(i * chunkSize_, chunkSize_);
-    size_t lineFeed = part.rfind('\n');
-    if (lineFeed == std::string_view::npos) return false;
-    cuts_[i] = i * chunkSize_ + lineFeed + 1;
-  }
-  apart_ = read.substr(0, count * chunkSize_);
-  return true;
-}
-
-void ChunkCutter::cutApart(size_t i, ScriptChunk& chunk) const {
-  size_t from = i == 0 ? 0 : cuts_[i - 1];
-  std::string_view part = apart_.substr(from, cuts_[i] - from);
-  emptyFor(chunk.bytes, (i == 0 ? carry_.size() : 0) + part.size());
-  if (i == 0) chunk.bytes.append(carry_);
-  chunk.bytes.append(part);
-  chunk.last = false;
-}
-
-size_t ChunkCutter::finishApart() {
-  carry_.assign(apart_.substr(cuts_.back()));
-  size_t taken = apart_.size();
-  apart_ = {};
-  return taken;
-}
-
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
-  Found found;
+  ChunkLines found;
   found.lines = std::move(chunk.lines);
   found.lines.clear();
   chunk.copies.clear();
@@ -210,9 +167,24 @@ void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
     chunk.failure = std::current_exception();
   }
   chunk.lines = std::move(found.lines);
-  chunk.pointers = found.pointers;
-  chunk.labelBytes = found.labelBytes;
   chunk.leading = found.leading;
-  chunk.leadingLogical = found.leadingLogical;
-  chunk.leadingLabelBytes = found.leadingLabelBytes;
+}
+
+PreparedLine preparePointerLine(bool logical, int32_t first, int32_t text, std::string_view label,
+                                std::string_view home) {
+  PreparedLine line{};
+  line.kind = logical ? PreparedLine::kRawLogical : PreparedLine::kRaw;
+  line.first = first;
+  line.text = text;
+  // An empty label may point nowhere.
+  line.at = label.empty() ? 0 : static_cast<uint32_t>(label.data() - home.data());
+  line.size = static_cast<uint16_t>(std::min(label.size(), kLabelChars));
+  line.wholeLine = true;
+  return line;
+}
+
+void PointerCounts::add(const PreparedLine& line, std::string_view label) {
+  ++lines;
+  logical += line.kind == PreparedLine::kRawLogical;
+  labelBytes += PointerList::labelBytes(label);
 }

@@ -3,10 +3,39 @@
 #include <optional>
 
 #include "dump/embedded.h"
-#include "dump/pass_step.h"
+#include "dump/parallel_pass.h"
 #include "io/reports.h"
+#include "text/extract.h"
 
 namespace {
+
+constexpr int32_t kBankShift = 16;
+
+// Only banks 0 to FF have ranges; addresses outside them are not recorded.
+void noteTextStart(PassCounters& counters, int32_t address) {
+  if (!WrittenMarks::inRange(address)) return;
+  int32_t& low = counters.bankLow[static_cast<size_t>(address >> kBankShift)];
+  if (address < low) low = address;
+}
+
+void noteTextEnd(PassCounters& counters, int32_t address) {
+  if (!WrittenMarks::inRange(address)) return;
+  int32_t& high = counters.bankHigh[static_cast<size_t>(address >> kBankShift)];
+  if (address > high) high = address;
+}
+
+template <bool kWritten>
+void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+  env.rom.seek(textAddress);
+  noteTextStart(counters, env.rom.currentAddress());
+  if (counters.dumpMode == DumpMode::kTerminated) {
+    kWritten ? extractTerminated(env) : skipTerminated(env);
+  } else if (counters.dumpMode == DumpMode::kFixedLength) {
+    kWritten ? extractFixed(env) : skipFixed(env);
+  }
+  noteTextEnd(counters, env.rom.currentAddress());
+  if (kWritten) env.io.outText.put("\n\n");
+}
 
 // The first rewind entry whose text lies before textAddress and that survives the
 // resolution at the read position; an entry the resolution removes is never trapped.
@@ -37,8 +66,8 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   env.io.place = {trapped->textAddress, {}};
   writeTextBlock(counters, env, trapped->textAddress);
   int32_t readAddress = env.rom.currentAddress();
-  bool settlesLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
-  if (!settlesLater) state.rewindList.popFront();
+  bool resolvedLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
+  if (!resolvedLater) state.rewindList.popFront();
   return true;
 }
 
@@ -47,7 +76,7 @@ struct ListWalk {
   static constexpr bool kWrites = true;
   DumpState& state;
   PassCounters counters{state.textNumber, state.bankLow, state.bankHigh, state.dumpMode,
-                        state.fixedString != 0};
+                        state.fixedString};
 
   bool empty() const { return state.textList.empty(); }
   const PointerEntry& front() const { return state.textList.front(); }
@@ -58,10 +87,8 @@ struct ListWalk {
   bool trap(TextEnv& env, int32_t textAddress) {
     return writeTrap(state, counters, env, textAddress);
   }
-  bool written(int32_t address) const {
-    return state.addressFlags.test(address, AddressFlags::kWritten);
-  }
-  void markWritten(int32_t address) { state.addressFlags.mark(address, AddressFlags::kWritten); }
+  bool written(int32_t address) const { return state.written.test(address); }
+  void markWritten(int32_t address) { state.written.mark(address); }
   void missed(int32_t) {}
   void reached(int32_t) {}
 };
@@ -71,7 +98,7 @@ void endPass(DumpState& state, TextEnv& env) {
     reportBadTextCount(env.io.console, state.pendingTexts);
   }
   state.pendingTexts = 0;
-  if (state.warnString != 0 && state.fixedString == 0) {
+  if (state.warnString && !state.fixedString) {
     auto readAddress = static_cast<uint32_t>(env.rom.currentAddress());
     env.io.outText.put("\n#WARN($");
     env.io.outText.hex(readAddress);
@@ -83,9 +110,17 @@ void endPass(DumpState& state, TextEnv& env) {
 
 }  // namespace
 
-void dumpPass(DumpState& state, TextEnv& text, const PassSplit& split) {
+void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+  readTextBlock<true>(counters, env, textAddress);
+}
+
+void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+  readTextBlock<false>(counters, env, textAddress);
+}
+
+void dumpPass(DumpState& state, TextEnv& text) {
   state.textNumber = 0;
-  dumpFrontInParallel(state, text, split);
+  dumpFrontInParallel(state, text);
   ListWalk walk{state};
   while (!walk.empty() && dumpStep(walk, text)) {
   }

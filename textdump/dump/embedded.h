@@ -15,5 +15,5 @@ void resolveEmbedded(PointerList& list, int32_t address, int32_t& embWriteNumber
 // insertByText, then, when the read position is above 0, resolveEmbedded on the same list
 // at the read position minus 1, so that an entry whose text has been read already is
 // settled at once instead of waiting in the list.
-void insertAndSettle(PointerList& list, const PointerEntry& entry, int32_t& embWriteNumber,
-                     const RomWindow& rom, Channels& io);
+void insertAndResolve(PointerList& list, const PointerEntry& entry, int32_t& embWriteNumber,
+                      const RomWindow& rom, Channels& io);

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
+#include <numeric>
 #include <utility>
+#include <vector>
+
+#include "io/work_pool.h"
 
 namespace {
 
 constexpr int kDigitBits = 11;
 constexpr uint32_t kBuckets = 1u << kDigitBits;
 constexpr int kDigits = 6;  // three of each 32-bit address: bits 0-10, 11-21, 22-31
-// Below this many keys a comparison sort is faster than filling the counts.
-constexpr size_t kRadixFrom = 256;
 
 // The address as unsigned, so that negative addresses order before the others.
 uint32_t flipped(int32_t address) {
@@ -68,26 +71,208 @@ ListKey* radixSort(ListKey* keys, ListKey* spare, size_t n) {
 
 }  // namespace
 
-ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n) {
+ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n, const Tuning& tuning) {
   if (std::is_sorted(keys, keys + n, keyBefore)) return keys;
-  if (n < kRadixFrom) {
+  if (n < tuning.radixFrom) {
     std::sort(keys, keys + n, keyBefore);
     return keys;
   }
   return radixSort(keys, spare, n);
 }
 
-void sortArrivals(KeyArray& keys) {
+void sortArrivals(KeyArray& keys, const Tuning& tuning) {
   if (std::is_sorted(keys.begin(), keys.end(), keyBefore)) return;
-  if (keys.size() < kRadixFrom) {
+  if (keys.size() < tuning.radixFrom) {
     std::sort(keys.begin(), keys.end(), keyBefore);
     return;
   }
   size_t n = keys.size();
-  LargeAllocator<ListKey> allocator;
-  // The compaction that follows a long sort asks for an array of the same size.
-  auto release = [n](ListKey* keys) { keepLarge(keys, n * sizeof(ListKey)); };
-  std::unique_ptr<ListKey[], decltype(release)> spare(allocator.allocate(n), release);
+  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
   ListKey* sorted = radixSort(keys.data(), spare.get(), n);
   if (sorted != keys.data()) std::copy(sorted, sorted + n, keys.data());
+}
+
+// The sort of many keys over a pool of threads: a sample of the keys chooses bounds that
+// cut them into buckets of about equal size, every thread deals its slice of the keys
+// into the buckets, in order, and then each bucket is sorted on its own. Keys equal in
+// both addresses fall into one bucket, and the dealing keeps their arrival order, so
+// the result is the order of the sort on one thread.
+namespace {
+
+// Both addresses in one number that orders as the pair does.
+uint64_t addressPair(const ListKey& key) {
+  return uint64_t{static_cast<uint32_t>(key.text) ^ 0x80000000u} << 32 |
+         (static_cast<uint32_t>(key.pointer) ^ 0x80000000u);
+}
+
+// The bounds between buckets, ascending: a key goes into the bucket after every bound
+// not above its pair of addresses. A table cuts the pairs from the lowest bound to the
+// highest into stretches of equal width and holds where each stretch's bounds begin: a
+// key's bucket is found among the few bounds of its stretch, mostly none or one, where a
+// search over all of them took a step for every doubling of their count.
+class Bounds {
+ public:
+  Bounds(const ListKey* keys, size_t n, size_t buckets, size_t samplesPerBucket) {
+    size_t samples = std::min(n, buckets * samplesPerBucket);
+    std::vector<uint64_t> sample(samples);
+    for (size_t i = 0; i < samples; ++i) sample[i] = addressPair(keys[i * n / samples]);
+    std::sort(sample.begin(), sample.end());
+    buckets_ = std::max<size_t>(buckets, 1);
+    for (size_t b = 1; b < buckets_; ++b) bounds_.push_back(sample[b * samples / buckets_]);
+    if (bounds_.empty()) return;
+    low_ = bounds_.front();
+    uint64_t span = bounds_.back() - low_;
+    size_t stretches = buckets_ * kStretchesPerBucket;
+    while ((span >> shift_) >= stretches) ++shift_;
+    stretches = static_cast<size_t>(span >> shift_) + 1;
+    // The last stretch takes every pair above it too.
+    firstOf_.resize(stretches + 1);
+    for (size_t c = 0; c < stretches; ++c) {
+      uint64_t start = low_ + (uint64_t{c} << shift_);
+      firstOf_[c] = static_cast<uint32_t>(std::lower_bound(bounds_.begin(), bounds_.end(), start) -
+                                          bounds_.begin());
+    }
+    firstOf_[stretches] = static_cast<uint32_t>(bounds_.size());
+  }
+  size_t buckets() const { return buckets_; }
+  // Calls use(key, bucket) for every key in turn.
+  template <typename Use>
+  void forEachBucket(const ListKey* keys, const ListKey* end, Use use) const {
+    for (; keys != end; ++keys) use(*keys, bucketOf(*keys));
+  }
+  size_t bucketOf(const ListKey& key) const {
+    uint64_t pair = addressPair(key);
+    if (bounds_.empty() || pair < low_) return 0;
+    size_t stretch = std::min(static_cast<size_t>((pair - low_) >> shift_), firstOf_.size() - 2);
+    size_t below = firstOf_[stretch];
+    size_t end = firstOf_[stretch + 1];
+    // Many bounds in one stretch (keys that crowd on a few addresses) are searched.
+    if (end - below > kScannedBounds) {
+      return static_cast<size_t>(std::upper_bound(bounds_.begin() + static_cast<ptrdiff_t>(below),
+                                                  bounds_.begin() + static_cast<ptrdiff_t>(end),
+                                                  pair) -
+                                 bounds_.begin());
+    }
+    while (below < end && bounds_[below] <= pair) ++below;
+    return below;
+  }
+
+ private:
+  static constexpr size_t kStretchesPerBucket = 8;
+  static constexpr size_t kScannedBounds = 4;
+  size_t buckets_ = 1;
+  std::vector<uint64_t> bounds_;
+  uint64_t low_ = 0;
+  unsigned shift_ = 0;
+  std::vector<uint32_t> firstOf_;  // per stretch: the bounds below it
+};
+
+// The sort over the pool in its steps: count each slice's keys per bucket, deal the keys
+// into the buckets of a spare array, sort each bucket back into place.
+class SpreadSort {
+ public:
+  SpreadSort(KeyArray& keys, WorkPool& pool, const Tuning& tuning)
+      : keys_(keys),
+        pool_(pool),
+        tuning_(tuning),
+        n_(keys.size()),
+        slices_(std::min(n_, pool.threads() * tuning.sortSlicesPerThread)),
+        bounds_(keys.data(), n_,
+                std::min({std::max(n_ / std::max<size_t>(tuning.bucketKeys, 1),
+                                   pool.threads() * tuning.bucketsPerThread),
+                          n_, tuning.mostBuckets}),
+                tuning.samplesPerBucket),
+        buckets_(bounds_.buckets()) {}
+
+  void run() {
+    if (count()) return;
+    deal();
+    sortBuckets();
+  }
+
+ private:
+  const ListKey* sliceBegin(size_t s) const { return keys_.data() + s * n_ / slices_; }
+  size_t bucketSize(size_t b) const { return bucketBegin_[b + 1] - bucketBegin_[b]; }
+
+  // How many keys of each slice go into each bucket, then where the first of them goes;
+  // true when the keys are sorted already, which is found on the way: every job on the
+  // pool waits for the slowest thread to wake.
+  bool count() {
+    at_.resize(slices_ * buckets_);
+    std::atomic<bool> sorted{true};
+    pool_.run(slices_, [&](size_t s) {
+      const ListKey* end = sliceBegin(s + 1);
+      // One key past the end, so that the seams are checked too.
+      const ListKey* seam = s + 1 < slices_ ? end + 1 : end;
+      if (!std::is_sorted(sliceBegin(s), seam, keyBefore)) {
+        sorted.store(false, std::memory_order_relaxed);
+      }
+      // Counted apart and copied in at the end: the rows of neighbouring slices share cache
+      // lines, and a line that several threads write goes back and forth between them.
+      std::vector<uint32_t> count(buckets_);
+      bounds_.forEachBucket(sliceBegin(s), end, [&count](const ListKey&, size_t b) { ++count[b]; });
+      std::copy(count.begin(), count.end(), at_.begin() + static_cast<ptrdiff_t>(s * buckets_));
+    });
+    if (sorted.load()) return true;
+    bucketBegin_.resize(buckets_ + 1);
+    uint32_t start = 0;
+    for (size_t b = 0; b < buckets_; ++b) {
+      bucketBegin_[b] = start;
+      for (size_t s = 0; s < slices_; ++s) {
+        uint32_t held = at_[s * buckets_ + b];
+        at_[s * buckets_ + b] = start;
+        start += held;
+      }
+    }
+    bucketBegin_[buckets_] = n_;
+    return false;
+  }
+
+  void deal() {
+    spare_ = std::make_unique_for_overwrite<ListKey[]>(n_);
+    pool_.run(slices_, [&](size_t s) {
+      auto row = at_.begin() + static_cast<ptrdiff_t>(s * buckets_);
+      std::vector<uint32_t> next(row, row + static_cast<ptrdiff_t>(buckets_));
+      bounds_.forEachBucket(
+          sliceBegin(s), sliceBegin(s + 1),
+          [&next, to = spare_.get()](const ListKey& key, size_t b) { to[next[b]++] = key; });
+    });
+  }
+
+  // The largest buckets first, so that no thread is left with a large one at the end.
+  void sortBuckets() {
+    std::vector<size_t> order(buckets_);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return bucketSize(a) > bucketSize(b); });
+    pool_.run(buckets_, [&](size_t i) {
+      size_t b = order[i];
+      ListKey* home = keys_.data() + bucketBegin_[b];
+      ListKey* dealt = spare_.get() + bucketBegin_[b];
+      ListKey* sorted = sortRun(dealt, home, bucketSize(b), tuning_);
+      if (sorted != home) std::copy(sorted, sorted + bucketSize(b), home);
+    });
+  }
+
+  KeyArray& keys_;
+  WorkPool& pool_;
+  const Tuning& tuning_;
+  size_t n_;
+  size_t slices_;
+  Bounds bounds_;
+  size_t buckets_;
+  std::vector<uint32_t> at_;  // per slice and bucket: where its next key goes
+  std::vector<size_t> bucketBegin_;
+  std::unique_ptr<ListKey[]> spare_;
+};
+
+}  // namespace
+
+void sortArrivals(KeyArray& keys, WorkPool* pool, const Tuning& tuning) {
+  if (pool == nullptr || pool->threads() < 2 ||
+      keys.size() < std::max<size_t>(tuning.sortSpreadFrom, 2)) {
+    sortArrivals(keys, tuning);
+    return;
+  }
+  SpreadSort(keys, *pool, tuning).run();
 }

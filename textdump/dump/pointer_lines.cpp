@@ -13,8 +13,8 @@ template <size_t N>
 void writeLabelFirst(Sink& out, const char (&command)[N], const PointerEntry& entry,
                      int32_t value) {
   constexpr size_t kMost = N - 1 + sizeof entry.label + 3 + Sink::kMostHexDigits + 1;
-  static_assert(kMost <= Sink::kMostRoom);
-  char* at = storeText(out.room(kMost), command);
+  static_assert(kMost <= Sink::kMostReserve);
+  char* at = storeText(out.reserve(kMost), command);
   std::memcpy(at, entry.label, entry.labelLength);
   at += entry.labelLength;
   at = storeText(at, ", $");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <span>
 #include <string_view>
@@ -15,7 +16,7 @@
 #include "dump/label_arena.h"
 #include "dump/pointer_entry.h"
 
-// What appendRun is given for one entry. The label holds no NUL (a script line ends at
+// What fillSlot is given for one entry. The label holds no NUL (a script line ends at
 // its first); it is cut to the characters an entry keeps.
 struct PointerArrival {
   int32_t text;
@@ -37,13 +38,8 @@ class WorkPool;
 class PointerList {
  public:
   // Places a copy behind every entry with the same pair of keys. Callers that must also
-  // settle embedded pointers use insertAndSettle (dump/embedded.h).
+  // settle embedded pointers use insertAndResolve (dump/embedded.h).
   void insertByText(const PointerEntry& entry);
-  // The same as count inserts of entries like shape, entry i with the serial firstSerial + i
-  // and the addresses and label that next(i) gives as a PointerArrival, for less: a long
-  // run of pointer lines costs a few stores per entry.
-  template <typename Next>
-  void appendRun(const PointerEntry& shape, int32_t firstSerial, size_t count, Next&& next);
   bool empty() const { return size() == 0; }
   size_t size() const { return sorted_.size() - head_ + late_.size() + incoming_.size(); }
   // The front entry; only valid when not empty, and until the list next changes.
@@ -52,40 +48,32 @@ class PointerList {
   void popFront();
   void clear();
   // Room for this many entries and about labelBytes of their labels (as labelBytes counts
-  // them): a hint that spares the copies of a growing list, and that lets labelRoomAhead
-  // name the label memory to come.
+  // them): a hint that spares the copies of a growing list.
   void reserve(size_t entries, size_t labelBytes = 0);
-  // The memory that the appends of count entries will fill once skip more have been
-  // appended, where the arrays have room for them all: it holds no entry yet. Touching its
-  // pages on other threads while at most skip entries are appended spares those appends
-  // the faults of fresh memory, and changes nothing the list holds.
-  std::array<std::span<char>, 2> roomAhead(size_t skip, size_t count);
-  // The same for the label memory that the next bytes of labels will take, where reserve
-  // set it aside: the labels of the rooms that labelRoom handed out lie before it.
-  std::span<char> labelRoomAhead(size_t bytes) const { return store_.labels.roomAhead(bytes); }
-  // The same as appendRun, with the entries written later, perhaps on several threads at
-  // once: openRun hands out count slots in arrival order, and fillSlot writes slot i of
-  // the run (each once) with the serial firstSerial + i. The labels go into rooms of the
-  // label arena, asked for in turn by labelRoom (a room for every part of the run that
-  // one thread writes). Until every slot is filled, nothing else may use the list.
+  // The same as count inserts of entries like shape, written later, perhaps on several
+  // threads at once: openRun hands out count slots in arrival order, and fillSlot writes
+  // slot i of the run (each once) with the serial firstSerial + i. The labels go into rooms
+  // of the label arena, asked for in turn by labelRoom (a room for every part of the run
+  // that one thread writes). Until every slot is filled, nothing else may use the list.
   struct OpenRun {
-    size_t first;  // the first slot's arrival
-    uint32_t shared;
+    size_t first;     // the first slot's arrival
+    size_t firstKey;  // where in the incoming keys it goes
+    uint32_t table;
     uint32_t firstSerial;
   };
   OpenRun openRun(const PointerEntry& shape, int32_t firstSerial, size_t count);
-  LabelArena::Room labelRoom(size_t bytes) { return store_.labels.reserve(bytes); }
+  LabelArena::Reservation reserveLabels(size_t bytes) { return labels_.reserve(bytes); }
   // The room a label takes (as fillSlot cuts it).
   static size_t labelBytes(std::string_view label) {
-    return std::min(label.size(), sizeof PointerEntry::label - 1) + 1;
+    return std::min(label.size(), kLabelChars) + 1;
   }
   void fillSlot(const OpenRun& run, size_t i, const PointerArrival& entry,
-                LabelArena::Room& labels) {
+                LabelArena::Reservation& labels) {
     size_t arrival = run.first + i;
-    std::string_view label = entry.label.substr(0, sizeof PointerEntry::label - 1);
-    store_.rests[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
-                             run.shared, labels.put(label)};
-    incoming_[arrival] = {entry.text, entry.pointer, static_cast<uint32_t>(arrival)};
+    std::string_view label = entry.label.substr(0, kLabelChars);
+    records_[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
+                         run.table, labels.put(label)};
+    incoming_[run.firstKey + i] = {entry.text, entry.pointer, static_cast<uint32_t>(arrival)};
   }
 
   // A read-only view of the front for readers on several threads. runLength() settles
@@ -102,9 +90,9 @@ class PointerList {
   // Removes the first count entries (at most runLength()).
   void dropFront(size_t count);
 
-  // The threads that sort and lay out many entries at once; nullptr: the caller's thread
-  // alone. sizes says from how many entries on they are used.
-  void usePool(WorkPool* pool, const SpreadSizes& sizes = {});
+  // The threads that sort and lay out many entries at once (nullptr: the caller's thread
+  // alone), and the tuning that says from how many on; tuning must outlive the list.
+  void usePool(WorkPool* pool, const Tuning& tuning = kDefaultTuning);
   // Whether the next sort over the pool leaves the entries where they arrived: true when
   // the pass that follows reads the list on many threads. Laid out in sorted order, the
   // list is read front to back, which one thread needs; many readers keep ahead of the
@@ -112,43 +100,40 @@ class PointerList {
   void readInParallel(bool many) { readInParallel_ = many; }
 
  private:
-  // What an entry holds besides its keys, its serial and its label.
-  struct Shared {
-    int32_t kind, tableBase, offsetScale, pointerStride, rewindExtra1, rewindExtra2;
-    bool operator==(const Shared&) const = default;
+  // The table values that a run of entries shares, kept once.
+  struct TableFields {
+    int32_t tableBase, offsetScale, pointerStride;
+    bool operator==(const TableFields&) const = default;
   };
-  struct Rest {
-    // Left unset: an array of rests made at once is filled whole on many threads, which
+  // What an entry holds besides its keys.
+  struct Record {
+    // Left unset: an array of records made at once is filled whole on many threads, which
     // is no time to clear it first on one.
-    Rest() {}  // NOLINT(*-member-init)
-    Rest(int32_t serial, uint32_t shared, uint32_t label)
-        : serial(serial), shared(shared), label(label) {}
+    Record() {}  // NOLINT(*-member-init)
+    Record(int32_t serial, uint32_t table, uint32_t label)
+        : serial(serial), table(table), label(label) {}
 
     int32_t serial;
-    uint32_t shared;  // index into shared_
-    uint32_t label;   // where in labels_
+    uint32_t table;  // index into tables_
+    uint32_t label;  // where in labels_
   };
-  struct Store {
-    std::vector<Rest, LargeAllocator<Rest>> rests;
-    std::vector<Shared> shared;
-    LabelArena labels;
-
-    void add(const PointerEntry& entry, std::string_view label);
-    // The index of shared fields equal to the entry's, the last ones when they are equal.
-    uint32_t sharedOf(const PointerEntry& entry);
-    void clear();
-  };
+  using Records = std::vector<Record, LargeAllocator<Record>>;
+  // The index of table fields equal to the entry's, the last ones when they are equal.
+  uint32_t tableOf(const PointerEntry& entry);
   // Function objects rather than function pointers, so that the heap inlines them.
   struct After {
     bool operator()(const ListKey& a, const ListKey& b) const { return keyBefore(b, a); }
   };
-  void settle() const;
+  void takeIn() const;
   void rebuild() const;
   void compact() const;
-  void compactOverPool() const;
+  std::vector<uint32_t> compactRecords(size_t slices) const;
+  void compactLabels(size_t slices, const std::vector<uint32_t>& tableShift) const;
   bool spreads(size_t entries) const;
+  // Calls work(slice) for every slice below slices, over the pool when there are several.
+  void forEachSlice(size_t slices, const std::function<void(size_t)>& work) const;
   const ListKey& frontKey() const;
-  // The whole entry of a key: its own fields, its rest, its shared fields and its label.
+  // The whole entry of a key: its keys, its record, its table fields and its label.
   void fillFrom(const ListKey& key, PointerEntry& entry) const;
   bool frontIsLate() const;
   void prefetchAhead() const;
@@ -159,28 +144,12 @@ class PointerList {
   mutable size_t head_ = 0;
   mutable KeyArray late_;
   mutable KeyArray incoming_;
-  mutable Store store_;
+  mutable Records records_;
+  mutable std::vector<TableFields> tables_;
+  mutable LabelArena labels_;
   mutable PointerEntry front_;
   mutable bool frontReady_ = false;
   WorkPool* pool_ = nullptr;
-  SpreadSizes spreadSizes_;
+  const Tuning* tuning_ = &kDefaultTuning;
   bool readInParallel_ = false;
 };
-
-template <typename Next>
-void PointerList::appendRun(const PointerEntry& shape, int32_t firstSerial, size_t count,
-                            Next&& next) {
-  if (count == 0) return;
-  if (empty()) clear();  // nothing refers to what was stored before
-  if (count > UINT32_MAX - store_.rests.size()) throw std::bad_alloc();
-  uint32_t shared = store_.sharedOf(shape);
-  auto arrival = static_cast<uint32_t>(store_.rests.size());
-  auto serial = static_cast<uint32_t>(firstSerial);
-  for (size_t i = 0; i < count; ++i, ++arrival, ++serial) {
-    PointerArrival entry = next(i);
-    std::string_view label = entry.label.substr(0, sizeof shape.label - 1);
-    store_.rests.push_back({static_cast<int32_t>(serial), shared, store_.labels.add(label)});
-    incoming_.push_back({entry.text, entry.pointer, arrival});
-  }
-  frontReady_ = false;
-}

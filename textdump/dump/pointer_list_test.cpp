@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <latch>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "dump/dump_state.h"
 #include "io/work_pool.h"
 
 namespace {
@@ -96,7 +94,7 @@ TEST(PointerList, InterleavedInsertsAndReadsMatchTheLinearInsert) {
   std::vector<Keys> reference;
   int32_t serial = 0;
   // Bursts of inserts, then of reads, with a look at the front after every insert as
-  // insertAndSettle makes, and few distinct keys so that ties are common.
+  // insertAndResolve makes, and few distinct keys so that ties are common.
   for (int round = 0; round < 200; ++round) {
     int inserts = static_cast<int>(random() % (round % 3 == 0 ? 300 : 5));
     for (int i = 0; i < inserts; ++i) {
@@ -139,7 +137,7 @@ TEST(PointerList, LongListsKeepOrderAndFieldsThroughSortsAndCompactions) {
     e.pointerAddress = k.pointer;
     e.serial = k.serial;
     e.tableBase = k.serial / 1000;  // runs of entries that share it
-    e.rewindExtra1 = k.serial * 3;
+    e.offsetScale = k.serial * 3;
     e.setLabel(k.serial % 5 == 0 ? "" : "L" + std::to_string(k.serial));
     list.insertByText(e);
     referenceInsert(reference, k);
@@ -150,7 +148,7 @@ TEST(PointerList, LongListsKeepOrderAndFieldsThroughSortsAndCompactions) {
     ASSERT_EQ(e.textAddress, reference.front().text);
     ASSERT_EQ(e.pointerAddress, reference.front().pointer);
     ASSERT_EQ(e.tableBase, e.serial / 1000);
-    ASSERT_EQ(e.rewindExtra1, e.serial * 3);
+    ASSERT_EQ(e.offsetScale, e.serial * 3);
     ASSERT_EQ(e.labelText(), e.serial % 5 == 0 ? "" : "L" + std::to_string(e.serial));
   };
   auto pop = [&](int count) {
@@ -182,13 +180,13 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
   WorkPool pool(3);
   struct Case {
     const char* name;
-    SpreadSizes sizes;
+    Tuning sizes;
     int32_t texts;  // how many distinct text addresses
   } cases[] = {
-      {"small buckets, many ties", {2, 3}, 40},
-      {"buckets of one key", {2, 1}, 100000},
-      {"buckets long enough for the radix sort", {64, 2000}, 5000},
-      {"one bucket", {2, 1u << 20}, 300},
+      {"small buckets, many ties", {.sortSpreadFrom = 2, .bucketKeys = 3}, 40},
+      {"buckets of one key", {.sortSpreadFrom = 2, .bucketKeys = 1}, 100000},
+      {"buckets long enough for the radix sort", {.sortSpreadFrom = 64, .bucketKeys = 2000}, 5000},
+      {"one bucket", {.sortSpreadFrom = 2, .bucketKeys = 1u << 20}, 300},
   };
   for (const Case& c : cases)
     for (bool inParallel : {false, true}) {
@@ -207,7 +205,7 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
           e.pointerAddress = random() % 3 == 0 ? kNone : static_cast<int32_t>(random() % 64);
           // Few distinct fields, so that neighbours share them, also across the pieces.
           e.tableBase = e.serial % 3 == 0 ? 1 : 0;
-          e.rewindExtra2 = e.serial / 9000;
+          e.pointerStride = e.serial / 9000;
           e.setLabel(e.serial % 7 == 0 ? "" : "label" + std::to_string(e.serial));
           spread.insertByText(e);
           alone.insertByText(e);
@@ -222,7 +220,7 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
           ASSERT_EQ(b.textAddress, a.textAddress);
           ASSERT_EQ(b.pointerAddress, a.pointerAddress);
           ASSERT_EQ(b.tableBase, a.tableBase);
-          ASSERT_EQ(b.rewindExtra2, a.rewindExtra2);
+          ASSERT_EQ(b.pointerStride, a.pointerStride);
           ASSERT_EQ(b.labelText(), a.labelText());
           alone.popFront();
           spread.popFront();
@@ -246,94 +244,18 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
 TEST(PointerList, HoldsCopiesWithAllFields) {
   PointerEntry e;
   e.serial = 7;
-  e.rewindExtra1 = 11;
-  e.rewindExtra2 = 12;
+  e.offsetScale = 11;
+  e.pointerStride = 12;
   e.setLabel(std::string(50, 'x'));
   PointerList list;
   list.insertByText(e);
   e.serial = 8;
   EXPECT_EQ(list.front().serial, 7);
-  EXPECT_EQ(list.front().rewindExtra1, 11);
-  EXPECT_EQ(list.front().rewindExtra2, 12);
+  EXPECT_EQ(list.front().offsetScale, 11);
+  EXPECT_EQ(list.front().pointerStride, 12);
   EXPECT_EQ(list.front().labelText(), std::string(39, 'x'));
   list.clear();
   EXPECT_TRUE(list.empty());
-}
-
-TEST(AddressFlags, MarksOnlyAddressesItCoversAndClears) {
-  AddressFlags flags;
-  for (int32_t address : {0, 0x123456, 0xFFFFFF}) {
-    SCOPED_TRACE(address);
-    EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
-    flags.mark(address, AddressFlags::kWritten);
-    EXPECT_TRUE(flags.test(address, AddressFlags::kWritten));
-    EXPECT_FALSE(flags.test(address, 0x01));
-  }
-  for (int32_t address : {-1, 0x1000000, INT32_MIN, kSentinelAddress}) {
-    SCOPED_TRACE(address);
-    flags.mark(address, AddressFlags::kWritten);
-    EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
-  }
-  flags.clear();
-  EXPECT_FALSE(flags.test(0, AddressFlags::kWritten));
-  EXPECT_FALSE(flags.test(0x123456, AddressFlags::kWritten));
-  EXPECT_FALSE(flags.test(0xFFFFFF, AddressFlags::kWritten));
-}
-
-// Marking many at once leaves the flags that marking them one by one leaves, whatever
-// their order, and on a plane already marked.
-TEST(AddressFlags, MarkingManyAtOnceMarksEachOfThem) {
-  const std::vector<int32_t> addresses = {0x8000, 5,         -1, 0x7FFF, 0xFFFFFF,
-                                          0x8000, 0x1000000, 64, 63};
-  const std::vector<int32_t> probes = {0,  4,      5,      6,      62,       63,      64,
-                                       65, 0x7FFF, 0x8000, 0x8001, 0xFFFFFE, 0xFFFFFF};
-  for (uint8_t flags : {uint8_t{AddressFlags::kWritten}, uint8_t{0x05}}) {
-    SCOPED_TRACE(static_cast<int>(flags));
-    AddressFlags one, many;
-    one.mark(6, 0x01);
-    many.mark(6, 0x01);
-    for (int32_t address : addresses) one.mark(address, flags);
-    many.markEach(addresses, flags);
-    for (int32_t probe : probes) {
-      for (uint8_t flag = 1; flag != 0; flag = static_cast<uint8_t>(flag << 1)) {
-        EXPECT_EQ(one.test(probe, flag), many.test(probe, flag)) << probe << " " << int{flag};
-      }
-    }
-  }
-}
-
-// Threads that mark at once, each every fourth address of the same words, over pages
-// none of them marked before: no thread's write undoes another's.
-TEST(AddressFlags, ThreadsMarkingAtOnceLoseNoMark) {
-  constexpr int kThreads = 4;
-  constexpr int32_t kFirst = 0x10000 - 3;
-  constexpr int32_t kCount = 3 * 0x8000 + 7;
-  AddressFlags flags;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    flags.makePlanes(AddressFlags::kWritten);
-    std::vector<std::vector<int32_t>> shares(kThreads);
-    for (int32_t i = 0; i < kCount; ++i)
-      shares[static_cast<size_t>(i % kThreads)].push_back(kFirst + i);
-    std::latch start(kThreads);
-    std::vector<std::thread> threads;
-    threads.reserve(shares.size());
-    for (const std::vector<int32_t>& share : shares) {
-      threads.emplace_back([&flags, &share, &start] {
-        start.arrive_and_wait();
-        flags.markEach(share, AddressFlags::kWritten);
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-    int32_t unmarked = 0;
-    for (int32_t i = 0; i < kCount; ++i)
-      unmarked += flags.test(kFirst + i, AddressFlags::kWritten) ? 0 : 1;
-    EXPECT_EQ(unmarked, 0);
-    EXPECT_FALSE(flags.test(kFirst - 1, AddressFlags::kWritten));
-    EXPECT_FALSE(flags.test(kFirst + kCount, AddressFlags::kWritten));
-    flags.clear();
-    EXPECT_FALSE(flags.test(kFirst, AddressFlags::kWritten));
-  }
 }
 
 }  // namespace
