@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr size_t kChunksPerThread = 2;
-
 // A piece of a chunk as read on the pool; its text lies in the chunk's bytes or copies.
 struct ReadPiece {
   size_t at;
@@ -104,12 +102,13 @@ bool checkChunk(CheckRun& run, const CheckChunk& read) {
 
 }  // namespace
 
-void checkChunks(CheckRun& run, TextReader& reader, size_t chunkSize) {
+void checkChunks(CheckRun& run, TextReader& reader) {
+  const Tuning& tuning = run.state.dump.tuning;
   WorkPool& pool = run.state.pool;
   std::vector<std::unique_ptr<CheckChunk>> window(
-      std::max<size_t>(1, pool.threads() * kChunksPerThread));
+      std::max<size_t>(1, pool.threads() * tuning.chunksPerThread));
   for (auto& read : window) read = std::make_unique<CheckChunk>();
-  ChunkCutter cutter(reader, chunkSize, kScriptPiece);
+  ChunkCutter cutter(reader, tuning.chunkSize, kScriptPiece);
   bool more = true;
   while (more) {
     size_t filled = 0;

@@ -22,7 +22,7 @@ class DiscardSink final : public Sink {
 };
 
 struct CheckRun {
-  explicit CheckRun(Findings& findings);
+  CheckRun(Findings& findings, const Tuning& tuning);
 
   Findings& findings;
   DiscardSink quiet;
@@ -92,7 +92,7 @@ bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool whole
 // caller queues it with the others of its run.
 void checkPointerPiece(CheckRun& run, const ScannedPointerLine& scanned);
 // The same for a long script, read in chunks whose pointer lines are read on the pool.
-void checkChunks(CheckRun& run, TextReader& reader, size_t chunkSize);
+void checkChunks(CheckRun& run, TextReader& reader);
 
 // Review of a table file through the table loader: ignored lines, keys given twice, mixed
 // encodings.

@@ -252,8 +252,8 @@ void checkEnd(CheckRun& run) {
 
 }  // namespace
 
-CheckRun::CheckRun(Findings& findings)
-    : findings(findings), state(Console{quiet, stops, [] { return -1; }}) {
+CheckRun::CheckRun(Findings& findings, const Tuning& tuning)
+    : findings(findings), state(Console{quiet, stops, [] { return -1; }}, 0, tuning) {
   resetRunState(state);
   state.io.tally = &tally;
 }
@@ -269,14 +269,14 @@ bool CheckRun::shows(std::string_view kind) {
   return false;
 }
 
-int checkScript(const std::string& path, Console& console, const CheckReading& reading) {
+int checkScript(const std::string& path, Console& console, const Tuning& tuning) {
   std::unique_ptr<TextReader> reader = TextReader::open(path);
   if (reader == nullptr) {
     console.err.put("textdump CHECK: cannot read the script " + shownText(path) + "\n");
     return 2;
   }
   Findings findings(console.out, path);
-  auto run = std::make_unique<CheckRun>(findings);
+  auto run = std::make_unique<CheckRun>(findings, tuning);
   run->noteInput(path);
   // As the script reader does: a pointer line takes at least 8 bytes ("RAW 0 0" and its LF).
   size_t pointers = std::min<size_t>(reader->fileSize() / 8, size_t{1} << 24);
@@ -288,8 +288,8 @@ int checkScript(const std::string& path, Console& console, const CheckReading& r
                  "earlier versions of textdump lost the first command to it; save the "
                  "script without it");
   }
-  if (reader->fileSize() >= reading.chunkedFrom) {
-    checkChunks(*run, *reader, reading.chunkSize);
+  if (reader->fileSize() >= tuning.chunkedFrom) {
+    checkChunks(*run, *reader);
   } else {
     forEachPiece(*reader, kScriptPiece, [&](std::string_view text, PieceFate fate, bool whole) {
       return checkPiece(*run, text, fate, whole);

@@ -7,13 +7,8 @@
 #include <string>
 
 #include "driver/run_state.h"
+#include "dump/tuning.h"
 
-// How a script is read: from chunkedFrom bytes on in chunks of chunkSize, whose lines are
-// read apart on the run's threads; tests set these small.
-struct CheckReading {
-  size_t chunkedFrom = size_t{1} << 20;
-  size_t chunkSize = size_t{64} << 10;
-};
-
-// 0: no finding; 1: findings; 2: the script cannot be read.
-int checkScript(const std::string& path, Console& console, const CheckReading& reading = {});
+// 0: no finding; 1: findings; 2: the script cannot be read. From tuning.chunkedFrom bytes
+// on, the script is read in chunks whose lines are read apart on the run's threads.
+int checkScript(const std::string& path, Console& console, const Tuning& tuning = kDefaultTuning);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "driver/check_findings.h"
 #include "testing/script_rig.h"
 
 namespace {
@@ -24,7 +25,10 @@ class CheckScriptTest : public ScriptTest {
     for (size_t chunkSize : {1, 7, 64, 4096}) {
       MemorySink out, err;
       Console console{out, err, [] { return -1; }};
-      int status = checkScript("script.txt", console, CheckReading{0, chunkSize});
+      Tuning tuning;
+      tuning.chunkedFrom = 0;
+      tuning.chunkSize = chunkSize;
+      int status = checkScript("script.txt", console, tuning);
       EXPECT_EQ(status, outcome.status) << "chunks of " << chunkSize;
       EXPECT_EQ(out.text(), outcome.out) << "chunks of " << chunkSize;
     }
@@ -212,6 +216,39 @@ TEST_F(CheckScriptTest, ExplainNamesTheTextOfEveryReportAndCountsThem) {
   }
   expected += "\nReports of codes not in the table: SJIS code 6, JIS98 code 2, CODE 1";
   EXPECT_EQ(explained.out, expected);
+}
+
+// A pass spread over the pool names the same texts, and counts the same, as one on a thread.
+TEST_F(CheckScriptTest, ExplainGivesTheSameOnEveryThread) {
+  std::string script = kInputs;
+  std::vector<std::pair<size_t, std::string>> texts;
+  for (int i = 0; i < 300; ++i) {
+    size_t at = 0x100 + static_cast<size_t>(i) * 4;
+    texts.emplace_back(at, i % 3 == 0 ? std::string("C\0", 2) : std::string("AB\0", 3));
+    script += "RAW 10 " + hexText(static_cast<uint32_t>(at)) + " t" + std::to_string(i) + "\n";
+  }
+  writeImage("game.bin", 0x1300, texts);
+  write("script.txt", script + "DUMP x\n");
+  auto runOn = [](size_t threads) {
+    Tuning tuning;
+    tuning.passSpreadFrom = 1;
+    tuning.segmentEntries = 7;
+    tuning.guessEntries = 3;
+    MemorySink out, err;
+    CodeReportTally tally;
+    RunState state(Console{out, err, [] { return -1; }}, threads, tuning);
+    resetRunState(state);
+    state.io.explain = true;
+    state.io.tally = &tally;
+    runScript(state, "script.txt");
+    state.closeFiles();
+    return out.text() + " / " + std::to_string(tally.kinds[1].count) + " " +
+           std::to_string(tally.kinds[1].firstText) + " " + tally.kinds[1].firstLabel;
+  };
+  std::string one = runOn(1);
+  EXPECT_NE(one.find("\nJIS98 code = 43 [000100] in text 000100 (t0)"), std::string::npos) << one;
+  EXPECT_TRUE(one.ends_with(" / 100 256 t0")) << one;
+  EXPECT_EQ(runOn(4), one);
 }
 
 }  // namespace
