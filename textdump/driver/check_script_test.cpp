@@ -52,7 +52,7 @@ TEST_F(CheckScriptTest, FindsEachMistakeOnItsLine) {
   fs::create_directory("folder");
   struct Case {
     std::string script;
-    int line;
+    int64_t line;
     const char* says;
     int findings = 1;
   } cases[] = {
