@@ -279,7 +279,7 @@ int checkScript(const std::string& path, Console& console, const Tuning& tuning)
   auto run = std::make_unique<CheckRun>(findings, tuning);
   run->noteInput(path);
   // As the script reader does: a pointer line takes at least 8 bytes ("RAW 0 0" and its LF).
-  size_t pointers = std::min<size_t>(reader->fileSize() / 8, size_t{1} << 24);
+  size_t pointers = std::min(reader->fileSize() / 8, tuning.mostEntriesReserved);
   run->state.dump.textList.reserve(pointers);
   run->lineOfSerial.reserve(pointers);
   if (reader->skipByteOrderMark()) {

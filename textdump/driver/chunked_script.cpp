@@ -11,18 +11,11 @@ namespace {
 // No line that runs a command is shorter than this ("JMP" and its LF).
 constexpr size_t kShortestCommandLine = 4;
 
-// Reserves n + 25%, so that the next chunk, a little longer, does not reallocate.
-template <typename Array>
-void reserveFor(Array& array, size_t n) {
-  if (array.capacity() < n) array.reserve(n + n / 4);
-}
-
-// The memory that preparing a chunk of bytes fills: the threads that prepare it then
-// take no memory of their own.
+// The memory that preparing bytes of a chunk fills, reserved by the reading thread.
 void reserveFor(ScriptChunk& chunk, size_t bytes) {
-  reserveFor(chunk.bytes, bytes);
-  reserveFor(chunk.lines, bytes / kShortestCommandLine + 1);
-  reserveFor(chunk.copies, bytes);
+  reserveWithSlack(chunk.bytes, bytes);
+  reserveWithSlack(chunk.lines, bytes / kShortestCommandLine + 1);
+  reserveWithSlack(chunk.copies, bytes);
 }
 
 // The pointer lines of chunk from line from on, up to its next other line.
@@ -40,8 +33,8 @@ PointerLines pointerLinesFrom(const ScriptChunk& chunk, size_t from) {
   return lines;
 }
 
-// Whether the lines after line end of chunk, the next chunks', run next: false at an other
-// line, and at the end of a chunk that stops the script or failed.
+// Whether the next chunk's lines follow line end of chunk: false at an other line and at
+// the end of a chunk that stops the script or failed.
 bool runsOn(const ScriptChunk& chunk, size_t end) {
   return end == chunk.lines.size() && !chunk.failure && !chunk.stops;
 }
@@ -125,8 +118,7 @@ void ChunkedScript::queuePointers(Window& window) {
   }
 }
 
-// Once the file is read, the chunks that no window fills again are let go: the commands
-// still to run (a dump above all) have the memory.
+// Once the file is read, frees the chunks that no window fills again, before the dump.
 void ChunkedScript::releaseUnread(Window& next, Window& preparing) {
   std::vector<ScriptChunk>().swap(next.chunks);
   if (preparing.filled == 0) std::vector<ScriptChunk>().swap(preparing.chunks);
@@ -159,9 +151,8 @@ bool ChunkedScript::finish(Window& window) {
   return true;
 }
 
-// Only the pointer lines in front of the window's first other line run while the pool
-// works; any other command waits for the pool's job to end (it may use the pool itself,
-// and the pointer lines after it may take the values it sets).
+// Only the pointer lines in front of a window's first other line are filled during the
+// pool's job: another command may use the pool, and set values the lines after it use.
 void ChunkedScript::run() {
   Window* running = &windows_[0];
   Window* preparing = &windows_[1];
@@ -182,7 +173,7 @@ void ChunkedScript::run() {
     planPointers(*running, 0);
     size_t filling = pointers_.parts();
     size_t releasing = reading == 0 && !next->chunks.empty() ? 1 : 0;
-    // The reading goes first: it is the longest job of all.
+    // The reading first: it is the longest call of the job.
     state_.pool.run(reading + filling + preparing->filled + releasing, [&](size_t i) {
       if (i < reading) {
         read(*next);

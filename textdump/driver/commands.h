@@ -33,16 +33,14 @@ struct ScriptLine {
   bool wholeLine = true;          // false when the line went on past the piece read
   OperandTrace* trace = nullptr;  // told of every operand read, for a check of the line
 
-  // The operands after the command word. Operands count only behind a command word at the
-  // very start of the line: a line led by white space runs its command with every operand
-  // missing.
+  // The operands after the command word; none when white space leads the line (its command
+  // runs with every operand missing).
   OperandScanner operands() const {
     if (text.empty() || isScriptSpace(text[0])) return OperandScanner();
     return OperandScanner(text.substr(word.size()), trace);
   }
-  // The line past the command word and the one separator behind it, which may be any
-  // character; counted from the line's start, so a line led by a tab keeps its separator.
-  // Empty when the line is no longer.
+  // The line past the command word and one separator (any character), counted from the
+  // line's start: a line led by a tab keeps its separator. Empty when the line is no longer.
   std::string_view afterWord() const {
     size_t at = word.size() + 1;
     return text.size() > at ? text.substr(at) : "";

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   StreamSink out(stdout);
   StreamSink err(stderr);
-  return runTextdump(args, Console{out, err, [] { return std::getchar(); }});
+  return runTextdump(args, Console{out, err, [] { return std::getchar(); }}, RunEnd::kProcessExits);
 }

@@ -59,8 +59,7 @@ void PointerRun::fill(size_t part) {
   Part& at = parts_[part];
   const PointerLines& lines = at.lines;
   int32_t rawIndex = at.rawIndex;
-  // Moved on label by label here, not in the part: the parts lie side by side, and
-  // threads writing neighbouring ones would pass their cache lines back and forth.
+  // A local copy: moving the part's own on would be false sharing with the next part.
   LabelArena::Reservation labels = at.labels;
   for (size_t i = 0; i < lines.counts.lines; ++i) {
     const PreparedLine& line = lines.lines[i];

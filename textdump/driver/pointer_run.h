@@ -24,9 +24,8 @@ struct PointerLines {
 
 class PointerRun {
  public:
-  // Hands out the slots for every line of runs, in order, and moves the run on: serials,
-  // pending texts, the raw index and the read position. A part takes at most
-  // LabelArena::kMostReserved bytes of labels: longer runs become several parts.
+  // Hands out the slots of runs' lines in order and moves serials, pending texts, raw index
+  // and read position on. A run with more than LabelArena::kMostReserved label bytes splits.
   void plan(RunState& state, ScriptState& script, std::span<const PointerLines> runs);
   size_t parts() const { return parts_.size(); }
   // Writes the lines of one part into their slots.

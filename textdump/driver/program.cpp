@@ -10,6 +10,18 @@
 
 namespace {
 
+// Not on Windows, where a thread that the exit ends may hold a lock that the unloading of
+// DLLs waits for.
+#if defined(_WIN32)
+constexpr bool kExitMayEndThreads = false;
+#else
+constexpr bool kExitMayEndThreads = true;
+#endif
+
+// A run left to the exit, where a leak checker finds it (on purpose): joining the pool's
+// threads and unmapping the lists made a 1M-line run 1.15-1.20x slower on 15 cores.
+RunState* leftToExit = nullptr;
+
 // What the run has written so far must reach its files: the lists, which hold most of
 // the memory a big script takes, go first, so that closing has room to work in.
 void closeAfterOutOfMemory(RunState* state) {
@@ -23,7 +35,7 @@ void closeAfterOutOfMemory(RunState* state) {
   }
 }
 
-int dumpText(const std::string& scriptPath, Console& console, bool explain) {
+int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool explain) {
   std::unique_ptr<RunState> state;
   CodeReportTally tally;
   try {
@@ -37,7 +49,9 @@ int dumpText(const std::string& scriptPath, Console& console, bool explain) {
       reportCodeCounts(console.out, kinds[0].count, kinds[1].count, kinds[2].count);
     }
     state->closeFiles();
-    return state->io.exitStatus;
+    int status = state->io.exitStatus;
+    if (end == RunEnd::kProcessExits && kExitMayEndThreads) leftToExit = state.release();
+    return status;
   } catch (const std::bad_alloc&) {
     closeAfterOutOfMemory(state.get());
   }
@@ -51,7 +65,7 @@ int dumpText(const std::string& scriptPath, Console& console, bool explain) {
 
 }  // namespace
 
-int runTextdump(const std::vector<std::string>& allArgs, Console console) {
+int runTextdump(const std::vector<std::string>& allArgs, Console console, RunEnd end) {
   if (answerStandardOption(allArgs, console)) return 0;
   // --explain, only in front of the verb: every other argument form keeps its meaning.
   bool explain = !allArgs.empty() && allArgs[0] == "--explain";
@@ -62,7 +76,7 @@ int runTextdump(const std::vector<std::string>& allArgs, Console console) {
   }
   if (args[0] == "CHECK") return checkScript(args[1], console);
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, explain);
+  int status = dumpText(args[1], console, end, explain);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.

@@ -12,9 +12,8 @@
 
 namespace {
 
-// Where the last piece that bytes hold for certain ends; 0 when none does. Without a LF
-// only a piece of full size counts, and only when a byte follows it: its last character
-// may be a CR, which a LF behind it would have turned into a LF.
+// Where the last piece that bytes hold for certain ends; 0 when none does. Without a LF only
+// a full piece with a byte after it counts: a CR at its end may pair with a LF behind it.
 size_t pieceCut(std::string_view bytes, size_t pieceSize) {
   size_t lineFeed = bytes.rfind('\n');
   if (lineFeed != std::string_view::npos) return lineFeed + 1;
@@ -28,23 +27,14 @@ size_t pieceCut(std::string_view bytes, size_t pieceSize) {
   return cut;
 }
 
-// Empties bytes, with room for size of them. The chunks that a string holds in turn are of
-// about one size, a little more or less each time: room with some to spare is not given
-// anew (fresh memory, and the old let go) for every chunk a little longer than the last.
-void emptyFor(std::string& bytes, size_t size) {
-  bytes.clear();
-  if (bytes.capacity() < size) bytes.reserve(size + size / 4);
-}
-
 bool lies(std::string_view inner, const std::string& outer) {
   std::less_equal<const char*> notAfter;
   return notAfter(outer.data(), inner.data()) &&
          notAfter(inner.data() + inner.size(), outer.data() + outer.size());
 }
 
-// The lines that preparing a chunk finds, kept apart from the chunk until it is done: the
-// chunks of a window lie side by side, and counts that threads raised line by line in
-// neighbouring chunks would pass the same cache lines back and forth between them.
+// The lines that preparing a chunk finds, apart from the chunk until done: counting in the
+// chunks themselves, which lie side by side, would be false sharing between threads.
 struct ChunkLines {
   std::vector<PreparedLine> lines;
   PointerCounts leading;
@@ -56,10 +46,9 @@ struct ChunkLines {
   }
 };
 
-// A pointer line of the common shape, as prepareLine would take it: the label lies in the
-// bytes whether or not the line ends in CR LF, as it holds no CR. Written in place, field
-// by field: a line made aside and copied in is read back whole before its fields have
-// been stored, which costs the processor more than the rest of the line.
+// A pointer line of the common shape, as prepareLine takes it (its label holds no CR, so it
+// lies in the bytes). Stored field by field in place: a copy of a line made aside stalls
+// on store forwarding, which cost more than the rest of the line.
 void addPlainLine(ChunkLines& found, const char* bytes, const PlainPointerLine& plain) {
   auto kind = plain.logical ? PreparedLine::kRawLogical : PreparedLine::kRaw;
   if (found.leading.lines == found.lines.size()) {
@@ -133,7 +122,8 @@ bool findLines(ScriptChunk& chunk, ChunkLines& found, size_t pieceSize) {
 
 bool ChunkCutter::next(ScriptChunk& chunk) {
   if (done_) return false;
-  emptyFor(chunk.bytes, carry_.size() + chunkSize_);
+  chunk.bytes.clear();
+  reserveWithSlack(chunk.bytes, carry_.size() + chunkSize_);
   chunk.bytes.append(carry_);
   carry_.clear();
   chunk.last = false;

@@ -1,6 +1,5 @@
-// A long script read in chunks that each end where a piece of a line ends, so that the
-// lines of every chunk can be found apart from the others (on many threads at once) and
-// still come out exactly as one reading of the whole file gives them.
+// A long script in chunks that end where a piece of a line ends, so that the lines of each
+// chunk are found on a thread of their own and come out as one reading of the file gives.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +49,12 @@ struct PointerCounts {
   void add(const PreparedLine& line, std::string_view label);
 };
 
+// Reserves n + 25%, so that the next chunk, a little longer, does not reallocate.
+template <typename Array>
+void reserveWithSlack(Array& array, size_t n) {
+  if (array.capacity() < n) array.reserve(n + n / 4);
+}
+
 struct ScriptChunk {
   std::string bytes;   // as the file holds them
   bool last = false;   // its end is the end of the file
@@ -63,9 +68,8 @@ struct ScriptChunk {
   std::string_view textOf(const PreparedLine& line) const { return texts().of(line); }
 };
 
-// Cuts a file into chunks of about chunkSize bytes. A chunk ends after its last LF, or,
-// in a line longer than the chunk, after the last whole piece of pieceSize characters: a
-// piece begins at either place whatever came before.
+// Cuts a file into chunks of about chunkSize bytes, each ending after its last LF or, in a
+// longer line, after its last whole piece: a piece begins there whatever came before.
 class ChunkCutter {
  public:
   ChunkCutter(TextReader& reader, size_t chunkSize, size_t pieceSize)
@@ -83,7 +87,6 @@ class ChunkCutter {
   bool done_ = false;
 };
 
-// Finds the lines of a chunk that run a command, skipping the rest as a reading of the
-// file does, and sets lines, copies and stops; what it throws goes into failure. Memory
-// for lines and copies is best reserved by the caller: the chunk's size bounds both.
+// Sets the chunk's lines (those that run a command), copies, leading counts and stops, as
+// reading the file would; a throw goes into failure.
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize);

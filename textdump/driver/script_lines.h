@@ -13,15 +13,12 @@ constexpr size_t kScriptPiece = 511;
 // A line whose first character is ';', CR, LF or a blank, or that begins with "//".
 bool isSkippedLine(std::string_view line);
 
-// What the reader does with a piece of the script: runs it as a command line, skips it,
-// never runs it (the last, ended by the end of the file rather than a LF), or ends the
-// script at it (it begins with NUL).
+// What the reader does with a piece of the script: runs it, skips it, never runs it (the
+// last, ended by the end of the file rather than a LF), or ends the script at it (NUL first).
 enum class PieceFate { kRuns, kSkipped, kNotRun, kEnds };
 
-// Hands every piece that the reader takes to see(line, fate, wholeLine), the line seen as
-// a C string (up to its first NUL), until the end of the file, a failed read, a piece that
-// ends the script, or see returning false. wholeLine is false for a piece of a line too
-// long for one that is not its last.
+// Calls see(piece up to its first NUL, its fate, whether it ends the line) for each piece,
+// until the file's end, a piece that ends the script, or false.
 template <typename See>
 void forEachPiece(TextReader& reader, size_t pieceSize, See&& see) {
   std::string_view piece;
@@ -38,10 +35,8 @@ void forEachPiece(TextReader& reader, size_t pieceSize, See&& see) {
   }
 }
 
-// Hands every line that is run (PieceFate::kRuns) to handle(line, wholeLine), until the
-// end of the file, a failed read, a line that begins with NUL, or handle returning false.
-// A last line without a LF meets the end of the file while it is read, so it is never
-// handed on.
+// Calls handle(line up to its first NUL, whether the piece ends the line) for each line not
+// skipped, until the file's end (a last line without LF is dropped), a NUL line or false.
 template <typename Handle>
 void forEachLine(TextReader& reader, size_t pieceSize, Handle&& handle) {
   forEachPiece(reader, pieceSize, [&handle](std::string_view line, PieceFate fate, bool whole) {

@@ -11,12 +11,8 @@
 namespace {
 
 // A pointer line takes at least this many bytes ("RAW 0 0" and its LF), so the script's
-// size bounds the pointers it can give; more than kMostReserved are not reserved at once.
+// size bounds the entries it gives, as it bounds their label bytes.
 constexpr size_t kShortestPointerLine = 8;
-constexpr size_t kMostReserved = size_t{1} << 24;
-// Nor is their labels' room: a label takes no more than its line, so the size bounds that
-// too, but a long script of other lines would set aside room that no label takes.
-constexpr size_t kMostLabelsReserved = size_t{1} << 26;
 
 void writeBankSummary(RunState& state) {
   Sink& console = state.io.console;
@@ -43,8 +39,9 @@ void runScript(RunState& state, const std::string& path) {
   reader->skipByteOrderMark();
   size_t size = reader->fileSize();
   bool chunked = size > 0 && size >= tuning.chunkedFrom;
-  size_t labelBytes = chunked ? std::min(size, kMostLabelsReserved) : 0;
-  state.dump.textList.reserve(std::min(size / kShortestPointerLine, kMostReserved), labelBytes);
+  size_t labelBytes = chunked ? std::min(size, tuning.mostLabelBytesReserved) : 0;
+  state.dump.textList.reserve(std::min(size / kShortestPointerLine, tuning.mostEntriesReserved),
+                              labelBytes);
   ScriptState script;
   if (chunked) {
     ChunkedScript(state, script, *reader, tuning).run();

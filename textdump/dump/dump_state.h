@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <span>
 
 #include "dump/pointer_list.h"
 #include "dump/tuning.h"
@@ -25,7 +23,7 @@ struct DumpState {
   int32_t pendingTexts = 0;
   int32_t embWriteNumber = 0;
   DumpMode dumpMode = DumpMode::kTerminated;
-  bool fixedString = false;  // pointer lines as #WRITE(label, $pointer) lines only
+  bool fixedString = false;  // texts in place: a #JMP line first, #WRITE lines only
   bool warnString = false;   // a #WARN line at the end of a pass of terminated texts
   Tuning tuning;             // what the lists are given, by the run state
   WorkPool* pool = nullptr;  // the run's threads; none: every step runs on the caller's thread

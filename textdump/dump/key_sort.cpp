@@ -105,11 +105,9 @@ uint64_t addressPair(const ListKey& key) {
          (static_cast<uint32_t>(key.pointer) ^ 0x80000000u);
 }
 
-// The bounds between buckets, ascending: a key goes into the bucket after every bound
-// not above its pair of addresses. A table cuts the pairs from the lowest bound to the
-// highest into stretches of equal width and holds where each stretch's bounds begin: a
-// key's bucket is found among the few bounds of its stretch, mostly none or one, where a
-// search over all of them took a step for every doubling of their count.
+// The bounds between buckets, ascending: a key goes into the bucket after every bound not
+// above its pair. A table of equal-width stretches of pairs, each with its first bound,
+// finds a key's bucket among the few bounds of its stretch, in place of a binary search.
 class Bounds {
  public:
   Bounds(const ListKey* keys, size_t n, size_t buckets, size_t samplesPerBucket) {
@@ -208,7 +206,7 @@ class SpreadSort {
         sorted.store(false, std::memory_order_relaxed);
       }
       // Counted apart and copied in at the end: the rows of neighbouring slices share cache
-      // lines, and a line that several threads write goes back and forth between them.
+      // lines (false sharing).
       std::vector<uint32_t> count(buckets_);
       bounds_.forEachBucket(sliceBegin(s), end, [&count](const ListKey&, size_t b) { ++count[b]; });
       std::copy(count.begin(), count.end(), at_.begin() + static_cast<ptrdiff_t>(s * buckets_));

@@ -23,16 +23,15 @@ inline void prefetchBytes(const void* at) {
 
 class LabelArena {
  public:
-  // Stores label (cut to the kLabelChars an entry keeps) and returns where it lives.
+  // Stores label (truncated to kLabelChars) and returns where it lives.
   uint32_t add(std::string_view label);
   // In the header: a pass reads every entry's label, and the call cost more than the read.
   std::string_view at(uint32_t where) const {
     const char* label = blocks_[where >> kBlockBits] + (where & (kBlockSize - 1));
     return {label + 1, static_cast<unsigned char>(label[0])};
   }
-  // Room for labels stored later, perhaps on another thread, in one block: bytes is
-  // what put will be given, each label's length (at most kLabelChars) plus one. At most
-  // kMostReserved bytes.
+  // Space in one block for labels put later, perhaps on another thread: each takes its
+  // length plus one byte. reserve() takes at most kMostReserved bytes.
   class Reservation {
    public:
     Reservation() = default;
@@ -47,10 +46,8 @@ class LabelArena {
   };
   static constexpr size_t kMostReserved = size_t{1} << 16;
   Reservation reserve(size_t bytes);
-  // Memory for about bytes of labels to come, taken at once: the blocks are then cut from
-  // it. A block from the heap, asked for while other threads fill blocks, may wait for the
-  // system to grow the heap (a call that waits for every fault of the process) and meets
-  // its fresh page on the thread that asked; these blocks need neither. Kept by clear().
+  // Allocates blocks for about bytes of labels at once, so that threads filling blocks do
+  // not wait on the heap's growth (the mmap lock) for each; kept by clear().
   void setAside(size_t bytes);
   // Asks the processor to fetch a label that will soon be read.
   void prefetch(uint32_t where) const {

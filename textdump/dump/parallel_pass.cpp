@@ -59,8 +59,7 @@ struct LocalCounters {
 };
 
 // A segment of the list's sorted run, read without changing the list. A quiet walk writes
-// nothing, so its entries need only their addresses; a loud one reads its entries a batch
-// at a time.
+// nothing and reads only addresses; a loud one reads whole entries 32 at a time.
 template <bool kQuiet>
 struct SegmentWalk {
   static constexpr bool kWrites = !kQuiet;
@@ -77,7 +76,7 @@ struct SegmentWalk {
   size_t batchBegin = 0;
   size_t batchSize = 0;
   // What the read position at the start decided: the entries before the first text that
-  // was not passed, and that text. Each address only counts where its flag is set.
+  // was not passed, and that text. Each address counts only where its flag is set.
   bool missedAny = false;
   bool reachedAny = false;
   int32_t lastMissed = 0;
@@ -309,7 +308,7 @@ class SplitPass {
     }
   }
 
-  // Confirms the starts of the segments guessed, in order, one thread at a time as handOn() does.
+  // Confirms the starts of the segments guessed, in order, one thread at a time as handOn().
   void confirmInOrder(Worker& worker) {
     for (;;) {
       bool expected = false;
@@ -359,9 +358,8 @@ class SplitPass {
     handOn();
   }
 
-  // Marks the texts that the segments wrote, a segment at a time: every thread that finds
-  // nothing else to do takes the next, so that the marks of a long pass, the last work of
-  // all, are not left to one thread while the others wait.
+  // Marks the texts that the segments wrote, a segment at a time, on every thread that has
+  // nothing else to do.
   void markWritten() {
     // The bits are made once, by the first thread to get here, before any thread marks.
     std::call_once(marksMade_, [this] { state_.written.make(); });
@@ -370,9 +368,8 @@ class SplitPass {
     }
   }
 
-  // Passes on the segments that are ready in order. One thread at a time does: a thread
-  // that finds another at it leaves, and the one at it looks again once it has stopped,
-  // so that no segment made ready meanwhile is left waiting.
+  // Passes on the segments that are ready, in order, one thread at a time (a compare-and-swap
+  // on handing_); the one that held it looks again after letting go, so none is left.
   void handOn() {
     for (;;) {
       bool expected = false;

@@ -8,11 +8,10 @@
 #include "dump/dump_state.h"
 #include "text/text_env.h"
 
-// Whether a pass over entries entries spreads over state.pool: from tuning.passSpreadFrom on,
-// with more than one thread, and no rewind entry that could be trapped.
+// Whether a pass over entries entries spreads over state.pool: from tuning.passSpreadFrom
+// entries on, with two threads or more, and no rewind entry that could be trapped.
 bool passWillSpread(const DumpState& state, size_t entries);
 
-// At the start of a pass (textNumber 0): writes the texts of state.textList below the
-// sentinel's address and takes their entries off the list, when passWillSpread. Otherwise
-// does nothing.
+// At the start of a pass, when passWillSpread: writes the texts of textList below the
+// sentinel's address and takes their entries off the list. Else does nothing.
 void dumpFrontInParallel(DumpState& state, TextEnv& env);

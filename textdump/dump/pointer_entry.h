@@ -25,8 +25,7 @@ struct PointerEntry {
   char label[kLabelChars + 1] = {};
   uint8_t labelLength = 0;  // kept, so that no one measures the label again
 
-  // Copies name into the label, cut at its first NUL and to the 39 characters the field
-  // holds.
+  // Copies name into the label, up to its first NUL and at most kLabelChars.
   void setLabel(std::string_view name) { setLabelWithoutNul(name.substr(0, name.find('\0'))); }
   // The same for a name known to hold no NUL (a label stored before): nothing is searched.
   void setLabelWithoutNul(std::string_view name) {

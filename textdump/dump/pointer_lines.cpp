@@ -6,9 +6,8 @@
 
 namespace {
 
-// A line of a million is stored with one test for room. The label is copied as it was
-// stored into the entry, by length: a wider read of bytes just stored in narrower parts
-// waits for them to reach the cache.
+// One reserve() for the whole line. The label is copied by its length, as it was stored: a
+// wider load of bytes just stored in narrower parts stalls on store forwarding.
 template <size_t N>
 void writeLabelFirst(Sink& out, const char (&command)[N], const PointerEntry& entry,
                      int32_t value) {

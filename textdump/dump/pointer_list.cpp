@@ -73,8 +73,8 @@ const ListKey& PointerList::frontKey() const {
   return frontIsLate() ? late_.front() : sorted_[head_];
 }
 
-// The run is read in key order, which is no order in memory: asking early for what the
-// entries a little ahead will need hides the wait for it behind the work on this one.
+// The run is read in key order, no order in memory: prefetches the records and labels
+// of entries a little ahead.
 void PointerList::prefetchAhead() const {
   constexpr size_t kRestAhead = 16;
   constexpr size_t kLabelAhead = 8;
@@ -112,8 +112,7 @@ void PointerList::fillFrom(const ListKey& key, PointerEntry& entry) const {
   entry.setLabelWithoutNul(labels_.at(record.label));
 }
 
-// Each step is a short loop of reads that do not wait on one another, so that many of
-// them are under way at once; one entry after the other, each waits for its own.
+// Three short loops of independent loads, so that many cache misses are in flight at once.
 void PointerList::fillEach(size_t i, std::span<PointerEntry> entries) const {
   const ListKey* keys = sorted_.data() + head_ + i;
   for (size_t k = 0; k < entries.size(); ++k) prefetchBytes(&records_[keys[k].arrival]);
@@ -163,7 +162,7 @@ PointerList::OpenRun PointerList::openRun(const PointerEntry& shape, int32_t fir
   if (count > UINT32_MAX - records_.size()) throw std::bad_alloc();
   OpenRun run{records_.size(), incoming_.size(), tableOf(shape),
               static_cast<uint32_t>(firstSerial)};
-  // Left unwritten here: the threads that fill the slots meet their fresh pages.
+  // Left unwritten: the threads that fill the slots take the page faults.
   records_.resize(run.first + count);
   incoming_.resize(run.firstKey + count);
   frontReady_ = false;
@@ -220,8 +219,7 @@ std::vector<uint32_t> PointerList::compactRecords(size_t slices) const {
   Records records(n);
   std::vector<std::vector<TableFields>> tablesOf(slices);
   forEachSlice(slices, [&](size_t p) {
-    // Filled here and moved in at the end: slices side by side in one array would share
-    // cache lines that every thread writes.
+    // Filled here and moved in at the end: slices side by side would be false sharing.
     std::vector<TableFields> tables;
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {

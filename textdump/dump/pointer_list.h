@@ -17,7 +17,7 @@
 #include "dump/pointer_entry.h"
 
 // What fillSlot is given for one entry. The label holds no NUL (a script line ends at
-// its first); it is cut to the characters an entry keeps.
+// its first); it is truncated to kLabelChars.
 struct PointerArrival {
   int32_t text;
   int32_t pointer;
@@ -26,19 +26,12 @@ struct PointerArrival {
 
 class WorkPool;
 
-// Entries are sorted lazily: inserts are appended, and the first look at the front sorts
-// what has come in since the last look. A million pointer lines followed by a pass thus
-// cost one sort. Entries that trickle in while a long sorted run is being read (a rewind
-// file after a dump, each insert followed by a look at the front) go to a small heap
-// instead, so that no insert pays for re-sorting the run. Every operation is O(log n)
-// amortized; none is quadratic.
-//
-// Only the keys move while sorting; the rest of each entry stays where it arrived, its
-// label packed in an arena and the fields that whole runs of entries share kept once.
+// Sorted lazily: inserts are appended and the next look at the front sorts them in (one
+// sort for 1M lines), or, a few among many, puts them in a heap. O(log n) amortized.
 class PointerList {
  public:
-  // Places a copy behind every entry with the same pair of keys. Callers that must also
-  // settle embedded pointers use insertAndResolve (dump/embedded.h).
+  // Adds a copy behind every entry with the same keys (a run of one); insertAndResolve
+  // (dump/embedded.h) also resolves embedded pointers.
   void insertByText(const PointerEntry& entry);
   bool empty() const { return size() == 0; }
   size_t size() const { return sorted_.size() - head_ + late_.size() + incoming_.size(); }
@@ -47,14 +40,10 @@ class PointerList {
   // Removes the front entry; only valid when not empty.
   void popFront();
   void clear();
-  // Room for this many entries and about labelBytes of their labels (as labelBytes counts
-  // them): a hint that spares the copies of a growing list.
+  // Reserves space for entries entries and about labelBytes bytes of their labels.
   void reserve(size_t entries, size_t labelBytes = 0);
-  // The same as count inserts of entries like shape, written later, perhaps on several
-  // threads at once: openRun hands out count slots in arrival order, and fillSlot writes
-  // slot i of the run (each once) with the serial firstSerial + i. The labels go into rooms
-  // of the label arena, asked for in turn by labelRoom (a room for every part of the run
-  // that one thread writes). Until every slot is filled, nothing else may use the list.
+  // A run of count entries like shape, serials from firstSerial: openRun hands out the slots,
+  // fillSlot writes each once, on any thread, and nothing else uses the list until then.
   struct OpenRun {
     size_t first;     // the first slot's arrival
     size_t firstKey;  // where in the incoming keys it goes
@@ -62,11 +51,13 @@ class PointerList {
     uint32_t firstSerial;
   };
   OpenRun openRun(const PointerEntry& shape, int32_t firstSerial, size_t count);
+  // Label space for one thread's part of a run, asked for in order.
   LabelArena::Reservation reserveLabels(size_t bytes) { return labels_.reserve(bytes); }
-  // The room a label takes (as fillSlot cuts it).
+  // The bytes a label takes (as fillSlot cuts it).
   static size_t labelBytes(std::string_view label) {
     return std::min(label.size(), kLabelChars) + 1;
   }
+  // Writes slot i of run, its label into labels.
   void fillSlot(const OpenRun& run, size_t i, const PointerArrival& entry,
                 LabelArena::Reservation& labels) {
     size_t arrival = run.first + i;
@@ -76,16 +67,12 @@ class PointerList {
     incoming_[run.firstKey + i] = {entry.text, entry.pointer, static_cast<uint32_t>(arrival)};
   }
 
-  // A read-only view of the front for readers on several threads. runLength() settles
-  // the list and counts the entries ahead in its sorted run; 0 when some entries wait
-  // outside it (the view then covers nothing). While the list does not change, entry i
-  // of the run may be read from any thread.
+  // Sorts in what arrived and counts the sorted run from the front, 0 when entries wait in
+  // the heap; until the list changes, the run's entries may be read on any thread.
   size_t runLength() const;
   int32_t runTextAddress(size_t i) const { return sorted_[head_ + i].text; }
   int32_t runPointerAddress(size_t i) const { return sorted_[head_ + i].pointer; }
-  // Sets the fields that front() sets, of entries i, i + 1, ... into each of entries.
-  // The entries of a run lie anywhere in memory; asked for together, their reads are on
-  // their way at once.
+  // Fills entries with run entries i, i + 1, ..., their reads prefetched together.
   void fillEach(size_t i, std::span<PointerEntry> entries) const;
   // Removes the first count entries (at most runLength()).
   void dropFront(size_t count);
@@ -93,10 +80,8 @@ class PointerList {
   // The threads that sort and lay out many entries at once (nullptr: the caller's thread
   // alone), and the tuning that says from how many on; tuning must outlive the list.
   void usePool(WorkPool* pool, const Tuning& tuning = kDefaultTuning);
-  // Whether the next sort over the pool leaves the entries where they arrived: true when
-  // the pass that follows reads the list on many threads. Laid out in sorted order, the
-  // list is read front to back, which one thread needs; many readers keep ahead of the
-  // writer without it, and the layout is a step that every thread of the run waits for.
+  // true: the next sort over the pool skips the layout in sorted order, for a pass read on
+  // many threads, which need no layout to keep ahead of the writer.
   void readInParallel(bool many) { readInParallel_ = many; }
 
  private:

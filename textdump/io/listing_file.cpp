@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kTranslatePiece = 1 << 16;
+constexpr size_t kTranslateSlice = 1 << 16;
 
 #if defined(_WIN32)
 
@@ -164,15 +164,15 @@ bool ListingFile::close() {
   return truncated && flushed && closed && good();
 }
 
-// Translated a piece at a time into a buffer twice the piece's size.
+// Translated a slice at a time into a buffer twice the slice's size.
 bool ListingFile::emit(std::string_view bytes) {
   if (file_ == nullptr) return false;
   if (translated_ == nullptr) {
-    translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
+    translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslateSlice);
   }
   bool ok = true;
   while (!bytes.empty()) {
-    size_t n = std::min(bytes.size(), kTranslatePiece);
+    size_t n = std::min(bytes.size(), kTranslateSlice);
     char* out = translateLineEnds(bytes.substr(0, n), translated_.get());
     auto size = static_cast<size_t>(out - translated_.get());
     ok = std::fwrite(translated_.get(), 1, size, file_) == size && ok;

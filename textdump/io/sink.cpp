@@ -5,8 +5,7 @@
 #include <cstring>
 #include <new>
 
-// Only a caller asking for more than eight digits comes here: zeros before the eight, the
-// whole at most sixteen wide.
+// Zeros before the eight digits, the whole at most sixteen wide.
 void Sink::paddedHex(uint32_t value, int minDigits) {
   for (int zeros = std::min(minDigits, 16) - kMostHexDigits; zeros > 0; --zeros) put('0');
   commit(storeHex(reserve(kMostHexDigits), value, kMostHexDigits));
@@ -72,10 +71,9 @@ uint64_t lineFeedBits(uint64_t word) {
 
 }  // namespace
 
-// Eight bytes at a time: a word without a LF is copied whole; in one with LFs, each run of
-// bytes up to a LF is copied as a whole word too, and the CR LF stored over its end. A
-// copy may run up to eight bytes past what it keeps, but never past the end of what the
-// whole translation stores, as sixteen bytes are left whenever a word is taken.
+// SWAR, eight bytes at a time: each run up to a LF is copied as a whole word and CR LF
+// stored over its end. A copy may overrun what it keeps by eight bytes, never the output's
+// end: sixteen input bytes are left whenever a word is taken.
 char* translateLineEnds(std::string_view bytes, char* out) {
   const char* in = bytes.data();
   const char* end = in + bytes.size();
@@ -111,10 +109,8 @@ char* translateLineEnds(std::string_view bytes, char* out) {
   return out;
 }
 
-// Translated a slice at a time into memory that stays in the cache, then appended: the
-// string is neither filled with zeros first nor measured by counting its LFs. It grows
-// by about what it stores, not slice by slice: doubled at every slice, a piece's string
-// took twice the room now and then, which the peak memory of a long pass showed.
+// Translated a slice at a time on the stack, then appended. Reserved for what it stores:
+// doubling at each slice sometimes took twice that, which raised the peak memory.
 bool CrlfMemorySink::emit(std::string_view bytes) {
   constexpr size_t kSlice = 4096;
   data_.reserve(data_.size() + bytes.size() + bytes.size() / 8);  // a LF in every 8 bytes
