@@ -64,6 +64,7 @@ void readPieces(CheckChunk& read) {
         pointer.wholeLine = whole;
         pointer.operands =
             scanPointerOperands(ScriptLine{text, word, row->value, whole, &pointer.trace});
+        pointer.clean = whole && operandsAreClean(pointer.trace, row->word);
         chunk.lines.push_back(preparePointerLine(
             row->handler == rawLogicalCommand, pointer.operands.first, pointer.operands.text,
             pointer.operands.label, piece.copied ? chunk.copies : chunk.bytes));
@@ -74,29 +75,53 @@ void readPieces(CheckChunk& read) {
   });
 }
 
-// Checks and runs the pieces of a chunk in order, each run of pointer lines queued at once;
-// false once the reading of the script ends in it.
-bool checkChunk(CheckRun& run, const CheckChunk& read) {
-  const PreparedLine* lines = read.chunk.lines.data();
-  size_t queued = 0;
-  PointerCounts pending;
-  auto queue = [&] {
-    if (pending.lines == 0) return;
-    addPointerLines(run.state, run.script,
-                    PointerLines{lines + queued, pending, read.chunk.texts()});
-    queued += pending.lines;
-    pending = {};
-  };
+// The pointer lines of a window waiting to be queued, in runs of one chunk each; queued
+// at once, on the pool when they are many, as the script reader queues them.
+class PendingPointers {
+ public:
+  explicit PendingPointers(CheckRun& run) : run_(run) {}
+
+  void add(const CheckChunk& read, size_t line, std::string_view label) {
+    if (runs_.empty() ||
+        runs_.back().lines + runs_.back().counts.lines != &read.chunk.lines[line]) {
+      runs_.push_back(PointerLines{&read.chunk.lines[line], {}, read.chunk.texts()});
+    }
+    runs_.back().counts.add(read.chunk.lines[line], label);
+  }
+
+  // Before any other command runs: the pointer lines before it are in the list.
+  void queue() {
+    if (runs_.empty()) return;
+    size_t count = 0;
+    for (const PointerLines& lines : runs_) count += lines.counts.lines;
+    if (count < run_.state.dump.tuning.poolFillFrom) {
+      for (const PointerLines& lines : runs_) addPointerLines(run_.state, run_.script, lines);
+    } else {
+      PointerRun pointers;
+      pointers.plan(run_.state, run_.script, runs_);
+      run_.state.pool.run(pointers.parts(), [&pointers](size_t part) { pointers.fill(part); });
+    }
+    runs_.clear();
+  }
+
+ private:
+  CheckRun& run_;
+  std::vector<PointerLines> runs_;
+};
+
+// Checks the pieces of a chunk in order, its pointer lines left to pending; false once the
+// reading of the script ends in it.
+bool checkChunk(CheckRun& run, const CheckChunk& read, PendingPointers& pending) {
+  size_t line = 0;
   for (const ReadPiece& piece : read.pieces) {
     if (piece.scanned) {
       checkPointerPiece(run, piece.pointer);
-      pending.add(lines[queued + pending.lines], piece.pointer.operands.label);
+      pending.add(read, line++, piece.pointer.operands.label);
       continue;
     }
-    queue();
+    if (piece.fate != PieceFate::kSkipped) pending.queue();
     if (!checkPiece(run, read.textOf(piece), piece.fate, piece.wholeLine)) return false;
   }
-  queue();
   return true;
 }
 
@@ -120,8 +145,11 @@ void checkChunks(CheckRun& run, TextReader& reader) {
       more = !chunk.last;
     }
     pool.run(filled, [&](size_t i) { readPieces(*window[i]); });
+    PendingPointers pending(run);
     for (size_t i = 0; i < filled; ++i) {
-      if (!checkChunk(run, *window[i])) return;
+      if (!checkChunk(run, *window[i], pending)) break;
     }
+    pending.queue();  // before the window's chunks are read again
+    if (run.ended) return;
   }
 }

@@ -182,9 +182,22 @@ void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine, bool
 
 }  // namespace
 
+bool operandsAreClean(const OperandTrace& trace, std::string_view word) {
+  if (trace.missing != 0 || trace.wrapped) return false;
+  if (static_cast<size_t>(trace.taken) < neededOperands(word)) return false;
+  for (char c : trace.rest) {
+    if (!isScriptSpace(c)) return false;
+  }
+  return true;
+}
+
 void checkPointerPiece(CheckRun& run, const ScannedPointerLine& scanned) {
   if (run.lineStarts) ++run.line;
   run.lineStarts = scanned.wholeLine;
+  if (scanned.clean) {
+    run.lineOfSerial.push_back(run.line);
+    return;
+  }
   checkLongLine(run, scanned.wholeLine);
   ScriptLine line{scanned.text, scanned.row->word, scanned.row->value, scanned.wholeLine};
   checkOperands(run, line, scanned.trace);
@@ -280,7 +293,8 @@ int checkScript(const std::string& path, Console& console, const Tuning& tuning)
   run->noteInput(path);
   // As the script reader does: a pointer line takes at least 8 bytes ("RAW 0 0" and its LF).
   size_t pointers = std::min(reader->fileSize() / 8, tuning.mostEntriesReserved);
-  run->state.dump.textList.reserve(pointers);
+  run->state.dump.textList.reserve(pointers,
+                                   std::min(reader->fileSize(), tuning.mostLabelBytesReserved));
   run->lineOfSerial.reserve(pointers);
   if (reader->skipByteOrderMark()) {
     findings.add(1,

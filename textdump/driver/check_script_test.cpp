@@ -28,6 +28,7 @@ class CheckScriptTest : public ScriptTest {
       Tuning tuning;
       tuning.chunkedFrom = 0;
       tuning.chunkSize = chunkSize;
+      tuning.poolFillFrom = chunkSize == 7 ? 1 : tuning.poolFillFrom;  // pointer lines on the pool
       int status = checkScript("script.txt", console, tuning);
       EXPECT_EQ(status, outcome.status) << "chunks of " << chunkSize;
       EXPECT_EQ(out.text(), outcome.out) << "chunks of " << chunkSize;
