@@ -1,6 +1,6 @@
 // A dump pass: every text of textList in address order with its header and pointer lines,
 // rewind entries before them as code blocks, duplicates and missed texts reported. One step
-// serves the pass over the list itself and the pieces of a pass rendered on several threads:
+// serves the pass over the list itself and the segments of a pass rendered on several threads:
 // each caller hands in a walk, which says where its entries come from, how it tells and
 // marks written texts, and what it counts.
 //

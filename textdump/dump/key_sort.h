@@ -32,6 +32,6 @@ void sortArrivals(KeyArray& keys, const Tuning& tuning);
 // dealt into buckets of neighbouring keys, and each bucket is sorted on its own.
 void sortArrivals(KeyArray& keys, WorkPool* pool, const Tuning& tuning);
 
-// Sorts n keys that stand in arrival order, with room for n more in spare. Returns where
+// Sorts n keys that stand in arrival order, with space for n more in spare. Returns where
 // the sorted keys are: keys or spare.
 ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n, const Tuning& tuning);

@@ -212,8 +212,8 @@ class SplitPass {
 
   template <class Walk>
   void runWalk(Walk& w, Worker& worker) const {
-    TextEnv pieceEnv{env_.table, worker.rom, worker.settings, worker.io};
-    while (!w.empty()) dumpStep(w, pieceEnv);
+    TextEnv segmentEnv{env_.table, worker.rom, worker.settings, worker.io};
+    while (!w.empty()) dumpStep(w, segmentEnv);
   }
 
   // Step 1 for segment i: the first segment starts where the pass does; every other from the
@@ -268,7 +268,7 @@ class SplitPass {
   }
 
   // A rendering whose turn has come goes first, so that the output keeps flowing; else
-  // a guess; else there is room in the ring to wait for.
+  // a guess; else it waits for a free place in the ring.
   void work(Worker& worker) {
     try {
       for (unsigned idleRounds = 0; !failed_.load(); ++idleRounds) {
@@ -459,11 +459,11 @@ size_t entriesBelowSentinel(const PointerList& list, size_t length) {
   return low;
 }
 
-// Segments of about pieceEntries entries, each end moved on to the start of a text.
-std::vector<Segment> cutSegments(const PointerList& list, size_t count, size_t pieceEntries) {
+// Segments of about segmentEntries entries, each end moved on to the start of a text.
+std::vector<Segment> cutSegments(const PointerList& list, size_t count, size_t segmentEntries) {
   std::vector<Segment> segments;
   for (size_t at = 0; at < count;) {
-    size_t end = std::min(count, at + std::max<size_t>(1, pieceEntries));
+    size_t end = std::min(count, at + std::max<size_t>(1, segmentEntries));
     while (end < count && list.runTextAddress(end) == list.runTextAddress(end - 1)) ++end;
     Segment& segment = segments.emplace_back();
     segment.begin = at;

@@ -170,8 +170,8 @@ Scene randomScene(unsigned seed, DumpMode dumpMode) {
   return scene;
 }
 
-// Each scene, run on the caller's thread alone and on three threads in pieces of one to
-// three entries, each piece's read position guessed from none or from the entries before
+// Each scene, run on the caller's thread alone and on three threads in segments of one to
+// three entries, each segment's read position guessed from none or from the entries before
 // it, must leave the same behind, in memory and in a file.
 TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
   std::vector<Scene> scenes = {
@@ -280,12 +280,12 @@ TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
     Outcome alone = runScene(scene, nullptr, {});
     Outcome aloneInFile = alone;
     aloneInFile.text = withCrLf(alone.text);
-    for (size_t pieceEntries : {1, 2, 3}) {
+    for (size_t segmentEntries : {1, 2, 3}) {
       for (size_t guessEntries : {0, 2}) {
         SCOPED_TRACE(testing::Message()
-                     << "pieces of " << pieceEntries << ", guessed from " << guessEntries);
+                     << "segments of " << segmentEntries << ", guessed from " << guessEntries);
         Tuning split{.passSpreadFrom = 1,
-                     .segmentEntries = pieceEntries,
+                     .segmentEntries = segmentEntries,
                      .guessEntries = guessEntries,
                      .segmentsPerThread = 1};
         expectSame(alone, runScene(scene, &pool, split));
