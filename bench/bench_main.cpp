@@ -95,6 +95,23 @@ ScriptRun measureScript(const Programs& programs, const fs::path& script, int ru
   return {median(times), peak};
 }
 
+// CHECK on a script against DUMP_TEXT on the same script, taking turns.
+void benchCheck(const Programs& programs, const fs::path& script) {
+  std::vector<double> checkTimes, dumpTimes;
+  fs::path folder = script.parent_path();
+  for (int i = 0; i < kBigRuns; ++i) {
+    dumpTimes.push_back(
+        runProcess(programs.textdump, {"DUMP_TEXT", script.string()}, folder / "console.txt")
+            .seconds);
+    checkTimes.push_back(
+        runProcess(programs.textdump, {"CHECK", script.string()}, folder / "check.txt").seconds);
+  }
+  double check = median(checkTimes), dump = median(dumpTimes);
+  std::cout << "  CHECK " << fixed(check, 4) << " s, DUMP_TEXT " << fixed(dump, 4) << " s, ratio "
+            << fixed(check / dump, 2) << "\n";
+  addGoal("CHECK / DUMP_TEXT, 1,000,000 random lines", check / dump, 2);
+}
+
 void benchScripts(const Programs& programs, const fs::path& root, const Checksums& expected,
                   Checksums& found) {
   fs::path imageFolder = root / "image";
@@ -143,6 +160,7 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
         << "all cores): " << fixed(stolen, 2) << " s\n"
         << "  peak resident memory " << bigRun.peakKilobytes / 1000 << " MB\n";
     addGoal("1,000,000 random lines / moving the bytes", textdump / baseline, 1.5);
+    benchCheck(programs, big);
     addGoal("peak resident memory, 1,000,000 random lines",
             static_cast<double>(bigRun.peakKilobytes) / 1000, 64, " MB");
   }

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +137,49 @@ TEST_P(TextdumpCase, RunGivesTheExpectedFilesAndConsole) {
   }
 }
 
+// The files of a folder, each with its bytes.
+std::map<std::string, std::string> filesOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file()) files[item.path().string()] = readFileBytes(item.path());
+  }
+  return files;
+}
+
+// The cases whose scripts hold mistakes on purpose; CHECK finds some in each.
+const std::set<std::string> kCasesWithMistakes = {
+    "duplicates_and_missed",   "missing_rom_keeps_output", "no_out_text",   "out_text_cannot_open",
+    "out_text_names_an_input", "script_line_rules",        "table_missing", "text_runs_off_image",
+};
+
+// CHECK on every case's script: no finding on a clean one, some on the others, and not one
+// file of the folder created or changed either way.
+class TextdumpCheck : public testing::TestWithParam<std::string> {};
+
+TEST_P(TextdumpCheck, FindsNothingInACleanScriptAndWritesNoFile) {
+  std::string program = environmentOr("TEXTDUMP_EXE", TEXTDUMP_PROGRAM);
+  std::string launcher = environmentOr("TEXTDUMP_LAUNCHER", "");
+  fs::path folder = GetParam();
+  fs::path work = fs::path(TEXTDUMP_WORK_DIR) / (launcher.empty() ? "native" : "launched") /
+                  ("check_" + folder.filename().string());
+  ASSERT_NO_FATAL_FAILURE(prepareInputs(folder, work));
+  std::string command = "cd " + shellQuoted(work.string()) + " && " + launcher + " " +
+                        shellQuoted(program) + " CHECK script.txt <.stdin >" +
+                        shellQuoted(work.string() + ".said") + " 2>&1";
+  std::map<std::string, std::string> before = filesOf(work);
+  int wait = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(wait)) << command;
+  std::string said = withoutCarriageReturns(readFileBytes(work.string() + ".said"));
+  EXPECT_EQ(filesOf(work), before);
+  if (kCasesWithMistakes.contains(folder.filename().string())) {
+    EXPECT_EQ(WEXITSTATUS(wait), 1) << said;
+    EXPECT_TRUE(said.ends_with(" finding\n") || said.ends_with(" findings\n")) << said;
+  } else {
+    EXPECT_EQ(WEXITSTATUS(wait), 0) << said;
+    EXPECT_TRUE(said.ends_with("no findings\n")) << said;
+  }
+}
+
 // The fixture format itself: what each kind of word makes, and the words it refuses.
 TEST(HexFixture, WordsBecomeBytesAndBadWordsStopTheDecoding) {
   struct Case {
@@ -177,6 +222,20 @@ TEST(HexFixture, WordsBecomeBytesAndBadWordsStopTheDecoding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextdumpCase, testing::ValuesIn(caseFolders()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return fs::path(info.param).filename().string();
+                         });
+
+// The case folders that hold a script.
+std::vector<std::string> scriptFolders() {
+  std::vector<std::string> folders;
+  for (const std::string& folder : caseFolders()) {
+    if (fs::exists(fs::path(folder) / "script.txt")) folders.push_back(folder);
+  }
+  return folders;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextdumpCheck, testing::ValuesIn(scriptFolders()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            return fs::path(info.param).filename().string();
                          });

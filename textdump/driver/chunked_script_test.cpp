@@ -125,6 +125,9 @@ TEST_F(ChunkedScriptTest, LineEndsAndCuts) {
       kInputs +
           std::string("RAW 10 1200 a\0b\nRAW 14 1210 c\nRAW 18\0 1200 d\nRAW 1C 1210 e\n", 59),
       kInputs + pointerLinesOfManyShapes("\n"),
+      // A byte-order mark in front of the first command; one cut short is part of the line.
+      "\xEF\xBB\xBF" + kInputs + "RAW 10 1200 a\nRAW 14 1210 b\n",
+      "\xEF\xBB" + kInputs + "RAW 10 1200 a\n",
       kInputs + pointerLinesOfManyShapes("\r\n"),
       kInputs + pointerLinesOfManyShapes("\r\r\n"),
   };

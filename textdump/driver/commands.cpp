@@ -38,6 +38,10 @@ std::string_view commandWord(std::string_view line) {
   return line.substr(start, end - start);
 }
 
+std::span<const CommandRow> commandRows() {
+  return kCommands;
+}
+
 const CommandRow* commandRowOf(std::string_view word) {
   for (const CommandRow& row : kCommands) {
     if (word == row.word) return &row;

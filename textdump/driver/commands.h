@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/operands.h"
@@ -26,16 +27,17 @@ struct PointerOperands {
 };
 
 struct ScriptLine {
-  std::string_view text;  // up to its first NUL, the LF included when the piece has one
-  std::string_view word;  // the command word
-  int32_t value = 0;      // what the command's row gives its handler (a table's width)
-  bool wholeLine = true;  // false when the line went on past the piece read
+  std::string_view text;          // up to its first NUL, the LF included when the piece has one
+  std::string_view word;          // the command word
+  int32_t value = 0;              // what the command's row gives its handler (a table's width)
+  bool wholeLine = true;          // false when the line went on past the piece read
+  OperandTrace* trace = nullptr;  // told of every operand read, for a check of the line
 
   // The operands after the command word; none when white space leads the line (its command
   // runs with every operand missing).
   OperandScanner operands() const {
     if (text.empty() || isScriptSpace(text[0])) return OperandScanner();
-    return OperandScanner(text.substr(word.size()));
+    return OperandScanner(text.substr(word.size()), trace);
   }
   // The line past the command word and one separator (any character), counted from the
   // line's start: a line led by a tab keeps its separator. Empty when the line is no longer.
@@ -90,6 +92,8 @@ struct CommandRow {
 
 // The first word of a line, past the white space in front of it.
 std::string_view commandWord(std::string_view line);
+// Every row, in the order in which a word is compared.
+std::span<const CommandRow> commandRows();
 // The row whose word is word exactly; nullptr when there is none.
 const CommandRow* commandRowOf(std::string_view word);
 // RAW and RAW_LOGICAL: the lines that only add a pointer to the list.

@@ -20,9 +20,21 @@ void OperandScanner::skipSpace() {
   rest_.remove_prefix(n);
 }
 
+bool OperandScanner::noteMissing() {
+  matching_ = false;
+  if (trace_ != nullptr && trace_->missing++ == 0) trace_->failedAt = rest_;
+  return false;
+}
+
+void OperandScanner::noteTaken() {
+  if (trace_ == nullptr) return;
+  ++trace_->taken;
+  trace_->rest = rest_;
+}
+
 // Each byte is looked at once: the sign, the prefix, then the digits.
 bool OperandScanner::number(int32_t& value, bool hexadecimal) {
-  if (!matching_) return false;
+  if (!matching_) return noteMissing();
   skipSpace();
   const char* at = rest_.data();
   const char* end = at + rest_.size();
@@ -36,15 +48,17 @@ bool OperandScanner::number(int32_t& value, bool hexadecimal) {
   }
   const char* digits = at;
   uint32_t result = 0;
+  bool wrapped = false;
   for (unsigned d; at < end && (d = digitValue(*at, base)) < base; ++at) {
-    result = result * base + d;
+    uint64_t wide = uint64_t{result} * base + d;
+    wrapped = wrapped || (wide >> 32) != 0;
+    result = static_cast<uint32_t>(wide);
   }
-  if (at == digits) {
-    matching_ = false;
-    return false;
-  }
+  if (at == digits) return noteMissing();
   rest_ = std::string_view(at, static_cast<size_t>(end - at));
   value = static_cast<int32_t>(negative ? 0u - result : result);
+  if (trace_ != nullptr) trace_->wrapped = trace_->wrapped || wrapped;
+  noteTaken();
   return true;
 }
 
@@ -64,15 +78,13 @@ bool OperandScanner::word(std::string& value) {
 }
 
 bool OperandScanner::word(std::string_view& value) {
-  if (!matching_) return false;
+  if (!matching_) return noteMissing();
   skipSpace();
   size_t n = 0;
   while (n < rest_.size() && !isScriptSpace(rest_[n])) ++n;
-  if (n == 0) {
-    matching_ = false;
-    return false;
-  }
+  if (n == 0) return noteMissing();
   value = rest_.substr(0, n);
   rest_.remove_prefix(n);
+  noteTaken();
   return true;
 }

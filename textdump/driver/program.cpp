@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "driver/check_script.h"
 #include "driver/script_reader.h"
 #include "driver/standard_options.h"
 #include "io/reports.h"
@@ -34,12 +35,19 @@ void closeAfterOutOfMemory(RunState* state) {
   }
 }
 
-int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
+int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool explain) {
   std::unique_ptr<RunState> state;
+  CodeReportTally tally;
   try {
     state = std::make_unique<RunState>(console);
     resetRunState(*state);
+    state->io.explain = explain;
+    if (explain) state->io.tally = &tally;
     runScript(*state, scriptPath);
+    if (explain && !state->stopped) {
+      const auto& kinds = tally.kinds;
+      reportCodeCounts(console.out, kinds[0].count, kinds[1].count, kinds[2].count);
+    }
     state->closeFiles();
     int status = state->io.exitStatus;
     if (end == RunEnd::kProcessExits && kExitMayEndThreads) leftToExit = state.release();
@@ -57,14 +65,18 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
 
 }  // namespace
 
-int runTextdump(const std::vector<std::string>& args, Console console, RunEnd end) {
-  if (answerStandardOption(args, console)) return 0;
+int runTextdump(const std::vector<std::string>& allArgs, Console console, RunEnd end) {
+  if (answerStandardOption(allArgs, console)) return 0;
+  // --explain, only in front of the verb: every other argument form keeps its meaning.
+  bool explain = !allArgs.empty() && allArgs[0] == "--explain";
+  std::vector<std::string> args(allArgs.begin() + (explain ? 1 : 0), allArgs.end());
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;
   }
+  if (args[0] == "CHECK") return checkScript(args[1], console);
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, end);
+  int status = dumpText(args[1], console, end, explain);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.

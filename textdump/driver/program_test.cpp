@@ -71,7 +71,8 @@ TEST_F(ProgramTest, HelpAndVersionOnlyAsTheExactFirstArgument) {
     EXPECT_EQ(outcome.charsRead, c.stderrText.empty() ? 0 : 1) << "only the stops wait for a key";
   }
   EXPECT_FALSE(std::filesystem::exists("out.txt")) << "an option never runs the script";
-  EXPECT_TRUE(usage.starts_with("usage: textdump DUMP_TEXT SCRIPT\n"));
+  EXPECT_TRUE(usage.starts_with("usage: textdump [--explain] DUMP_TEXT SCRIPT\n"));
+  EXPECT_NE(usage.find("textdump CHECK SCRIPT"), std::string::npos);
   EXPECT_NE(usage.find("users-guide.md"), std::string::npos);
   EXPECT_NE(std::string_view(kProjectVersion), "");
 }

@@ -35,6 +35,8 @@ void runScript(RunState& state, const std::string& path) {
     return;
   }
   state.io.outText.protectInput(reader->identity());
+  // A byte-order mark (Notepad writes one) is no part of the first command.
+  reader->skipByteOrderMark();
   size_t size = reader->fileSize();
   bool chunked = size > 0 && size >= tuning.chunkedFrom;
   size_t labelBytes = chunked ? std::min(size, tuning.mostLabelBytesReserved) : 0;

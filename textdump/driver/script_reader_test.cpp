@@ -1,5 +1,7 @@
 #include "driver/script_reader.h"
 
+#include <filesystem>
+
 #include "testing/script_rig.h"
 
 namespace {
@@ -52,6 +54,18 @@ TEST_F(ScriptReaderTest, WhereReadingTheScriptStops) {
       {"PRINT a\n", "a\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(outTextOf(c.body), c.stored) << c.body;
+}
+
+TEST_F(ScriptReaderTest, AByteOrderMarkIsNoPartOfTheFirstCommand) {
+  Outcome marked = run("\xEF\xBB\xBFOUT_TEXT out.txt\nPRINT a\n");
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_EQ(read("out.txt"), "a\r\n");
+  // Two bytes of a mark are none: the first line's word is no command.
+  std::filesystem::remove("out.txt");
+  Outcome cut = run("\xEF\xBBOUT_TEXT out.txt\nOUT_TEXT out2.txt\nPRINT b\n");
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(read("out2.txt"), "b\r\n");
+  EXPECT_FALSE(std::filesystem::exists("out.txt"));
 }
 
 TEST_F(ScriptReaderTest, LongLinesAreReadInPiecesOf511) {

@@ -63,6 +63,7 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   env.io.outText.put("\n//[");
   env.io.outText.hex(static_cast<uint32_t>(trapped->textAddress), 6);
   env.io.outText.put(" - CODE]\n");
+  env.io.place = {trapped->textAddress, {}};
   writeTextBlock(counters, env, trapped->textAddress);
   int32_t readAddress = env.rom.currentAddress();
   bool resolvedLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;

@@ -90,6 +90,7 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   }
   walk.markWritten(entry.textAddress);
   if constexpr (Walk::kWrites) {
+    env.io.place = {entry.textAddress, entry.labelText()};
     writeHeaderAndPointers(walk, env.io.outText, entry);
     writeTextBlock(walk.counters, env, entry.textAddress);
   } else {

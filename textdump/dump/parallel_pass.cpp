@@ -132,6 +132,7 @@ struct Worker {
   RomWindow rom;
   CodeSettings settings;
   LocalCounters counts;
+  CodeReportTally tally;
 };
 
 struct Segment {
@@ -176,7 +177,11 @@ class SplitPass {
         segments_(std::move(segments)),
         firstSettings_(env.settings) {
     size_t threads = state.pool->threads();
-    for (size_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>(env.rom));
+    for (size_t i = 0; i < threads; ++i) {
+      workers_.push_back(std::make_unique<Worker>(env.rom));
+      workers_.back()->io.explain = env.io.explain;
+      if (env.io.tally != nullptr) workers_.back()->io.tally = &workers_.back()->tally;
+    }
     size_t ring =
         std::min(segments_.size(), threads * std::max<size_t>(1, tuning_.segmentsPerThread));
     for (size_t i = 0; i < ring; ++i) ring_.push_back(std::make_unique<Rendered>());
@@ -190,6 +195,11 @@ class SplitPass {
     // Each call takes work until none is left, with a worker of its own.
     pool.run(workers_.size(), [&](size_t w) { work(*workers_[w]); });
     markWritten();
+    if (env_.io.tally != nullptr) {
+      CodeReportTally pass;
+      for (const auto& worker : workers_) pass.addAlongside(worker->tally);
+      env_.io.tally->addLater(pass);
+    }
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/code_reports.h"
 #include "io/file_identity.h"
 #include "io/listing_file.h"
 #include "io/sink.h"
@@ -57,6 +58,10 @@ struct Channels {
   Sink& console;  // standard output: reports begin with a LF and end without one
   OutputText outText;
   int32_t exitStatus = 0;
+  // --explain: a report of a missing code names place, the text being written.
+  bool explain = false;
+  ReportPlace place;
+  CodeReportTally* tally = nullptr;  // when set, counts the reports of missing codes
 
   // Makes the exit status -1.
   void fail() { exitStatus = -1; }

@@ -1,5 +1,7 @@
 #include "io/reports.h"
 
+#include <string>
+
 #include "project_version.h"
 
 namespace {
@@ -83,6 +85,24 @@ void reportMissingControlCode(Sink& console, uint8_t code) {
   console.hex(code, 2);
 }
 
+void reportPlace(Sink& console, int32_t textAddress, std::string_view label) {
+  console.put(" in text ");
+  console.hex(static_cast<uint32_t>(textAddress), 6);
+  if (label.empty()) return;
+  console.put(" (");
+  console.put(label);
+  console.put(')');
+}
+
+void reportCodeCounts(Sink& console, uint64_t twoByte, uint64_t oneByte, uint64_t control) {
+  console.put("\nReports of codes not in the table: SJIS code ");
+  console.put(std::to_string(twoByte));
+  console.put(", JIS98 code ");
+  console.put(std::to_string(oneByte));
+  console.put(", CODE ");
+  console.put(std::to_string(control));
+}
+
 void reportMissed(Sink& console, int32_t pointer, int32_t text) {
   console.put("\n[*** MISS DUMP] ");
   writeArrow(console, pointer, text, 1);
@@ -141,7 +161,8 @@ void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high) {
 
 void reportUsage(Sink& out) {
   out.put(
-      "usage: textdump DUMP_TEXT SCRIPT\n"
+      "usage: textdump [--explain] DUMP_TEXT SCRIPT\n"
+      "       textdump CHECK SCRIPT\n"
       "       textdump --help | --version\n"
       "\n"
       "Runs the dump script SCRIPT. The script names an image (read as raw bytes), a\n"
@@ -150,6 +171,12 @@ void reportUsage(Sink& out) {
       "listing that is also an insertion script (CR LF line ends). Reports go to standard\n"
       "output and make the exit status -1. A missing script, image or output text stops\n"
       "the run with a line on standard error, after a key press.\n"
+      "\n"
+      "--explain: each report of a code not in the table also names the text it stands in\n"
+      "and its label, and the run ends with a count of them per kind.\n"
+      "CHECK: reads the script, its image, table and rewind files as DUMP_TEXT would and\n"
+      "writes no file; prints one line per mistake found (SCRIPT:LINE: what DUMP_TEXT will\n"
+      "do, and why) and their count. Exit status 0: none, 1: some, 2: no script.\n"
       "\n"
       "The users' guide is share/doc/pc98-text-tools/users-guide.md in the folder the\n"
       "package was unpacked or installed into; the manual page is textdump(1).\n");

@@ -27,6 +27,9 @@ void reportTableNotFound(Sink& console, std::string_view path);
 void reportMissingOneByteCode(Sink& console, uint8_t code, uint32_t address);
 void reportMissingTwoByteCode(Sink& console, uint16_t code);
 void reportMissingControlCode(Sink& console, uint8_t code);
+// --explain: behind each of the three, the text it stands in; at the end, the counts.
+void reportPlace(Sink& console, int32_t textAddress, std::string_view label);
+void reportCodeCounts(Sink& console, uint64_t twoByte, uint64_t oneByte, uint64_t control);
 
 // Standard output: pointers of a dump pass. A text the read position has passed, and a
 // text that was written before.

@@ -118,6 +118,12 @@ size_t TextReader::readBytes(char* to, size_t count) {
   return taken;
 }
 
+bool TextReader::skipByteOrderMark() {
+  if (get() == 0xEF && get() == 0xBB && get() == 0xBF) return true;
+  rewind();
+  return false;
+}
+
 size_t TextReader::fileSize() {
   if (file_ == nullptr) return size_;
   long at = std::ftell(file_);

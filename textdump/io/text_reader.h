@@ -44,6 +44,9 @@ class TextReader {
   int get();
   // Back to the first byte of the file, end-of-file condition cleared.
   void rewind();
+  // At the start of the file: consumes a complete UTF-8 byte-order mark (EF BB BF) and
+  // returns true; anything less is left to be read from the first byte.
+  bool skipByteOrderMark();
   // The size of the file in bytes, 0 when it cannot be told.
   size_t fileSize();
   // The end-of-file condition: set once a read has met the end of the file.

@@ -26,26 +26,21 @@ size_t keyWidth(std::string_view line) {
 
 // Stores one entry line; a line that is no valid entry, or whose key has no slot,
 // changes nothing.
-void storeEntry(CharTable& table, std::string_view line) {
+TableLine storeEntry(CharTable& table, std::string_view line, uint32_t& key) {
   line = line.substr(0, line.find('\0'));  // the line is a C string to the file's reader
   size_t width = keyWidth(line);
-  if (width == 0) return;
-  uint32_t key = 0;
+  if (width == 0) return TableLine::kNoEqualsSign;
   for (size_t i = 0; i < width; ++i) {
     int digit = hexDigitValue(line[i]);
-    if (digit < 0) return;
+    if (digit < 0) return TableLine::kNotHex;
     key = key << 4 | static_cast<uint32_t>(digit);
   }
-  if (key > 0xFFFF) return;
+  if (key > 0xFFFF) return TableLine::kNoSlot;
   std::string_view text = line.substr(width + 1);
   text = text.substr(0, text.find_first_of("\r\n"));
   table.set(static_cast<uint16_t>(key), text);
-}
-
-// Consumes a complete UTF-8 byte-order mark; anything less is read from the first byte.
-void skipByteOrderMark(TextReader& reader) {
-  if (reader.get() == 0xEF && reader.get() == 0xBB && reader.get() == 0xBF) return;
-  reader.rewind();
+  if (text.empty()) return TableLine::kEmptied;
+  return text.size() > CharTable::kMaxText ? TableLine::kCut : TableLine::kStored;
 }
 
 }  // namespace
@@ -66,7 +61,7 @@ void CharTable::clear() {
   std::memset(lengths_.get(), 0, kSlots);
 }
 
-void loadTable(CharTable& table, const std::string& path, Channels& io) {
+void loadTable(CharTable& table, const std::string& path, Channels& io, const TableLineSeen& seen) {
   std::unique_ptr<TextReader> reader = TextReader::open(path);
   if (reader == nullptr) {
     reportTableNotFound(io.console, path);
@@ -75,10 +70,12 @@ void loadTable(CharTable& table, const std::string& path, Channels& io) {
   }
   io.outText.protectInput(reader->identity());
   table.clear();
-  skipByteOrderMark(*reader);
+  reader->skipByteOrderMark();
   std::string line;
   for (int next = reader->peek(); next >= 0; next = reader->peek()) {
     reader->readPiece(line, kPieceSize);
-    if (isAsciiAlnum(next)) storeEntry(table, line);
+    uint32_t key = 0;
+    TableLine fate = isAsciiAlnum(next) ? storeEntry(table, line, key) : TableLine::kNotAnEntry;
+    if (seen) seen(line, fate, key);
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ class CharTable {
   std::unique_ptr<uint8_t[]> lengths_;
 };
 
+// What loading made of one line of a table file: an entry stored (cut to kMaxText bytes,
+// or emptying its slot), or a line that changes nothing, and why.
+enum class TableLine { kStored, kCut, kEmptied, kNotAnEntry, kNoEqualsSign, kNotHex, kNoSlot };
+// Told of every line read: the line (without its LF), what was made of it and its key.
+using TableLineSeen = std::function<void(std::string_view line, TableLine fate, uint32_t key)>;
+
 // Replaces the table with the entries of the table file at path. A file that cannot be
 // opened is reported on the console, makes the exit status -1 and keeps the old table.
-void loadTable(CharTable& table, const std::string& path, Channels& io);
+void loadTable(CharTable& table, const std::string& path, Channels& io,
+               const TableLineSeen& seen = nullptr);

@@ -5,10 +5,17 @@
 
 namespace {
 
+// What --explain and CHECK add to a report just written.
+void noteReport(Channels& io, CodeReport kind) {
+  if (io.explain) reportPlace(io.console, io.place.textAddress, io.place.label);
+  if (io.tally != nullptr) io.tally->note(kind, io.place);
+}
+
 void writeOneByteMissing(TextEnv& env, uint8_t code) {
   // The byte has just been read, so it stands one below the read position.
   reportMissingOneByteCode(env.io.console, code,
                            static_cast<uint32_t>(env.rom.currentAddress()) - 1U);
+  noteReport(env.io, CodeReport::kOneByte);
   env.io.fail();
   writeByteMarker(env.io.outText, code);
 }
@@ -17,6 +24,7 @@ void writeTwoBytesMissing(TextEnv& env, uint16_t code) {
   uint8_t lead = static_cast<uint8_t>(code >> 8);
   uint8_t trail = static_cast<uint8_t>(code & 0xFF);
   reportMissingTwoByteCode(env.io.console, code);
+  noteReport(env.io, CodeReport::kTwoByte);
   env.io.fail();
   writeByteMarker(env.io.outText, lead);
   writeByteMarker(env.io.outText, trail);
@@ -26,6 +34,7 @@ void writeTwoBytesMissing(TextEnv& env, uint16_t code) {
 
 void writeMissingControlCode(TextEnv& env, uint8_t code) {
   reportMissingControlCode(env.io.console, code);
+  noteReport(env.io, CodeReport::kControl);
   env.io.fail();
   env.io.outText.put("<CODE ");
   env.io.outText.hex(code, 2);

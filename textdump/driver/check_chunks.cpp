@@ -1,0 +1,155 @@
+#include <memory>
+#include <vector>
+
+#include "driver/check_run.h"
+#include "driver/pointer_run.h"
+#include "driver/script_chunks.h"
+
+namespace {
+
+// A piece of a chunk as read on the pool; its text lies in the chunk's bytes or copies.
+struct ReadPiece {
+  size_t at;
+  size_t size;
+  bool copied;
+  PieceFate fate;
+  bool wholeLine;
+  bool scanned;  // a pointer line, its operands in pointer and in the chunk's lines
+  ScannedPointerLine pointer;
+};
+
+struct CheckChunk {
+  ScriptChunk chunk;  // its lines: the pointer lines, in the order of the pieces
+  std::vector<ReadPiece> pieces;
+
+  std::string_view textOf(const ReadPiece& piece) const {
+    return std::string_view(piece.copied ? chunk.copies : chunk.bytes).substr(piece.at, piece.size);
+  }
+};
+
+bool lies(std::string_view text, const std::string& in) {
+  return text.data() >= in.data() && text.data() + text.size() <= in.data() + in.size();
+}
+
+// The pieces of a chunk, found as the reader of the whole file would find them (a chunk
+// ends where a piece ends), with the operands of its pointer lines read.
+void readPieces(CheckChunk& read) {
+  read.pieces.clear();
+  ScriptChunk& chunk = read.chunk;
+  chunk.lines.clear();
+  chunk.copies.clear();
+  chunk.copies.reserve(chunk.bytes.size());  // no copy moves: the traces point into them
+  TextReader reader(chunk.bytes);
+  forEachPiece(reader, kScriptPiece, [&](std::string_view text, PieceFate fate, bool whole) {
+    ReadPiece piece{};
+    piece.copied = !lies(text, chunk.bytes);
+    if (piece.copied) {
+      piece.at = chunk.copies.size();
+      chunk.copies.append(text);
+      text = std::string_view(chunk.copies).substr(piece.at);
+    } else {
+      piece.at = static_cast<size_t>(text.data() - chunk.bytes.data());
+    }
+    piece.size = text.size();
+    piece.fate = fate;
+    piece.wholeLine = whole;
+    if (fate == PieceFate::kRuns && !isScriptSpace(text[0])) {
+      std::string_view word = commandWord(text);
+      const CommandRow* row = commandRowOf(word);
+      if (row != nullptr && isPointerCommand(*row)) {
+        piece.scanned = true;
+        ScannedPointerLine& pointer = piece.pointer;
+        pointer.text = text;
+        pointer.row = row;
+        pointer.wholeLine = whole;
+        pointer.operands =
+            scanPointerOperands(ScriptLine{text, word, row->value, whole, &pointer.trace});
+        pointer.clean = whole && operandsAreClean(pointer.trace, row->word);
+        chunk.lines.push_back(preparePointerLine(
+            row->handler == rawLogicalCommand, pointer.operands.first, pointer.operands.text,
+            pointer.operands.label, piece.copied ? chunk.copies : chunk.bytes));
+      }
+    }
+    read.pieces.push_back(piece);
+    return true;
+  });
+}
+
+// The pointer lines of a window waiting to be queued, in runs of one chunk each; queued
+// at once, on the pool when they are many, as the script reader queues them.
+class PendingPointers {
+ public:
+  explicit PendingPointers(CheckRun& run) : run_(run) {}
+
+  void add(const CheckChunk& read, size_t line, std::string_view label) {
+    if (runs_.empty() ||
+        runs_.back().lines + runs_.back().counts.lines != &read.chunk.lines[line]) {
+      runs_.push_back(PointerLines{&read.chunk.lines[line], {}, read.chunk.texts()});
+    }
+    runs_.back().counts.add(read.chunk.lines[line], label);
+  }
+
+  // Before any other command runs: the pointer lines before it are in the list.
+  void queue() {
+    if (runs_.empty()) return;
+    size_t count = 0;
+    for (const PointerLines& lines : runs_) count += lines.counts.lines;
+    if (count < run_.state.dump.tuning.poolFillFrom) {
+      for (const PointerLines& lines : runs_) addPointerLines(run_.state, run_.script, lines);
+    } else {
+      PointerRun pointers;
+      pointers.plan(run_.state, run_.script, runs_);
+      run_.state.pool.run(pointers.parts(), [&pointers](size_t part) { pointers.fill(part); });
+    }
+    runs_.clear();
+  }
+
+ private:
+  CheckRun& run_;
+  std::vector<PointerLines> runs_;
+};
+
+// Checks the pieces of a chunk in order, its pointer lines left to pending; false once the
+// reading of the script ends in it.
+bool checkChunk(CheckRun& run, const CheckChunk& read, PendingPointers& pending) {
+  size_t line = 0;
+  for (const ReadPiece& piece : read.pieces) {
+    if (piece.scanned) {
+      checkPointerPiece(run, piece.pointer);
+      pending.add(read, line++, piece.pointer.operands.label);
+      continue;
+    }
+    if (piece.fate != PieceFate::kSkipped) pending.queue();
+    if (!checkPiece(run, read.textOf(piece), piece.fate, piece.wholeLine)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void checkChunks(CheckRun& run, TextReader& reader) {
+  const Tuning& tuning = run.state.dump.tuning;
+  WorkPool& pool = run.state.pool;
+  std::vector<std::unique_ptr<CheckChunk>> window(
+      std::max<size_t>(1, pool.threads() * tuning.chunksPerThread));
+  for (auto& read : window) read = std::make_unique<CheckChunk>();
+  ChunkCutter cutter(reader, tuning.chunkSize, kScriptPiece);
+  bool more = true;
+  while (more) {
+    size_t filled = 0;
+    while (more && filled < window.size()) {
+      ScriptChunk& chunk = window[filled]->chunk;
+      more = cutter.next(chunk);
+      if (!more) break;
+      ++filled;
+      more = !chunk.last;
+    }
+    pool.run(filled, [&](size_t i) { readPieces(*window[i]); });
+    PendingPointers pending(run);
+    for (size_t i = 0; i < filled; ++i) {
+      if (!checkChunk(run, *window[i], pending)) break;
+    }
+    pending.queue();  // before the window's chunks are read again
+    if (run.ended) return;
+  }
+}

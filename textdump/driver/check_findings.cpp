@@ -1,0 +1,55 @@
+#include "driver/check_findings.h"
+
+void Findings::add(uint64_t line, std::string_view what) {
+  ++count_;
+  out_.put(script_);
+  if (line > 0) {
+    out_.put(':');
+    out_.put(std::to_string(line));
+  }
+  out_.put(": ");
+  out_.put(what);
+  out_.put('\n');
+}
+
+void Findings::note(std::string_view what) {
+  out_.put(script_);
+  out_.put(": note: ");
+  out_.put(what);
+  out_.put('\n');
+}
+
+void Findings::writeCount() {
+  if (count_ == 0) {
+    out_.put("no findings\n");
+  } else {
+    out_.put(std::to_string(count_));
+    out_.put(count_ == 1 ? " finding\n" : " findings\n");
+  }
+}
+
+std::string shownText(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') {
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "\"";
+}
+
+std::string hexText(uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return text;
+}

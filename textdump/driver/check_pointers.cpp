@@ -1,0 +1,213 @@
+#include <array>
+#include <memory>
+#include <span>
+
+#include "driver/check_run.h"
+#include "text/extract.h"
+
+namespace {
+
+// How the dump command will read its texts: its mode operand, where it has one (a
+// missing one keeps the mode; any but 0 and 1 reads no text).
+DumpMode modeOf(const CheckRun& run, const ScriptLine& line) {
+  if (!line.word.ends_with("_MODE")) return DumpMode::kTerminated;
+  auto mode = static_cast<int32_t>(run.state.dump.dumpMode);
+  OperandScanner(line.text.substr(line.word.size())).dec(mode);
+  return mode == 0 ? DumpMode::kTerminated : mode == 1 ? DumpMode::kFixedLength : DumpMode::kNoText;
+}
+
+std::string addressText(int32_t address) {
+  return hexText(static_cast<uint32_t>(address));
+}
+
+// One pointer of a group, with where its text ends when it is read (texts outside the
+// image, and a further pointer to the text before, are not read).
+struct GroupPointer {
+  int32_t text;
+  int32_t pointer;
+  int32_t serial;
+  int32_t end;
+  bool pastImage;  // the reading met the end of the image
+};
+
+constexpr size_t kGroupPart = 4096;
+
+// Reads the pointers first to first + count of the list's sorted run into pointers, and
+// the ends of their texts, as a thread of its own.
+void readGroupPart(const CheckRun& run, const PointerList& list, DumpMode mode, size_t first,
+                   size_t count, GroupPointer* pointers) {
+  DiscardSink quiet;
+  Channels io(quiet);
+  RomWindow rom(run.state.rom, io);
+  CodeSettings settings;
+  TextEnv env{run.state.table, rom, settings, io};
+  std::array<PointerEntry, 64> batch;
+  int32_t before = 0;
+  bool hasBefore = first > 0;
+  if (hasBefore) {
+    list.fillEach(first - 1, std::span(batch.data(), 1));
+    before = batch[0].textAddress;
+  }
+  int32_t imageEnd = run.state.rom.loadedCount();
+  for (size_t i = 0; i < count; i += batch.size()) {
+    std::span<PointerEntry> part(batch.data(), std::min(batch.size(), count - i));
+    list.fillEach(first + i, part);
+    for (size_t k = 0; k < part.size(); ++k) {
+      const PointerEntry& entry = part[k];
+      GroupPointer& pointer = pointers[i + k];
+      pointer = {entry.textAddress, entry.pointerAddress, entry.serial, entry.textAddress, false};
+      bool read = entry.textAddress >= 0 && entry.textAddress < imageEnd &&
+                  (!hasBefore || entry.textAddress != before);
+      before = entry.textAddress;
+      hasBefore = true;
+      if (!read) continue;
+      rom.seek(entry.textAddress);
+      io.exitStatus = 0;  // a read outside the loaded image makes it -1
+      if (mode == DumpMode::kTerminated) skipTerminated(env);
+      if (mode == DumpMode::kFixedLength) skipFixed(env);
+      pointer.end = rom.currentAddress();
+      pointer.pastImage = io.exitStatus != 0;
+    }
+  }
+}
+
+// Walks the pointers of one group in the order the pass takes them.
+class GroupCheck {
+ public:
+  explicit GroupCheck(CheckRun& run) : run_(run) {}
+
+  void check(const GroupPointer& entry) {
+    int32_t at = entry.serial;
+    bool sameText = seenAny_ && entry.text == previous_.text;
+    if (sameText && entry.pointer == previous_.pointer) {
+      find(at, "repeated pointer", [&] {
+        return "the pointer at " + addressText(entry.pointer) + " to the text at " +
+               addressText(entry.text) + " repeats line " +
+               std::to_string(lineOf(previous_.serial)) + ": it is listed twice";
+      });
+    }
+    // Without an image, LOAD_ROM's finding says it all.
+    if (run_.state.rom.loadedCount() > 0) {
+      checkPointerAddress(entry, at);
+      if (!sameText) checkText(entry, at);
+    }
+    previous_ = entry;
+    seenAny_ = true;
+  }
+
+ private:
+  // A finding on the line of the pointer with this serial, looked up only when it is shown.
+  template <class Say>
+  void find(int32_t serial, std::string_view kind, Say&& say) {
+    if (run_.shows(kind)) run_.findings.add(lineOf(serial), say());
+  }
+
+  uint64_t lineOf(int32_t serial) const {
+    auto index = static_cast<size_t>(serial);
+    return serial >= 0 && index < run_.lineOfSerial.size() ? run_.lineOfSerial[index] : 0;
+  }
+
+  bool inImage(int32_t address) const {
+    return address >= 0 && address < run_.state.rom.loadedCount();
+  }
+
+  std::string imageRange() const {
+    int32_t size = run_.state.rom.loadedCount();
+    return size > 0 ? "0 to " + addressText(size - 1) : "no image is loaded";
+  }
+
+  void checkPointerAddress(const GroupPointer& entry, int32_t at) {
+    if (entry.pointer == kNone || inImage(entry.pointer)) return;
+    find(at, "pointer outside the image", [&] {
+      return "the pointer address " + addressText(entry.pointer) + " lies outside the image (" +
+             imageRange() + ")";
+    });
+  }
+
+  void checkText(const GroupPointer& entry, int32_t at) {
+    int32_t text = entry.text;
+    if (!inImage(text)) {
+      find(at, "text outside the image", [&] {
+        std::string said = "the text address " + addressText(text) + " lies outside the image (" +
+                           imageRange() + ")";
+        if (run_.script.rawOffset != 0) {
+          said += ", after RAW_OFFSET " + addressText(run_.script.rawOffset) + " is taken off";
+        }
+        return said;
+      });
+      return;
+    }
+    // Only a dump before this one marks texts as listed.
+    if (run_.dumps > 0 && run_.state.dump.written.test(text)) {
+      find(at, "text listed before", [&] {
+        return "the text at " + addressText(text) +
+               " was listed by an earlier dump command: DUMP_TEXT reports it as [DUPLICATE] and "
+               "lists it not";
+      });
+      return;
+    }
+    if (seenText_ && text < end_) {
+      find(at, "overlapping texts", [&] {
+        return "the text at " + addressText(text) + " begins inside the text at " +
+               addressText(start_) + " (line " + std::to_string(lineOf(startSerial_)) +
+               "), which runs to " + addressText(end_ - 1) +
+               ": DUMP_TEXT reports it as [*** MISS DUMP] and lists it not";
+      });
+      return;
+    }
+    seenText_ = true;
+    start_ = text;
+    startSerial_ = at;
+    end_ = entry.end;
+    if (entry.pastImage) {
+      find(at, "text past the end", [&] {
+        return "the text at " + addressText(text) + " runs past the end of the image (" +
+               imageRange() + ") without its end";
+      });
+    }
+  }
+
+  CheckRun& run_;
+  GroupPointer previous_{};
+  bool seenAny_ = false;
+  bool seenText_ = false;
+  int32_t start_ = 0;
+  int32_t end_ = 0;
+  int32_t startSerial_ = 0;
+};
+
+void checkGroup(CheckRun& run, DumpMode mode) {
+  const PointerList& list = run.state.dump.textList;
+  size_t count = list.runLength();
+  std::unique_ptr<GroupPointer[]> pointers(new GroupPointer[count]);
+  size_t parts = (count + kGroupPart - 1) / kGroupPart;
+  run.state.pool.run(parts, [&](size_t part) {
+    size_t first = part * kGroupPart;
+    readGroupPart(run, list, mode, first, std::min(kGroupPart, count - first), &pointers[first]);
+  });
+  GroupCheck group(run);
+  for (size_t i = 0; i < count; ++i) group.check(pointers[i]);
+}
+
+}  // namespace
+
+void checkPointerLine(CheckRun& run, ScriptLine& line, const CommandRow& row) {
+  scanPointerOperands(line);  // the trace's reading; the handler reads them again
+  OperandTrace* trace = line.trace;
+  line.trace = nullptr;
+  run.lineOfSerial.push_back(run.line);
+  row.handler(run.state, run.script, line);
+  line.trace = trace;
+}
+
+void checkDump(CheckRun& run, const ScriptLine& line, const CommandRow& row) {
+  if (run.state.dump.textList.empty()) {
+    run.find("empty dump", std::string(line.word) +
+                               " has no pointer line before it (since the start or the last "
+                               "dump command): it lists no text");
+  } else if (run.state.io.outText.isOpen()) {
+    checkGroup(run, modeOf(run, line));
+  }
+  row.handler(run.state, run.script, line);
+  ++run.dumps;
+}
