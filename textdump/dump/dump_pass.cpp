@@ -36,6 +36,9 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   env.io.outText.put(" - CODE]\n");
   writeTextBlock(counters, env, trapped->textAddress);
   int32_t readAddress = env.rom.currentAddress();
+  if (counters.record != nullptr) {
+    counters.record->span(trapped->textAddress, readAddress, SpanKind::kCodeBlock);
+  }
   bool settlesLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
   if (!settlesLater) state.rewindList.popFront();
   return true;
@@ -45,8 +48,8 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
 struct ListWalk {
   static constexpr bool kWrites = true;
   DumpState& state;
-  PassCounters counters{state.textNumber, state.bankLow, state.bankHigh, state.dumpMode,
-                        state.fixedString != 0};
+  PassCounters counters{state.textNumber, state.bankLow,          state.bankHigh,
+                        state.dumpMode,   state.fixedString != 0, state.record};
 
   bool empty() const { return state.textList.empty(); }
   const PointerEntry& front() const { return state.textList.front(); }

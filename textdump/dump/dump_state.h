@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "dump/pass_record.h"
 #include "dump/pointer_list.h"
 #include "io/work_pool.h"
 
@@ -70,4 +71,5 @@ struct DumpState {
   int32_t fixedString = 0;
   int32_t warnString = 0;
   WorkPool* pool = nullptr;  // the run's threads; none: every step runs on the caller's thread
+  PassRecord* record = nullptr;  // none unless a coverage map is asked for
 };

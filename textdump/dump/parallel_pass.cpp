@@ -164,6 +164,7 @@ struct Rendered {
   CodeSettings settings;
   bool failed = false;
   size_t entries = 0;
+  PassRecord record;
   std::atomic<size_t> readyPiece{0};  // 1 + the piece it holds once rendered; 0: none
 };
 
@@ -333,6 +334,7 @@ class SplitPass {
       marks_[i].clear();
       PieceWalk<false> w = walk<false>(piece.begin, piece.end, worker.counts);
       w.marks = &marks_[i];
+      if (state_.record != nullptr) w.counters.record = &out.record;
       runWalk(w, worker);
       worker.io.outText.close();  // flushed, and no longer tied to out
       worker.console.flush();
@@ -391,6 +393,7 @@ class SplitPass {
       state_.bankHigh[bank] = std::max(state_.bankHigh[bank], out.counts.bankHigh[bank]);
     }
     if (out.failed) env_.io.fail();
+    if (state_.record != nullptr) state_.record->append(out.record);
     // Only a text read changes them (back to the same plain settings every time).
     if (out.settings.codeSet != firstSettings_.codeSet ||
         out.settings.byteOrder != firstSettings_.byteOrder) {

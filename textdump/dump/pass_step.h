@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "dump/pass_record.h"
 #include "dump/pointer_entry.h"
 #include "dump/pointer_lines.h"
 #include "io/reports.h"
@@ -26,6 +27,7 @@ struct PassCounters {
   std::array<int32_t, 256>& bankHigh;  // highest text end seen in each bank
   int32_t dumpMode;  // 0 terminated texts, 1 fixed-length texts, other: no text read
   bool fixedString;
+  PassRecord* record = nullptr;  // what the pass did, kept only for a coverage map
 };
 
 // Reads the text at textAddress in the pass's mode and writes it, noting its bank range.
@@ -50,6 +52,7 @@ void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
   while (!walk.empty() && walk.front().textAddress == first.textAddress) {
     const PointerEntry& further = walk.front();
     if (further.pointerAddress != kNone) writeFurtherPointerLine(out, further, fixed);
+    if (counters.record != nullptr) counters.record->pointer(further);
     ++counters.textNumber;
     walk.take();
   }
@@ -70,7 +73,12 @@ void countPointers(Walk& walk, const PointerEntry& first) {
 template <class Walk>
 bool dumpStep(Walk& walk, TextEnv& env) {
   PointerEntry entry = walk.front();
+  PassRecord* record = walk.counters.record;
   if (env.rom.currentAddress() > entry.textAddress) {
+    if (record != nullptr) {
+      record->span(entry.textAddress, env.rom.currentAddress(), SpanKind::kMissedText);
+      record->pointer(entry);
+    }
     walk.missed(entry.textAddress);
     reportMissed(env.io.console, entry.pointerAddress, entry.textAddress);
     env.io.fail();
@@ -81,6 +89,7 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   if (walk.trap(env, entry.textAddress)) return true;
   if (entry.textAddress == kSentinelAddress) return false;
   walk.take();
+  if (record != nullptr) record->pointer(entry);
   if (walk.written(entry.textAddress)) {
     reportDuplicate(env.io.console, entry.pointerAddress, entry.textAddress);
     return true;
@@ -89,6 +98,9 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   if constexpr (Walk::kWrites) {
     writeHeaderAndPointers(walk, env.io.outText, entry);
     writeTextBlock(walk.counters, env, entry.textAddress);
+    if (record != nullptr) {
+      record->span(entry.textAddress, env.rom.currentAddress(), SpanKind::kListedText);
+    }
   } else {
     countPointers(walk, entry);
     skipTextBlock(walk.counters, env, entry.textAddress);
