@@ -37,7 +37,8 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   writeTextBlock(counters, env, trapped->textAddress);
   int32_t readAddress = env.rom.currentAddress();
   if (counters.record != nullptr) {
-    counters.record->span(trapped->textAddress, readAddress, SpanKind::kCodeBlock);
+    counters.record->span(trapped->textAddress, readAddress, SpanKind::kCodeBlock,
+                          RecordedSpan::kNoPointer);
   }
   bool settlesLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
   if (!settlesLater) state.rewindList.popFront();

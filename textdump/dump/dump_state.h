@@ -70,6 +70,6 @@ struct DumpState {
   int32_t dumpMode = 0;  // 0 terminated texts, 1 fixed-length texts, other: no text read
   int32_t fixedString = 0;
   int32_t warnString = 0;
-  WorkPool* pool = nullptr;  // the run's threads; none: every step runs on the caller's thread
+  WorkPool* pool = nullptr;      // the run's threads; none: every step runs on the caller's thread
   PassRecord* record = nullptr;  // none unless a coverage map is asked for
 };

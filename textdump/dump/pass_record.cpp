@@ -1,7 +1,11 @@
 #include "dump/pass_record.h"
 
 void PassRecord::append(PassRecord& other) {
-  spans.insert(spans.end(), other.spans.begin(), other.spans.end());
+  auto pointerBase = static_cast<uint32_t>(pointers.size());
+  for (RecordedSpan s : other.spans) {
+    if (s.firstPointer != RecordedSpan::kNoPointer) s.firstPointer += pointerBase;
+    spans.push_back(s);
+  }
   auto base = static_cast<uint32_t>(labels.size());
   for (RecordedPointer p : other.pointers) {
     p.labelAt += base;

@@ -15,8 +15,10 @@ enum class SpanKind : uint8_t { kListedText, kCodeBlock, kMissedText };
 // Bytes begin to end (end past the last) that a pass read. A missed text was not read:
 // its end is the read position that had already passed its begin.
 struct RecordedSpan {
+  static constexpr uint32_t kNoPointer = UINT32_MAX;
   int32_t begin = 0;
   int32_t end = 0;
+  uint32_t firstPointer = kNoPointer;  // index in PassRecord::pointers of its first pointer
   SpanKind kind = SpanKind::kListedText;
 };
 
@@ -33,14 +35,20 @@ struct PassRecord {
   std::vector<RecordedPointer> pointers;
   std::string labels;
 
-  void span(int32_t begin, int32_t end, SpanKind kind) { spans.push_back({begin, end, kind}); }
-  // An entry that has a pointer (pointerAddress not kNone).
-  void pointer(const PointerEntry& entry) {
-    if (entry.pointerAddress == kNone) return;
+  // firstPointer: what pointer() returned for the span's first entry.
+  void span(int32_t begin, int32_t end, SpanKind kind, uint32_t firstPointer) {
+    spans.push_back({begin, end, firstPointer, kind});
+  }
+  // Keeps an entry that has a pointer (pointerAddress not kNone) and returns its index;
+  // kNoPointer for one without.
+  uint32_t pointer(const PointerEntry& entry) {
+    if (entry.pointerAddress == kNone) return RecordedSpan::kNoPointer;
+    auto index = static_cast<uint32_t>(pointers.size());
     auto at = static_cast<uint32_t>(labels.size());
     labels.append(entry.labelText());
     pointers.push_back(
         {entry.pointerAddress, entry.textAddress, entry.pointerStride, at, entry.labelLength});
+    return index;
   }
   std::string_view label(const RecordedPointer& p) const {
     return std::string_view(labels).substr(p.labelAt, p.labelLength);

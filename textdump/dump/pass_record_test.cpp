@@ -11,7 +11,7 @@
 
 namespace {
 
-using Span = std::tuple<int32_t, int32_t, SpanKind>;
+using Span = std::tuple<int32_t, int32_t, SpanKind, uint32_t>;
 using Pointer = std::tuple<int32_t, int32_t, int32_t, std::string>;
 
 struct Seen {
@@ -41,7 +41,8 @@ Seen runPass(bool recorded, WorkPool* pool) {
   rig.addSentinel();
   dumpPass(rig.state, rig.env, PassSplit{.minEntries = 1, .pieceEntries = 1});
   Seen seen{rig.output(), rig.consoleText(), {}, {}};
-  for (const RecordedSpan& s : record.spans) seen.spans.emplace_back(s.begin, s.end, s.kind);
+  for (const RecordedSpan& s : record.spans)
+    seen.spans.emplace_back(s.begin, s.end, s.kind, s.firstPointer);
   for (const RecordedPointer& p : record.pointers) {
     seen.pointers.emplace_back(p.pointerAddress, p.textAddress, p.stride,
                                std::string(record.label(p)));
@@ -55,15 +56,16 @@ TEST(PassRecord, KeepsWhatThePassReadMissedAndPointedAtAndChangesNothingElse) {
   EXPECT_EQ(recorded.text, plain.text);
   EXPECT_EQ(recorded.console, plain.console);
   EXPECT_TRUE(plain.spans.empty());
-  EXPECT_EQ(recorded.spans, (std::vector<Span>{{0x08, 0x0A, SpanKind::kCodeBlock},
-                                              {0x10, 0x13, SpanKind::kListedText},
-                                              {0x12, 0x13, SpanKind::kMissedText},
-                                              {0x13, 0x15, SpanKind::kListedText}}));
+  constexpr uint32_t kNone = RecordedSpan::kNoPointer;
+  EXPECT_EQ(recorded.spans, (std::vector<Span>{{0x08, 0x0A, SpanKind::kCodeBlock, kNone},
+                                               {0x10, 0x13, SpanKind::kListedText, 0},
+                                               {0x12, 0x13, SpanKind::kMissedText, 2},
+                                               {0x13, 0x15, SpanKind::kListedText, 3}}));
   EXPECT_EQ(recorded.pointers, (std::vector<Pointer>{{0x200, 0x10, 2, "A"},
-                                                    {0x202, 0x10, 2, "A2"},
-                                                    {0x204, 0x12, 2, "M"},
-                                                    {0x206, 0x13, 2, "N"},
-                                                    {0x208, 0x20, 4, "D"}}));
+                                                     {0x202, 0x10, 2, "A2"},
+                                                     {0x204, 0x12, 2, "M"},
+                                                     {0x206, 0x13, 2, "N"},
+                                                     {0x208, 0x20, 4, "D"}}));
 }
 
 // The pieces of a spread pass (no rewind entry, so no code block) keep their records
@@ -72,7 +74,7 @@ TEST(PassRecord, ASpreadPassRecordsWhatThePassOnOneThreadRecords) {
   WorkPool pool(3);
   Seen alone = runPass(true, nullptr);
   Seen spread = runPass(true, &pool);
-  std::erase(alone.spans, Span{0x08, 0x0A, SpanKind::kCodeBlock});
+  std::erase(alone.spans, Span{0x08, 0x0A, SpanKind::kCodeBlock, RecordedSpan::kNoPointer});
   EXPECT_EQ(spread.spans, alone.spans);
   EXPECT_EQ(spread.pointers, alone.pointers);
 }

@@ -76,8 +76,8 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   PassRecord* record = walk.counters.record;
   if (env.rom.currentAddress() > entry.textAddress) {
     if (record != nullptr) {
-      record->span(entry.textAddress, env.rom.currentAddress(), SpanKind::kMissedText);
-      record->pointer(entry);
+      record->span(entry.textAddress, env.rom.currentAddress(), SpanKind::kMissedText,
+                   record->pointer(entry));
     }
     walk.missed(entry.textAddress);
     reportMissed(env.io.console, entry.pointerAddress, entry.textAddress);
@@ -89,7 +89,7 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   if (walk.trap(env, entry.textAddress)) return true;
   if (entry.textAddress == kSentinelAddress) return false;
   walk.take();
-  if (record != nullptr) record->pointer(entry);
+  uint32_t firstPointer = record != nullptr ? record->pointer(entry) : 0;
   if (walk.written(entry.textAddress)) {
     reportDuplicate(env.io.console, entry.pointerAddress, entry.textAddress);
     return true;
@@ -99,7 +99,8 @@ bool dumpStep(Walk& walk, TextEnv& env) {
     writeHeaderAndPointers(walk, env.io.outText, entry);
     writeTextBlock(walk.counters, env, entry.textAddress);
     if (record != nullptr) {
-      record->span(entry.textAddress, env.rom.currentAddress(), SpanKind::kListedText);
+      record->span(entry.textAddress, env.rom.currentAddress(), SpanKind::kListedText,
+                   firstPointer);
     }
   } else {
     countPointers(walk, entry);
