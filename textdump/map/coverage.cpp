@@ -1,0 +1,77 @@
+#include "map/coverage.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kBankSize = 0x10000;
+constexpr int32_t kLongestMissedText = 0x1000;
+
+void raise(std::vector<Coverage>& kinds, int64_t begin, int64_t end, Coverage kind) {
+  auto size = static_cast<int64_t>(kinds.size());
+  begin = std::clamp<int64_t>(begin, 0, size);
+  end = std::clamp<int64_t>(end, begin, size);
+  for (int64_t i = begin; i < end; ++i) {
+    auto& at = kinds[static_cast<size_t>(i)];
+    at = std::max(at, kind);
+  }
+}
+
+int64_t textEnd(std::span<const uint8_t> image, int32_t begin) {
+  auto i = static_cast<int64_t>(begin);
+  auto last = std::min<int64_t>(static_cast<int64_t>(image.size()), i + kLongestMissedText);
+  while (i < last && image[static_cast<size_t>(i)] != 0x00) ++i;
+  return std::min(i + 1, last);
+}
+
+}  // namespace
+
+CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
+                          const std::vector<ByteRange>& textLike) {
+  CoverageMap map;
+  map.byteKind.assign(image.size(), Coverage::kUntouched);
+  for (const ByteRange& r : textLike) raise(map.byteKind, r.begin, r.end, Coverage::kTextLike);
+  CoverageTotals& totals = map.totals;
+  for (const RecordedSpan& s : record.spans) {
+    switch (s.kind) {
+      case SpanKind::kListedText:
+        raise(map.byteKind, s.begin, s.end, Coverage::kListed);
+        ++totals.texts;
+        break;
+      case SpanKind::kCodeBlock:
+        raise(map.byteKind, s.begin, s.end, Coverage::kCode);
+        ++totals.codeBlocks;
+        break;
+      case SpanKind::kMissedText:
+        raise(map.byteKind, s.begin, std::min<int64_t>(s.end, textEnd(image, s.begin)),
+              Coverage::kMissed);
+        ++totals.missedTexts;
+        break;
+    }
+  }
+  for (const RecordedPointer& p : record.pointers) {
+    int64_t begin = p.pointerAddress;
+    raise(map.byteKind, begin, begin + pointerWidth(p.stride), Coverage::kPointer);
+  }
+  totals.pointers = record.pointers.size();
+  for (Coverage kind : map.byteKind) ++totals.bytes[static_cast<int>(kind)];
+  return map;
+}
+
+PixelRows cutIntoPixels(const std::vector<Coverage>& byteKind, int32_t maxRowPixels) {
+  PixelRows rows;
+  auto size = static_cast<int64_t>(byteKind.size());
+  int64_t longest = std::min<int64_t>(size, kBankSize);
+  while (longest > int64_t{rows.bytesPerPixel} * maxRowPixels) rows.bytesPerPixel *= 2;
+  int64_t step = rows.bytesPerPixel;
+  for (int64_t bank = 0; bank < size; bank += kBankSize) {
+    int64_t bankEnd = std::min(size, bank + kBankSize);
+    rows.rowPixels.push_back(static_cast<int32_t>((bankEnd - bank + step - 1) / step));
+    for (int64_t at = bank; at < bankEnd; at += step) {
+      auto first = byteKind.begin() + at;
+      auto last = byteKind.begin() + std::min(bankEnd, at + step);
+      rows.pixels.push_back(*std::max_element(first, last));
+    }
+  }
+  return rows;
+}
