@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
+#include "driver/map_option.h"
 #include "driver/script_reader.h"
 #include "driver/standard_options.h"
 #include "io/process_exit.h"
@@ -26,13 +28,18 @@ void closeAfterOutOfMemory(RunState* state) {
   }
 }
 
-int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
+// mapPath: where --map asked for the coverage map; none: no record is kept.
+int dumpText(const std::string& scriptPath, Console& console, RunEnd end,
+             const std::optional<std::string>& mapPath) {
   std::unique_ptr<RunState> state;
+  PassRecord record;
   try {
     state = std::make_unique<RunState>(console);
     resetRunState(*state);
+    if (mapPath) state->dump.record = &record;
     runScript(*state, scriptPath);
     state->closeFiles();
+    if (mapPath && !state->stopped) writeRunMap(*state, *mapPath, scriptPath);
     int status = state->io.exitStatus;
     if (end == RunEnd::kProcessExits && exitReclaimsThreads()) {
       leftToTheSystem = state.release();
@@ -51,14 +58,16 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
 
 }  // namespace
 
-int runTextdump(const std::vector<std::string>& args, Console console, RunEnd end) {
-  if (answerStandardOption(args, console)) return 0;
+int runTextdump(const std::vector<std::string>& given, Console console, RunEnd end) {
+  if (answerStandardOption(given, console)) return 0;
+  std::vector<std::string> args = given;
+  std::optional<std::string> mapPath = takeMapOption(args);
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;
   }
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, end);
+  int status = dumpText(args[1], console, end, mapPath);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.

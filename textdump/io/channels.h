@@ -27,6 +27,7 @@ class OutputText final : public Sink {
   // Back to no protected inputs, for a new run on the same state (the fuzz targets make
   // millions of runs on one).
   void forgetInputs() { inputs_.clear(); }
+  const std::vector<FileIdentity>& inputs() const { return inputs_; }
   // Closes the current file and sends what follows to target, which the caller keeps
   // alive (tests capture the text this way, before the CR LF translation of a file).
   void openTarget(Sink& target, const std::string& name);

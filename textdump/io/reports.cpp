@@ -60,6 +60,16 @@ void reportCannotWriteText(Sink& console, std::string_view path) {
   console.put(path);
 }
 
+void reportCannotWriteMap(Sink& console, std::string_view path) {
+  console.put("\nERROR - cannot write MAP ");
+  console.put(path);
+}
+
+void reportMapIsRunFile(Sink& console, std::string_view path) {
+  console.put("\nERROR - MAP is an input or the listing of the run, not written: ");
+  console.put(path);
+}
+
 void reportTableNotFound(Sink& console, std::string_view path) {
   console.put("\nTable file not found: ");
   console.put(path);
@@ -141,7 +151,7 @@ void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high) {
 
 void reportUsage(Sink& out) {
   out.put(
-      "usage: textdump DUMP_TEXT SCRIPT\n"
+      "usage: textdump [--map FILE] DUMP_TEXT SCRIPT\n"
       "       textdump --help | --version\n"
       "\n"
       "Runs the dump script SCRIPT. The script names an image (read as raw bytes), a\n"
@@ -150,6 +160,11 @@ void reportUsage(Sink& out) {
       "listing that is also an insertion script (CR LF line ends). Reports go to standard\n"
       "output and make the exit status -1. A missing script, image or output text stops\n"
       "the run with a line on standard error, after a key press.\n"
+      "\n"
+      "--map FILE also writes FILE, one HTML page that draws the image a row per 64 KiB\n"
+      "bank, coloured by what the run did with its bytes: texts listed, code blocks,\n"
+      "texts missed or overlapping, the pointers' bytes, and text-like bytes that no\n"
+      "pointer reached (a guess). Open it in a web browser; it loads nothing else.\n"
       "\n"
       "The users' guide is share/doc/pc98-text-tools/users-guide.md in the folder the\n"
       "package was unpacked or installed into; the manual page is textdump(1).\n");

@@ -24,6 +24,9 @@ void reportNoText(Sink& err, std::string_view path);
 // Standard output: files.
 void reportCannotWriteText(Sink& console, std::string_view path);
 void reportTableNotFound(Sink& console, std::string_view path);
+// The coverage map of --map: a path that cannot be written, or one the run reads or lists to.
+void reportCannotWriteMap(Sink& console, std::string_view path);
+void reportMapIsRunFile(Sink& console, std::string_view path);
 
 // Standard output: codes the table lacks. address is that of the code's byte.
 void reportMissingOneByteCode(Sink& console, uint8_t code, uint32_t address);

@@ -81,7 +81,7 @@ void writeData(std::string& page, const MapSource& source, const MapLimits& limi
                const PixelRows& rows) {
   int32_t longest = 1;
   for (int32_t n : rows.rowPixels) longest = std::max(longest, n);
-  int32_t scale = std::clamp(limits.maxRowPixels / longest, 1, 8);
+  int32_t scale = std::clamp(limits.canvasWidth / longest, 1, 8);
   page += "const D={bpp:" + std::to_string(rows.bytesPerPixel) + ",scale:" + std::to_string(scale) +
           ",size:" + std::to_string(source.image.size()) + ",rows:[";
   for (size_t i = 0; i < rows.rowPixels.size(); ++i) {

@@ -24,6 +24,7 @@ struct MapSource {
 // What the page can afford: a 4 MiB image of a million pointers stays near 1 MB.
 struct MapLimits {
   int32_t maxRowPixels = 1024;
+  int32_t canvasWidth = 1152;  // a short image's bytes are drawn wider, up to 8 pixels each
   size_t maxNotes = 12000;
   int previewCodes = 12;
 };

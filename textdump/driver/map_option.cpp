@@ -1,0 +1,42 @@
+#include "driver/map_option.h"
+
+#include <algorithm>
+
+#include "io/file_identity.h"
+#include "io/reports.h"
+#include "map/map_file.h"
+#include "map/map_page.h"
+
+namespace {
+
+bool isRunFile(const RunState& state, const std::string& path) {
+  std::optional<FileIdentity> identity = identityOfPath(path);
+  if (!identity) return false;
+  const std::vector<FileIdentity>& inputs = state.io.outText.inputs();
+  if (std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) return true;
+  return !state.io.outText.path().empty() && identityOfPath(state.io.outText.path()) == identity;
+}
+
+}  // namespace
+
+std::optional<std::string> takeMapOption(std::vector<std::string>& args) {
+  if (args.empty() || args[0] != "--map") return std::nullopt;
+  std::string path = args.size() > 1 ? args[1] : std::string();
+  args.erase(args.begin(), args.begin() + std::min<size_t>(2, args.size()));
+  return path;
+}
+
+void writeRunMap(RunState& state, const std::string& path, const std::string& scriptPath) {
+  if (isRunFile(state, path) || isRunFile(state, path + ".part")) {
+    reportMapIsRunFile(state.io.console, path);
+    state.io.fail();
+    return;
+  }
+  state.rom.seek(0);
+  MapSource source{state.rom.bytesAhead(), state.table,         *state.dump.record,
+                   state.dump.bankLow,     state.dump.bankHigh, scriptPath};
+  if (path.empty() || !writeBeside(path, mapPage(source))) {
+    reportCannotWriteMap(state.io.console, path);
+    state.io.fail();
+  }
+}

@@ -1,0 +1,17 @@
+// `textdump --map FILE DUMP_TEXT script`: the run also draws its coverage map into FILE.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+
+// Takes "--map FILE" off the front of args and returns FILE; nothing when args does not
+// begin with "--map" (args then stay as they are).
+std::optional<std::string> takeMapOption(std::vector<std::string>& args);
+
+// After a run that kept state.dump.record: writes the map page to path, unless path (or
+// the file beside it that the page is first written to) is one of the run's inputs or its
+// listing. A map not written is reported and makes the exit status -1.
+void writeRunMap(RunState& state, const std::string& path, const std::string& scriptPath);
