@@ -30,7 +30,6 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
                           const std::vector<ByteRange>& textLike) {
   CoverageMap map;
   map.byteKind.assign(image.size(), Coverage::kUntouched);
-  for (const ByteRange& r : textLike) raise(map.byteKind, r.begin, r.end, Coverage::kTextLike);
   CoverageTotals& totals = map.totals;
   for (const RecordedSpan& s : record.spans) {
     switch (s.kind) {
@@ -54,6 +53,14 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
     raise(map.byteKind, begin, begin + pointerWidth(p.stride), Coverage::kPointer);
   }
   totals.pointers = record.pointers.size();
+  // A run of which the pass read any byte was reached: only runs wholly untouched are left.
+  for (const ByteRange& r : textLike) {
+    auto first = map.byteKind.begin() + std::clamp<int64_t>(r.begin, 0, map.byteKind.size());
+    auto last = map.byteKind.begin() + std::clamp<int64_t>(r.end, 0, map.byteKind.size());
+    if (std::all_of(first, last, [](Coverage c) { return c == Coverage::kUntouched; })) {
+      std::fill(first, last, Coverage::kTextLike);
+    }
+  }
   for (Coverage kind : map.byteKind) ++totals.bytes[static_cast<int>(kind)];
   return map;
 }

@@ -38,7 +38,8 @@ inline int32_t pointerWidth(int32_t stride) {
   return stride >= 1 && stride <= 4 ? stride : 2;
 }
 
-// A missed text covers its bytes up to the read position that had passed it, or up to its own 0x00.
+// A text-like run counts only where no byte of it is covered otherwise. A missed text
+// covers its bytes up to the read position that had passed it, or up to its own 0x00.
 CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
                           const std::vector<ByteRange>& textLike);
 
