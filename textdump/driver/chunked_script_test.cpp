@@ -194,18 +194,16 @@ TEST_F(ChunkedScriptTest, LongRunsOfPointerLines) {
     expectSameRun(script);
     std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
     EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3}), lineByLine);
-    // The list memory ahead faulted in aside, however little.
-    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3, 0}), lineByLine);
     // A chunk size of 0 is taken as 1.
     EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 0, 2}), lineByLine);
     // The lines after a command written on the pool, from chunks that hold many.
-    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3, 0, 1}), lineByLine);
-    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 4096, 1, 0, 20}), lineByLine);
+    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3, 1}), lineByLine);
+    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 4096, 1, 20}), lineByLine);
   }
 }
 
-// A chunk whose labels need more room than the list gives one thread at a time is queued
-// by the one thread instead, to the same end.
+// A chunk whose labels need more room than the list gives one thread at a time is cut into
+// several parts, to the same end.
 TEST_F(ChunkedScriptTest, ChunkWithMoreLabelsThanOneRoomHolds) {
   std::string script = kInputs;
   for (size_t i = 0; i < 4000; ++i) {
@@ -214,7 +212,7 @@ TEST_F(ChunkedScriptTest, ChunkWithMoreLabelsThanOneRoomHolds) {
   std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
   EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1}), lineByLine);
   // So are the lines after the commands in front of them.
-  EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1, 0, 1}), lineByLine);
+  EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1, 1}), lineByLine);
 }
 
 }  // namespace

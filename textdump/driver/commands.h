@@ -1,4 +1,5 @@
-// The script commands: what a handler is given, and the handlers of the command words.
+// The script commands: what a handler is given, the handlers, and the table of the command
+// words that run them.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,6 @@ struct ScriptLine {
   std::string_view text;  // up to its first NUL, the LF included when the piece has one
   std::string_view word;  // the command word
   int32_t value = 0;      // what the command's row gives its handler (a table's width)
-  // A pointer line's operands when they were scanned already, else nullptr.
-  const PointerOperands* scanned = nullptr;
   bool wholeLine = true;  // false when the line went on past the piece read
 
   // The operands after the command word. Operands count only behind a command word at the
@@ -68,12 +67,6 @@ void outTextCommand(RunState&, ScriptState&, const ScriptLine&);
 // Commands that bring data into the run.
 void rawCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawLogicalCommand(RunState&, ScriptState&, const ScriptLine&);
-// A run of count RAW and RAW_LOGICAL lines of a chunk, prepared ahead: the same as their
-// commands one after another, at a few stores a line.
-struct ScriptChunk;
-struct PreparedLine;
-void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
-                           const PreparedLine* lines, size_t count);
 // What every entry of a run of pointer lines (one line or many) shares, taken from the
 // script's values. The read position goes to 0 first, so that no insert settles anything.
 PointerEntry startPointerRun(RunState& state, const ScriptState& script);
@@ -90,3 +83,20 @@ void dumpPc98ModeCommand(RunState&, ScriptState&, const ScriptLine&);
 // A command that writes to the output text cannot run before OUT_TEXT has opened one:
 // makes the fatal stop and returns false then.
 bool requireOutText(RunState& state);
+
+struct CommandRow {
+  std::string_view word;
+  CommandHandler handler;
+  int32_t value = 0;  // what the handler is given as the line's value
+};
+
+// The first word of a line, past the white space in front of it.
+std::string_view commandWord(std::string_view line);
+// The row whose word is word exactly; nullptr when there is none.
+const CommandRow* commandRowOf(std::string_view word);
+// RAW and RAW_LOGICAL: the lines that only add a pointer to the list.
+inline bool isPointerCommand(const CommandRow& row) {
+  return row.handler == rawCommand || row.handler == rawLogicalCommand;
+}
+// Runs the command of a line that is not skipped; a line without a command word does nothing.
+void runLine(RunState& state, ScriptState& script, std::string_view text, bool wholeLine);

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "driver/commands.h"
-#include "driver/script_chunks.h"
+#include "driver/pointer_run.h"
 #include "driver/script_lines.h"
 #include "dump/embedded.h"
 #include "dump/wrapping.h"
@@ -16,22 +16,6 @@ constexpr size_t kRewindPiece = 255;
 
 void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
   insertAndSettle(list, entry, state.dump.embWriteNumber, state.rom, state.io);
-}
-
-// Both pointer lines: the pointer address comes from the caller, the rest from the line.
-void queuePointer(RunState& state, const ScriptState& script, int32_t pointerAddress,
-                  int32_t textAddress, std::string_view label) {
-  PointerEntry entry = startPointerRun(state, script);
-  entry.serial = state.nextSerial++;
-  entry.pointerAddress = pointerAddress;
-  entry.textAddress = wrapSub(textAddress, script.rawOffset);
-  entry.setLabel(label);
-  ++state.dump.pendingTexts;
-  insertInto(state, state.dump.textList, entry);
-}
-
-PointerOperands pointerOperandsOf(const ScriptLine& line) {
-  return line.scanned != nullptr ? *line.scanned : scanPointerOperands(line);
 }
 
 void insertRewindLine(RunState& state, std::string_view line) {
@@ -57,17 +41,25 @@ PointerOperands scanPointerOperands(const ScriptLine& line) {
   return pointer;
 }
 
+namespace {
+
+void queuePointerLine(RunState& state, ScriptState& script, const ScriptLine& line, bool logical) {
+  PointerOperands pointer = scanPointerOperands(line);
+  PreparedLine prepared =
+      preparePointerLine(logical, pointer.first, pointer.text, pointer.label, line.text);
+  addPointerLines(state, script,
+                  {&prepared, 1, logical ? 1u : 0u, PointerList::labelBytes(pointer.label),
+                   LineTexts{line.text, {}}});
+}
+
+}  // namespace
+
 void rawCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
-  PointerOperands pointer = pointerOperandsOf(line);
-  queuePointer(state, script, pointer.first, pointer.text, pointer.label);
+  queuePointerLine(state, script, line, false);
 }
 
 void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& line) {
-  // Its first number only holds the place: the table gives it.
-  PointerOperands pointer = pointerOperandsOf(line);
-  int32_t pointerAddress = wrapAdd(script.tableBase, script.rawIndex);
-  script.rawIndex = wrapAdd(script.rawIndex, script.pointerStride);
-  queuePointer(state, script, pointerAddress, pointer.text, pointer.label);
+  queuePointerLine(state, script, line, true);
 }
 
 PointerEntry startPointerRun(RunState& state, const ScriptState& script) {
@@ -79,28 +71,6 @@ PointerEntry startPointerRun(RunState& state, const ScriptState& script) {
   shape.offsetScale = script.offsetScale;
   shape.pointerStride = script.pointerStride;
   return shape;
-}
-
-void queuePreparedPointers(RunState& state, ScriptState& script, const ScriptChunk& chunk,
-                           const PreparedLine* lines, size_t count) {
-  // No pointer line, no move of the read position: a later dump reports where it stands.
-  if (count == 0) return;
-  PointerEntry shape = startPointerRun(state, script);
-  int32_t rawIndex = script.rawIndex;
-  state.dump.textList.appendRun(shape, state.nextSerial, count, [&](size_t i) {
-    const PreparedLine& line = lines[i];
-    int32_t pointerAddress = line.first;
-    if (line.kind == PreparedLine::kRawLogical) {
-      pointerAddress = wrapAdd(script.tableBase, rawIndex);
-      rawIndex = wrapAdd(rawIndex, script.pointerStride);
-    }
-    return PointerArrival{wrapSub(line.text, script.rawOffset), pointerAddress, chunk.textOf(line)};
-  });
-  script.rawIndex = rawIndex;
-  auto added = static_cast<uint32_t>(count);
-  state.nextSerial = static_cast<int32_t>(static_cast<uint32_t>(state.nextSerial) + added);
-  state.dump.pendingTexts =
-      static_cast<int32_t>(static_cast<uint32_t>(state.dump.pendingTexts) + added);
 }
 
 void rewindCommand(RunState& state, ScriptState&, const ScriptLine& line) {

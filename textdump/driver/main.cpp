@@ -3,13 +3,11 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "io/memory_reuse.h"
 #include "io/sink.h"
 
 int main(int argc, char** argv) {
-  keepFreedBlocksForReuse();
   std::vector<std::string> args(argv + 1, argv + argc);
   StreamSink out(stdout);
   StreamSink err(stderr);
-  return runTextdump(args, Console{out, err, [] { return std::getchar(); }}, RunEnd::kProcessExits);
+  return runTextdump(args, Console{out, err, [] { return std::getchar(); }});
 }

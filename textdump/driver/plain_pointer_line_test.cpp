@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/command_table.h"
 #include "driver/commands.h"
 #include "io/text_reader.h"
 

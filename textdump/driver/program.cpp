@@ -7,13 +7,9 @@
 #include "driver/map_option.h"
 #include "driver/script_reader.h"
 #include "driver/standard_options.h"
-#include "io/process_exit.h"
 #include "io/reports.h"
 
 namespace {
-
-// A run left to the system at exit, kept where a leak checker finds it: left on purpose.
-RunState* leftToTheSystem = nullptr;
 
 // What the run has written so far must reach its files: the lists, which hold most of
 // the memory a big script takes, go first, so that closing has room to work in.
@@ -29,7 +25,7 @@ void closeAfterOutOfMemory(RunState* state) {
 }
 
 // mapPath: where --map asked for the coverage map; none: no record is kept.
-int dumpText(const std::string& scriptPath, Console& console, RunEnd end,
+int dumpText(const std::string& scriptPath, Console& console,
              const std::optional<std::string>& mapPath) {
   std::unique_ptr<RunState> state;
   PassRecord record;
@@ -40,11 +36,7 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end,
     runScript(*state, scriptPath);
     state->closeFiles();
     if (mapPath && !state->stopped) writeRunMap(*state, *mapPath, scriptPath);
-    int status = state->io.exitStatus;
-    if (end == RunEnd::kProcessExits && exitReclaimsThreads()) {
-      leftToTheSystem = state.release();
-    }
-    return status;
+    return state->io.exitStatus;
   } catch (const std::bad_alloc&) {
     closeAfterOutOfMemory(state.get());
   }
@@ -58,7 +50,7 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end,
 
 }  // namespace
 
-int runTextdump(const std::vector<std::string>& given, Console console, RunEnd end) {
+int runTextdump(const std::vector<std::string>& given, Console console) {
   if (answerStandardOption(given, console)) return 0;
   std::vector<std::string> args = given;
   std::optional<std::string> mapPath = takeMapOption(args);
@@ -67,7 +59,7 @@ int runTextdump(const std::vector<std::string>& given, Console console, RunEnd e
     return -1;
   }
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, end, mapPath);
+  int status = dumpText(args[1], console, mapPath);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.

@@ -24,7 +24,7 @@ void RunState::closeFiles() {
 }
 
 void resetRunState(RunState& state) {
-  state.dump.addressFlags.clear();
+  state.dump.written.clear();
   state.dump.textList.clear();
   state.dump.bankHigh.fill(0);
   state.nextSerial = 0;

@@ -45,7 +45,7 @@ struct RunState {
   void closeFiles();
 };
 
-// Clears addressFlags, empties textList, zeroes bankHigh, nextSerial and textNumber, and
+// Clears the written marks, empties textList, zeroes bankHigh, nextSerial and textNumber, and
 // sets every bankLow to 0x7FFFFFFF. The rest of the state stays as it is.
 void resetRunState(RunState& state);
 

@@ -5,15 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "driver/command_table.h"
+#include "driver/commands.h"
 #include "driver/plain_pointer_line.h"
 #include "driver/script_lines.h"
 #include "dump/pointer_list.h"
 
 namespace {
-
-// A pointer entry keeps this many characters of its label.
-constexpr size_t kKeptLabel = 39;
 
 // Where the last piece that bytes hold for certain ends; 0 when none does. Without a LF
 // only a piece of full size counts, and only when a byte follows it: its last character
@@ -80,7 +77,8 @@ void addPlainLine(Found& found, const char* bytes, const PlainPointerLine& plain
   prepared.at = plain.label.empty() ? 0 : static_cast<uint32_t>(plain.label.data() - bytes);
   prepared.first = plain.first;
   prepared.text = plain.text;
-  prepared.size = static_cast<uint16_t>(std::min(plain.label.size(), kKeptLabel));
+  prepared.size =
+      static_cast<uint16_t>(std::min(plain.label.size(), sizeof PointerEntry::label - 1));
   prepared.kind = kind;
   prepared.copied = false;
   prepared.wholeLine = true;
@@ -91,23 +89,19 @@ void prepareLine(const ScriptChunk& chunk, Found& found, std::string_view line, 
   const CommandRow* row = commandRowOf(word);
   if (row == nullptr) return;
   PreparedLine prepared{};
-  prepared.wholeLine = wholeLine;
-  prepared.copied = !lies(line, chunk.bytes);
-  const std::string& home = prepared.copied ? chunk.copies : chunk.bytes;
-  if (!isPointerCommand(*row)) {
+  bool copied = !lies(line, chunk.bytes);
+  std::string_view home = copied ? chunk.copies : chunk.bytes;
+  if (isPointerCommand(*row)) {
+    PointerOperands operands = scanPointerOperands(ScriptLine{line, word});
+    prepared = preparePointerLine(row->handler == rawLogicalCommand, operands.first, operands.text,
+                                  operands.label, home);
+  } else {
     prepared.kind = PreparedLine::kOther;
     prepared.at = static_cast<uint32_t>(line.data() - home.data());
     prepared.size = static_cast<uint16_t>(line.size());
-  } else {
-    prepared.kind = row->handler == rawCommand ? PreparedLine::kRaw : PreparedLine::kRawLogical;
-    PointerOperands operands = scanPointerOperands(ScriptLine{line, word});
-    prepared.first = operands.first;
-    prepared.text = operands.text;
-    // An empty label may point nowhere.
-    prepared.at =
-        operands.label.empty() ? 0 : static_cast<uint32_t>(operands.label.data() - home.data());
-    prepared.size = static_cast<uint16_t>(std::min(operands.label.size(), kKeptLabel));
   }
+  prepared.wholeLine = wholeLine;
+  prepared.copied = copied;
   countLeading(found, prepared.kind, chunk.textOf(prepared));
   found.lines.push_back(prepared);
 }
@@ -152,7 +146,7 @@ bool ChunkCutter::next(ScriptChunk& chunk) {
   for (;;) {
     size_t had = chunk.bytes.size();
     chunk.bytes.resize(had + chunkSize_);
-    size_t got = source_(chunk.bytes.data() + had, chunkSize_);
+    size_t got = reader_.readBytes(chunk.bytes.data() + had, chunkSize_);
     chunk.bytes.resize(had + got);
     if (got < chunkSize_) {
       chunk.last = done_ = true;
@@ -165,37 +159,6 @@ bool ChunkCutter::next(ScriptChunk& chunk) {
       return true;
     }
   }
-}
-
-// A chunk size of bytes with a LF in it makes next() cut after its last LF, whatever the
-// carry before it: a carry holds no LF.
-bool ChunkCutter::planApart(std::string_view read, size_t count) {
-  if (done_ || count == 0 || read.size() / chunkSize_ < count) return false;
-  cuts_.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    std::string_view part = read.substr(i * chunkSize_, chunkSize_);
-    size_t lineFeed = part.rfind('\n');
-    if (lineFeed == std::string_view::npos) return false;
-    cuts_[i] = i * chunkSize_ + lineFeed + 1;
-  }
-  apart_ = read.substr(0, count * chunkSize_);
-  return true;
-}
-
-void ChunkCutter::cutApart(size_t i, ScriptChunk& chunk) const {
-  size_t from = i == 0 ? 0 : cuts_[i - 1];
-  std::string_view part = apart_.substr(from, cuts_[i] - from);
-  emptyFor(chunk.bytes, (i == 0 ? carry_.size() : 0) + part.size());
-  if (i == 0) chunk.bytes.append(carry_);
-  chunk.bytes.append(part);
-  chunk.last = false;
-}
-
-size_t ChunkCutter::finishApart() {
-  carry_.assign(apart_.substr(cuts_.back()));
-  size_t taken = apart_.size();
-  apart_ = {};
-  return taken;
 }
 
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
@@ -215,4 +178,17 @@ void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
   chunk.leading = found.leading;
   chunk.leadingLogical = found.leadingLogical;
   chunk.leadingLabelBytes = found.leadingLabelBytes;
+}
+
+PreparedLine preparePointerLine(bool logical, int32_t first, int32_t text, std::string_view label,
+                                std::string_view home) {
+  PreparedLine line{};
+  line.kind = logical ? PreparedLine::kRawLogical : PreparedLine::kRaw;
+  line.first = first;
+  line.text = text;
+  // An empty label may point nowhere.
+  line.at = label.empty() ? 0 : static_cast<uint32_t>(label.data() - home.data());
+  line.size = static_cast<uint16_t>(std::min(label.size(), sizeof PointerEntry::label - 1));
+  line.wholeLine = true;
+  return line;
 }

@@ -6,10 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "io/text_reader.h"
@@ -27,6 +25,21 @@ struct PreparedLine {
   bool wholeLine;  // false for a piece of a line too long for one, not its last
 };
 
+// The texts that prepared lines lie in: a chunk's bytes and its copies.
+struct LineTexts {
+  std::string_view bytes;
+  std::string_view copies;
+
+  std::string_view of(const PreparedLine& line) const {
+    return (line.copied ? copies : bytes).substr(line.at, line.size);
+  }
+};
+
+// The prepared form of a pointer line whose label lies in home (the 39 characters of it
+// that an entry keeps).
+PreparedLine preparePointerLine(bool logical, int32_t first, int32_t text, std::string_view label,
+                                std::string_view home);
+
 struct ScriptChunk {
   std::string bytes;   // as the file holds them
   bool last = false;   // its end is the end of the file
@@ -42,9 +55,8 @@ struct ScriptChunk {
   bool stops = false;          // no line after its lines is read
   std::exception_ptr failure;  // met while reading or preparing, after its lines
 
-  std::string_view textOf(const PreparedLine& line) const {
-    return std::string_view(line.copied ? copies : bytes).substr(line.at, line.size);
-  }
+  LineTexts texts() const { return {bytes, copies}; }
+  std::string_view textOf(const PreparedLine& line) const { return texts().of(line); }
 };
 
 // Cuts a file into chunks of about chunkSize bytes. A chunk ends after its last LF, or,
@@ -52,34 +64,19 @@ struct ScriptChunk {
 // piece begins at either place whatever came before.
 class ChunkCutter {
  public:
-  // source(to, count) takes up to count bytes of the file as they are, fewer only at its end.
-  using Source = std::function<size_t(char*, size_t)>;
-  ChunkCutter(Source source, size_t chunkSize, size_t pieceSize)
-      : source_(std::move(source)),
-        chunkSize_(chunkSize < 1 ? 1 : chunkSize),
-        pieceSize_(pieceSize) {}
+  ChunkCutter(TextReader& reader, size_t chunkSize, size_t pieceSize)
+      : reader_(reader), chunkSize_(chunkSize < 1 ? 1 : chunkSize), pieceSize_(pieceSize) {}
 
   // Reads the next chunk into chunk.bytes and chunk.last; false when the file has no
   // bytes left.
   bool next(ScriptChunk& chunk);
 
-  // The same chunks as count calls of next() give, cut apart on many threads, from the
-  // bytes that the source would give next (read holds them; at least count chunk sizes):
-  // planApart tells whether they can be (every chunk size of them holds a LF), then
-  // cutApart(i, chunk) on any threads for every i below count, then finishApart, which
-  // returns how many bytes of read were taken: the caller moves the source past them.
-  bool planApart(std::string_view read, size_t count);
-  void cutApart(size_t i, ScriptChunk& chunk) const;
-  size_t finishApart();
-
  private:
-  Source source_;
+  TextReader& reader_;
   size_t chunkSize_;
   size_t pieceSize_;
   std::string carry_;  // read past the last cut
   bool done_ = false;
-  std::string_view apart_;
-  std::vector<size_t> cuts_;  // where in apart_ each chunk cut apart ends
 };
 
 // Finds the lines of a chunk that run a command, skipping the rest as a reading of the

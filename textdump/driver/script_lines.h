@@ -7,6 +7,9 @@
 
 #include "io/text_reader.h"
 
+// The characters of a script line read as one piece; a longer line comes in several.
+constexpr size_t kScriptPiece = 511;
+
 // A line whose first character is ';', CR, LF or a blank, or that begins with "//".
 bool isSkippedLine(std::string_view line);
 

@@ -14,9 +14,6 @@ struct ScriptReading {
   size_t parallelFrom = size_t{1} << 20;
   size_t chunkSize = size_t{32} << 10;
   size_t chunksPerThread = 2;
-  // From this much list memory ahead on, it is faulted in by a thread of its own, which no
-  // window waits for; less is faulted by the window's job.
-  size_t faultAsideFrom = size_t{1} << 20;
   // From this many pointer lines on, those that follow a line of another kind in a window
   // are written into the list on the pool; fewer are queued one by one.
   size_t poolFillFrom = 4096;

@@ -3,10 +3,38 @@
 #include <optional>
 
 #include "dump/embedded.h"
-#include "dump/pass_step.h"
 #include "io/reports.h"
+#include "text/extract.h"
 
 namespace {
+
+constexpr int32_t kBankShift = 16;
+
+// Only banks 0 to FF have ranges; addresses outside them are not recorded.
+void noteTextStart(PassCounters& counters, int32_t address) {
+  if (!WrittenMarks::inRange(address)) return;
+  int32_t& low = counters.bankLow[static_cast<size_t>(address >> kBankShift)];
+  if (address < low) low = address;
+}
+
+void noteTextEnd(PassCounters& counters, int32_t address) {
+  if (!WrittenMarks::inRange(address)) return;
+  int32_t& high = counters.bankHigh[static_cast<size_t>(address >> kBankShift)];
+  if (address > high) high = address;
+}
+
+template <bool kWritten>
+void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+  env.rom.seek(textAddress);
+  noteTextStart(counters, env.rom.currentAddress());
+  if (counters.dumpMode == 0) {
+    kWritten ? extractTerminated(env) : skipTerminated(env);
+  } else if (counters.dumpMode == 1) {
+    kWritten ? extractFixed(env) : skipFixed(env);
+  }
+  noteTextEnd(counters, env.rom.currentAddress());
+  if (kWritten) env.io.outText.put("\n\n");
+}
 
 // The first rewind entry whose text lies before textAddress and that survives the
 // resolution at the read position; an entry the resolution removes is never trapped.
@@ -61,10 +89,8 @@ struct ListWalk {
   bool trap(TextEnv& env, int32_t textAddress) {
     return writeTrap(state, counters, env, textAddress);
   }
-  bool written(int32_t address) const {
-    return state.addressFlags.test(address, AddressFlags::kWritten);
-  }
-  void markWritten(int32_t address) { state.addressFlags.mark(address, AddressFlags::kWritten); }
+  bool written(int32_t address) const { return state.written.test(address); }
+  void markWritten(int32_t address) { state.written.mark(address); }
   void missed(int32_t) {}
   void reached(int32_t) {}
 };
@@ -85,6 +111,14 @@ void endPass(DumpState& state, TextEnv& env) {
 }
 
 }  // namespace
+
+void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+  readTextBlock<true>(counters, env, textAddress);
+}
+
+void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
+  readTextBlock<false>(counters, env, textAddress);
+}
 
 void dumpPass(DumpState& state, TextEnv& text, const PassSplit& split) {
   state.textNumber = 0;

@@ -43,7 +43,7 @@ TEST(DumpPass, WritesEachTextOnceWithAllItsPointers) {
   EXPECT_EQ(rig.state.pendingTexts, 0);
   EXPECT_EQ(rig.state.bankLow[0], 0x1200);
   EXPECT_EQ(rig.state.bankHigh[0], 0x1212);
-  EXPECT_TRUE(rig.state.addressFlags.test(0x1210, AddressFlags::kWritten));
+  EXPECT_TRUE(rig.state.written.test(0x1210));
 }
 
 TEST(DumpPass, PointerLineForms) {
@@ -261,7 +261,7 @@ TEST(DumpPass, RewindEntriesBeforeATextAreTrappedAsCode) {
             "\n[*** ABORT WRITE REWIND = -1] 002000 -> 000800 (@ 000803)");
   EXPECT_EQ(rig.io.exitStatus, -1);
   EXPECT_TRUE(rig.state.rewindList.empty());
-  EXPECT_FALSE(rig.state.addressFlags.test(0x800, AddressFlags::kWritten));
+  EXPECT_FALSE(rig.state.written.test(0x800));
   EXPECT_EQ(rig.state.bankLow[0], 0x800);
 }
 

@@ -24,12 +24,6 @@ uint32_t LabelArena::add(std::string_view label) {
   return reserve(label.size() + 1).put(label);
 }
 
-bool LabelArena::inAside(const char* block) const {
-  std::less_equal<const char*> notAfter;
-  return aside_ && notAfter(aside_.get(), block) &&
-         !notAfter(aside_.get() + setAsideBlocks() * kBlockSize, block);
-}
-
 char* LabelArena::newBlock() {
   if (nextAside_ < setAsideBlocks()) return aside_.get() + nextAside_++ * kBlockSize;
   owned_.reserve(owned_.size() + 1);
@@ -62,21 +56,6 @@ void LabelArena::setAside(size_t bytes) {
   nextAside_ = 0;
   size_t size = blocks * kBlockSize;
   aside_ = Memory(static_cast<char*>(allocateLargeForThreads(size)), Release{size});
-}
-
-std::span<char> LabelArena::roomAhead(size_t bytes) const {
-  if (!aside_) return {};
-  char* end = aside_.get() + setAsideBlocks() * kBlockSize;
-  char* from = nullptr;
-  if (!blocks_.empty() && inAside(blocks_.back())) {
-    from = blocks_.back() + used_;
-  } else if (nextAside_ < setAsideBlocks()) {
-    from = aside_.get() + nextAside_ * kBlockSize;
-  } else {
-    return {};
-  }
-  size_t size = std::min(bytes, static_cast<size_t>(end - from));
-  return {from, size};
 }
 
 uint32_t LabelArena::Room::put(std::string_view label) {

@@ -53,10 +53,6 @@ class LabelArena {
   // system to grow the heap (a call that waits for every fault of the process) and meets
   // its fresh page on the thread that asked; these blocks need neither. Kept by clear().
   void setAside(size_t bytes);
-  // The memory of the set-aside blocks that the next bytes of labels will take: it holds no
-  // label yet, so touching its pages (on any thread, while rooms handed out before are
-  // filled) spares the threads that fill it their faults and changes nothing stored.
-  std::span<char> roomAhead(size_t bytes) const;
   // Asks the processor to fetch a label that will soon be read.
   void prefetch(uint32_t where) const {
     prefetchBytes(blocks_[where >> kBlockBits] + (where & (kBlockSize - 1)));
@@ -79,7 +75,6 @@ class LabelArena {
 
   char* newBlock();
   size_t setAsideBlocks() const { return aside_ ? aside_.get_deleter().bytes / kBlockSize : 0; }
-  bool inAside(const char* block) const;
 
   std::vector<char*> blocks_;
   std::vector<Memory> owned_;  // what blocks_ lie in, the set-aside memory apart

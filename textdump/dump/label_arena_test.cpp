@@ -34,36 +34,22 @@ TEST(LabelArena, JoinedArenasKeepEveryLabel) {
   for (size_t i = 0; i < labels.size(); ++i) ASSERT_EQ(joined.at(where[i]), labels[i]) << i;
 }
 
-// The room ahead is touched, even written, by other threads while labels are stored: it
-// must begin where the next label goes and cover no label stored. Labels go on past the
-// set-aside memory into blocks of their own, and clear() cuts from it anew.
-TEST(LabelArena, RoomAheadLiesPastEveryStoredLabel) {
+// Labels go on past the set-aside memory into blocks of their own, and clear() cuts from
+// it anew.
+TEST(LabelArena, LabelsGoOnPastTheSetAsideMemory) {
   LabelArena arena;
   arena.setAside(size_t{3} << 16);
   for (int round = 0; round < 2; ++round) {
     std::vector<std::string> labels;
     std::vector<uint32_t> where;
-    bool ranOut = false;
-    int aheadFound = 0;
-    int startsAhead = 0;
     for (int i = 0; i < 3000; ++i) {
-      std::span<char> ahead = arena.roomAhead(1000);
-      // Scribbled over, as faulting it in by writes does.
-      std::fill(ahead.begin(), ahead.end(), '\xEE');
-      ranOut = ranOut || ahead.empty();
       labels.emplace_back(static_cast<size_t>(i % 7 == 0 ? 0 : 100 + i % 150),
                           static_cast<char>('a' + i % 26));
       where.push_back(i % 2 == 0 ? arena.add(labels.back())
                                  : arena.reserve(labels.back().size() + 1).put(labels.back()));
-      // At its start, but where the label no longer fits in the block.
-      aheadFound += !ahead.empty();
-      startsAhead += arena.at(where.back()).data() - 1 == ahead.data();
     }
-    EXPECT_GT(startsAhead, aheadFound * 9 / 10);
-    EXPECT_TRUE(ranOut);  // the last labels lie past the set-aside memory
     for (size_t i = 0; i < labels.size(); ++i) ASSERT_EQ(arena.at(where[i]), labels[i]) << i;
     arena.clear();
-    EXPECT_FALSE(arena.roomAhead(1).empty());
   }
 }
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "dump/pass_step.h"
+#include "dump/dump_pass.h"
 
 // What a piece writes depends only on the image, the table, the modes, the marks of
 // earlier passes (within a pass each text address comes in one group only, so the marks
@@ -64,7 +64,7 @@ template <bool kQuiet>
 struct PieceWalk {
   static constexpr bool kWrites = !kQuiet;
   const PointerList& list;
-  const AddressFlags& flags;
+  const WrittenMarks& earlier;  // the marks of earlier passes
   size_t next;
   size_t end;
   PassCounters counters;
@@ -106,7 +106,7 @@ struct PieceWalk {
     ready = false;
   }
   bool trap(TextEnv&, int32_t) { return false; }
-  bool written(int32_t address) const { return flags.test(address, AddressFlags::kWritten); }
+  bool written(int32_t address) const { return earlier.test(address); }
   void markWritten(int32_t address) {
     wroteAny = true;
     if (marks != nullptr) marks->push_back(address);
@@ -195,7 +195,7 @@ class SplitPass {
  private:
   template <bool kQuiet>
   PieceWalk<kQuiet> walk(size_t begin, size_t end, LocalCounters& counts) const {
-    return PieceWalk<kQuiet>{state_.textList, state_.addressFlags, begin, end,
+    return PieceWalk<kQuiet>{state_.textList, state_.written, begin, end,
                              PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
                                           state_.dumpMode, state_.fixedString != 0}};
   }
@@ -353,10 +353,10 @@ class SplitPass {
   // nothing else to do takes the next, so that the marks of a long pass, the last work of
   // all, are not left to one thread while the others wait.
   void markWritten() {
-    // The plane is made once, by the first thread to get here, before any thread marks.
-    std::call_once(planesMade_, [this] { state_.addressFlags.makePlanes(AddressFlags::kWritten); });
+    // The bits are made once, by the first thread to get here, before any thread marks.
+    std::call_once(marksMade_, [this] { state_.written.make(); });
     for (size_t i; (i = nextMarked_.fetch_add(1)) < marks_.size();) {
-      state_.addressFlags.markEach(marks_[i], AddressFlags::kWritten);
+      state_.written.markEach(marks_[i]);
     }
   }
 
@@ -429,7 +429,7 @@ class SplitPass {
   // The texts each piece wrote, marked once all pieces are rendered (markWritten).
   std::vector<std::vector<int32_t>> marks_;
   std::atomic<size_t> rendered_{0};
-  std::once_flag planesMade_;          // before threads mark at once
+  std::once_flag marksMade_;           // before threads mark at once
   std::atomic<size_t> nextMarked_{0};  // the next piece whose marks no thread took
   std::unique_ptr<std::atomic<bool>[]> guessed_;
   std::atomic<size_t> nextGuess_{0};

@@ -61,7 +61,7 @@ Outcome runScene(const Scene& scene, WorkPool* pool, const PassSplit& split,
   rig.loadImage(scene.imageSize, scene.placed);
   rig.rom.seek(scene.startAddress);
   for (int32_t address : scene.writtenBefore) {
-    rig.state.addressFlags.mark(address, AddressFlags::kWritten);
+    rig.state.written.mark(address);
   }
   for (const EntryFields& fields : scene.entries) rig.addText(fields);
   for (const EntryFields& fields : scene.rewinds) rig.addRewind(fields);
@@ -88,7 +88,7 @@ Outcome runScene(const Scene& scene, WorkPool* pool, const PassSplit& split,
   outcome.bankLow = rig.state.bankLow;
   outcome.bankHigh = rig.state.bankHigh;
   for (const EntryFields& fields : scene.entries) {
-    outcome.marks.push_back(rig.state.addressFlags.test(fields.text, AddressFlags::kWritten));
+    outcome.marks.push_back(rig.state.written.test(fields.text));
   }
   return outcome;
 }

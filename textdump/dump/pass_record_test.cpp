@@ -36,7 +36,7 @@ Seen runPass(bool recorded, WorkPool* pool) {
   rig.addText({.pointer = 0x204, .text = 0x12, .label = "M", .stride = 2});
   rig.addText({.pointer = 0x206, .text = 0x13, .label = "N", .stride = 2});
   if (pool == nullptr) rig.addRewind({.pointer = 0x300, .text = 0x08});
-  rig.state.addressFlags.mark(0x20, AddressFlags::kWritten);
+  rig.state.written.mark(0x20);
   rig.addText({.pointer = 0x208, .text = 0x20, .label = "D", .stride = 4});
   rig.addSentinel();
   dumpPass(rig.state, rig.env, PassSplit{.minEntries = 1, .pieceEntries = 1});

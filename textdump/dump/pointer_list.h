@@ -15,7 +15,7 @@
 #include "dump/label_arena.h"
 #include "dump/pointer_entry.h"
 
-// What appendRun is given for one entry. The label holds no NUL (a script line ends at
+// What fillSlot is given for one entry. The label holds no NUL (a script line ends at
 // its first); it is cut to the characters an entry keeps.
 struct PointerArrival {
   int32_t text;
@@ -39,11 +39,6 @@ class PointerList {
   // Places a copy behind every entry with the same pair of keys. Callers that must also
   // settle embedded pointers use insertAndSettle (dump/embedded.h).
   void insertByText(const PointerEntry& entry);
-  // The same as count inserts of entries like shape, entry i with the serial firstSerial + i
-  // and the addresses and label that next(i) gives as a PointerArrival, for less: a long
-  // run of pointer lines costs a few stores per entry.
-  template <typename Next>
-  void appendRun(const PointerEntry& shape, int32_t firstSerial, size_t count, Next&& next);
   bool empty() const { return size() == 0; }
   size_t size() const { return sorted_.size() - head_ + late_.size() + incoming_.size(); }
   // The front entry; only valid when not empty, and until the list next changes.
@@ -52,24 +47,16 @@ class PointerList {
   void popFront();
   void clear();
   // Room for this many entries and about labelBytes of their labels (as labelBytes counts
-  // them): a hint that spares the copies of a growing list, and that lets labelRoomAhead
-  // name the label memory to come.
+  // them): a hint that spares the copies of a growing list.
   void reserve(size_t entries, size_t labelBytes = 0);
-  // The memory that the appends of count entries will fill once skip more have been
-  // appended, where the arrays have room for them all: it holds no entry yet. Touching its
-  // pages on other threads while at most skip entries are appended spares those appends
-  // the faults of fresh memory, and changes nothing the list holds.
-  std::array<std::span<char>, 2> roomAhead(size_t skip, size_t count);
-  // The same for the label memory that the next bytes of labels will take, where reserve
-  // set it aside: the labels of the rooms that labelRoom handed out lie before it.
-  std::span<char> labelRoomAhead(size_t bytes) const { return store_.labels.roomAhead(bytes); }
-  // The same as appendRun, with the entries written later, perhaps on several threads at
-  // once: openRun hands out count slots in arrival order, and fillSlot writes slot i of
-  // the run (each once) with the serial firstSerial + i. The labels go into rooms of the
-  // label arena, asked for in turn by labelRoom (a room for every part of the run that
-  // one thread writes). Until every slot is filled, nothing else may use the list.
+  // The same as count inserts of entries like shape, written later, perhaps on several
+  // threads at once: openRun hands out count slots in arrival order, and fillSlot writes
+  // slot i of the run (each once) with the serial firstSerial + i. The labels go into rooms
+  // of the label arena, asked for in turn by labelRoom (a room for every part of the run
+  // that one thread writes). Until every slot is filled, nothing else may use the list.
   struct OpenRun {
-    size_t first;  // the first slot's arrival
+    size_t first;     // the first slot's arrival
+    size_t firstKey;  // where in the incoming keys it goes
     uint32_t shared;
     uint32_t firstSerial;
   };
@@ -85,7 +72,7 @@ class PointerList {
     std::string_view label = entry.label.substr(0, sizeof PointerEntry::label - 1);
     store_.rests[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
                              run.shared, labels.put(label)};
-    incoming_[arrival] = {entry.text, entry.pointer, static_cast<uint32_t>(arrival)};
+    incoming_[run.firstKey + i] = {entry.text, entry.pointer, static_cast<uint32_t>(arrival)};
   }
 
   // A read-only view of the front for readers on several threads. runLength() settles
@@ -133,7 +120,6 @@ class PointerList {
     std::vector<Shared> shared;
     LabelArena labels;
 
-    void add(const PointerEntry& entry, std::string_view label);
     // The index of shared fields equal to the entry's, the last ones when they are equal.
     uint32_t sharedOf(const PointerEntry& entry);
     void clear();
@@ -166,21 +152,3 @@ class PointerList {
   SpreadSizes spreadSizes_;
   bool readInParallel_ = false;
 };
-
-template <typename Next>
-void PointerList::appendRun(const PointerEntry& shape, int32_t firstSerial, size_t count,
-                            Next&& next) {
-  if (count == 0) return;
-  if (empty()) clear();  // nothing refers to what was stored before
-  if (count > UINT32_MAX - store_.rests.size()) throw std::bad_alloc();
-  uint32_t shared = store_.sharedOf(shape);
-  auto arrival = static_cast<uint32_t>(store_.rests.size());
-  auto serial = static_cast<uint32_t>(firstSerial);
-  for (size_t i = 0; i < count; ++i, ++arrival, ++serial) {
-    PointerArrival entry = next(i);
-    std::string_view label = entry.label.substr(0, sizeof shape.label - 1);
-    store_.rests.push_back({static_cast<int32_t>(serial), shared, store_.labels.add(label)});
-    incoming_.push_back({entry.text, entry.pointer, arrival});
-  }
-  frontReady_ = false;
-}

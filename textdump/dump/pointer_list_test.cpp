@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <latch>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "dump/dump_state.h"
 #include "io/work_pool.h"
 
 namespace {
@@ -258,82 +256,6 @@ TEST(PointerList, HoldsCopiesWithAllFields) {
   EXPECT_EQ(list.front().labelText(), std::string(39, 'x'));
   list.clear();
   EXPECT_TRUE(list.empty());
-}
-
-TEST(AddressFlags, MarksOnlyAddressesItCoversAndClears) {
-  AddressFlags flags;
-  for (int32_t address : {0, 0x123456, 0xFFFFFF}) {
-    SCOPED_TRACE(address);
-    EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
-    flags.mark(address, AddressFlags::kWritten);
-    EXPECT_TRUE(flags.test(address, AddressFlags::kWritten));
-    EXPECT_FALSE(flags.test(address, 0x01));
-  }
-  for (int32_t address : {-1, 0x1000000, INT32_MIN, kSentinelAddress}) {
-    SCOPED_TRACE(address);
-    flags.mark(address, AddressFlags::kWritten);
-    EXPECT_FALSE(flags.test(address, AddressFlags::kWritten));
-  }
-  flags.clear();
-  EXPECT_FALSE(flags.test(0, AddressFlags::kWritten));
-  EXPECT_FALSE(flags.test(0x123456, AddressFlags::kWritten));
-  EXPECT_FALSE(flags.test(0xFFFFFF, AddressFlags::kWritten));
-}
-
-// Marking many at once leaves the flags that marking them one by one leaves, whatever
-// their order, and on a plane already marked.
-TEST(AddressFlags, MarkingManyAtOnceMarksEachOfThem) {
-  const std::vector<int32_t> addresses = {0x8000, 5,         -1, 0x7FFF, 0xFFFFFF,
-                                          0x8000, 0x1000000, 64, 63};
-  const std::vector<int32_t> probes = {0,  4,      5,      6,      62,       63,      64,
-                                       65, 0x7FFF, 0x8000, 0x8001, 0xFFFFFE, 0xFFFFFF};
-  for (uint8_t flags : {uint8_t{AddressFlags::kWritten}, uint8_t{0x05}}) {
-    SCOPED_TRACE(static_cast<int>(flags));
-    AddressFlags one, many;
-    one.mark(6, 0x01);
-    many.mark(6, 0x01);
-    for (int32_t address : addresses) one.mark(address, flags);
-    many.markEach(addresses, flags);
-    for (int32_t probe : probes) {
-      for (uint8_t flag = 1; flag != 0; flag = static_cast<uint8_t>(flag << 1)) {
-        EXPECT_EQ(one.test(probe, flag), many.test(probe, flag)) << probe << " " << int{flag};
-      }
-    }
-  }
-}
-
-// Threads that mark at once, each every fourth address of the same words, over pages
-// none of them marked before: no thread's write undoes another's.
-TEST(AddressFlags, ThreadsMarkingAtOnceLoseNoMark) {
-  constexpr int kThreads = 4;
-  constexpr int32_t kFirst = 0x10000 - 3;
-  constexpr int32_t kCount = 3 * 0x8000 + 7;
-  AddressFlags flags;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    flags.makePlanes(AddressFlags::kWritten);
-    std::vector<std::vector<int32_t>> shares(kThreads);
-    for (int32_t i = 0; i < kCount; ++i)
-      shares[static_cast<size_t>(i % kThreads)].push_back(kFirst + i);
-    std::latch start(kThreads);
-    std::vector<std::thread> threads;
-    threads.reserve(shares.size());
-    for (const std::vector<int32_t>& share : shares) {
-      threads.emplace_back([&flags, &share, &start] {
-        start.arrive_and_wait();
-        flags.markEach(share, AddressFlags::kWritten);
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-    int32_t unmarked = 0;
-    for (int32_t i = 0; i < kCount; ++i)
-      unmarked += flags.test(kFirst + i, AddressFlags::kWritten) ? 0 : 1;
-    EXPECT_EQ(unmarked, 0);
-    EXPECT_FALSE(flags.test(kFirst - 1, AddressFlags::kWritten));
-    EXPECT_FALSE(flags.test(kFirst + kCount, AddressFlags::kWritten));
-    flags.clear();
-    EXPECT_FALSE(flags.test(kFirst, AddressFlags::kWritten));
-  }
 }
 
 }  // namespace

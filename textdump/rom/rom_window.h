@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "io/channels.h"
-#include "io/work_pool.h"
+
+class WorkPool;
 
 class RomWindow {
  public:
@@ -23,8 +24,9 @@ class RomWindow {
 
   // Reads up to kCapacity bytes of file from offset on, as one read would; the read
   // position goes to address 0. Reports nothing: a short or empty image simply loads less.
-  // With a pool of threads, the parts of the image are read side by side.
-  void load(std::FILE* file, long offset, WorkPool* pool = nullptr);
+  void load(std::FILE* file, long offset);
+  // Transitional, for a caller that still hands in the run's pool: load(file, offset).
+  void load(std::FILE* file, long offset, WorkPool*) { load(file, offset); }
   // The same from bytes in memory (tests, fuzzers); at most kCapacity are taken.
   void loadBytes(std::string_view bytes);
 

@@ -129,49 +129,6 @@ TEST(RomWindow, LoadTakesAtMostFourMiB) {
   EXPECT_EQ(rig.rom.readBytes(1), 0xFF);
 }
 
-// Read in parts on a pool (2 MiB and more), an image loads the same bytes as one read
-// gives, whether it ends inside a part, at a part's edge or past the capacity, from any
-// offset; a smaller one is read at once.
-TEST(RomWindow, LoadOnAPoolTakesWhatOneReadTakes) {
-  constexpr size_t kPart = size_t{1} << 18;
-  constexpr size_t kPoolFrom = size_t{2} << 20;
-  const size_t sizes[] = {0,
-                          kPart + 1,
-                          kPoolFrom - 1,
-                          kPoolFrom,
-                          kPoolFrom + 4,
-                          kPoolFrom + kPart + 17,
-                          3 * kPoolFrom / 2,
-                          RomWindow::kCapacity - 1,
-                          RomWindow::kCapacity,
-                          RomWindow::kCapacity + 9};
-  TempFolder folder;
-  std::string path = folder.path("image.bin");
-  WorkPool pool(3);
-  for (size_t size : sizes) {
-    for (long offset : {0L, 5L}) {
-      SCOPED_TRACE(testing::Message() << size << " from " << offset);
-      std::string image = countingBytes(size);
-      std::ofstream(path, std::ios::binary) << image;
-      std::FILE* file = std::fopen(path.c_str(), "rb");
-      ASSERT_NE(file, nullptr);
-      RomRig one, many;
-      one.rom.load(file, offset);
-      many.rom.seek(0x123);
-      many.rom.load(file, offset, &pool);
-      std::fclose(file);
-      ASSERT_EQ(many.rom.loadedCount(), one.rom.loadedCount());
-      EXPECT_EQ(many.rom.currentAddress(), 0);
-      std::string loaded;
-      for (int32_t i = 0; i < many.rom.loadedCount(); ++i) {
-        loaded += static_cast<char>(many.rom.readBytes(1));
-      }
-      EXPECT_TRUE(loaded == image.substr(std::min<size_t>(image.size(), offset),
-                                         static_cast<size_t>(one.rom.loadedCount())));
-    }
-  }
-}
-
 TEST(RomWindow, DumpBytesMarksEachByteAndFFPastTheData) {
   RomRig rig;
   rig.rom.loadBytes("\x12\xAB\x05");

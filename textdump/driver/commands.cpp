@@ -1,4 +1,4 @@
-#include "driver/command_table.h"
+#include "driver/commands.h"
 
 #include <iterator>
 
@@ -43,4 +43,11 @@ const CommandRow* commandRowOf(std::string_view word) {
     if (word == row.word) return &row;
   }
   return nullptr;
+}
+
+void runLine(RunState& state, ScriptState& script, std::string_view text, bool wholeLine) {
+  std::string_view word = commandWord(text);
+  const CommandRow* row = commandRowOf(word);
+  if (row == nullptr) return;
+  row->handler(state, script, ScriptLine{text, word, row->value, wholeLine});
 }

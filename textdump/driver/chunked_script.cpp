@@ -1,0 +1,206 @@
+#include "driver/chunked_script.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "driver/commands.h"
+#include "driver/script_lines.h"
+
+namespace {
+
+// No line that runs a command is shorter than this ("JMP" and its LF).
+constexpr size_t kShortestCommandLine = 4;
+
+// Reserves n + 25%, so that the next chunk, a little longer, does not reallocate.
+template <typename Array>
+void reserveFor(Array& array, size_t n) {
+  if (array.capacity() < n) array.reserve(n + n / 4);
+}
+
+// The memory that preparing a chunk of bytes fills: the threads that prepare it then
+// take no memory of their own.
+void reserveFor(ScriptChunk& chunk, size_t bytes) {
+  reserveFor(chunk.bytes, bytes);
+  reserveFor(chunk.lines, bytes / kShortestCommandLine + 1);
+  reserveFor(chunk.copies, bytes);
+}
+
+// The pointer lines of chunk from line from on, up to its next other line.
+PointerLines pointerLinesFrom(const ScriptChunk& chunk, size_t from) {
+  PointerLines lines{chunk.lines.data() + from, 0, 0, 0, chunk.texts()};
+  if (from == 0) {
+    lines.count = chunk.leading;
+    lines.logical = chunk.leadingLogical;
+    lines.labelBytes = chunk.leadingLabelBytes;
+    return lines;
+  }
+  for (size_t i = from; i < chunk.lines.size(); ++i) {
+    const PreparedLine& line = chunk.lines[i];
+    if (line.kind == PreparedLine::kOther) break;
+    ++lines.count;
+    lines.logical += line.kind == PreparedLine::kRawLogical;
+    lines.labelBytes += PointerList::labelBytes(chunk.textOf(line));
+  }
+  return lines;
+}
+
+// Whether the lines after line end of chunk, the next chunks', run next: false at an other
+// line, and at the end of a chunk that stops the script or failed.
+bool runsOn(const ScriptChunk& chunk, size_t end) {
+  return end == chunk.lines.size() && !chunk.failure && !chunk.stops;
+}
+
+}  // namespace
+
+ChunkedScript::ChunkedScript(RunState& state, ScriptState& script, TextReader& reader,
+                             const ScriptReading& reading)
+    : state_(state),
+      script_(script),
+      reading_(reading),
+      cutter_(reader, reading.chunkSize, kScriptPiece) {
+  size_t chunks = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
+  size_t chunkBytes = std::min(reading.chunkSize, reader.fileSize()) + kScriptPiece;
+  for (Window& window : windows_) {
+    window.chunks.resize(chunks);
+    for (ScriptChunk& chunk : window.chunks) reserveFor(chunk, chunkBytes);
+  }
+}
+
+// Reads the next chunks into the window; a failure stays in the chunk it struck.
+void ChunkedScript::read(Window& window) {
+  window.filled = 0;
+  window.last = false;
+  window.place = {};
+  while (!window.last && window.filled < window.chunks.size()) {
+    ScriptChunk& chunk = window.chunks[window.filled];
+    chunk.failure = nullptr;
+    chunk.lines.clear();
+    chunk.stops = false;
+    try {
+      if (!cutter_.next(chunk)) {
+        window.last = true;
+        break;
+      }
+      window.last = chunk.last;
+      reserveFor(chunk, chunk.bytes.size());
+    } catch (...) {
+      chunk.failure = std::current_exception();
+      chunk.stops = window.last = true;
+    }
+    ++window.filled;
+  }
+}
+
+void ChunkedScript::prepare(Window& window, size_t chunk) {
+  if (!window.chunks[chunk].failure) prepareChunk(window.chunks[chunk], kScriptPiece);
+}
+
+// Plans the pointer lines from the window's place up to its first other line, or the end
+// of a chunk that stops the script or failed; false, with nothing planned, when they are
+// fewer than fewest.
+bool ChunkedScript::planPointers(Window& window, size_t fewest) {
+  runs_.clear();
+  planEnd_ = {window.filled, 0};
+  size_t total = 0;
+  for (size_t c = window.place.chunk; c < window.filled; ++c) {
+    const ScriptChunk& chunk = window.chunks[c];
+    size_t from = c == window.place.chunk ? window.place.line : 0;
+    runs_.push_back(pointerLinesFrom(chunk, from));
+    total += runs_.back().count;
+    if (!runsOn(chunk, from + runs_.back().count)) {
+      planEnd_ = {c, from + runs_.back().count};
+      break;
+    }
+  }
+  if (total < fewest) return false;
+  pointers_.plan(state_, script_, runs_);
+  return true;
+}
+
+// The same lines as planPointers, queued on this thread, a chunk's lines in one run.
+void ChunkedScript::queuePointers(Window& window) {
+  Place& place = window.place;
+  for (; place.chunk < window.filled; ++place.chunk, place.line = 0) {
+    const ScriptChunk& chunk = window.chunks[place.chunk];
+    PointerLines lines = pointerLinesFrom(chunk, place.line);
+    addPointerLines(state_, script_, lines);
+    place.line += lines.count;
+    if (!runsOn(chunk, place.line)) return;
+  }
+}
+
+// Once the file is read, the chunks that no window fills again are let go: the commands
+// still to run (a dump above all) have the memory.
+void ChunkedScript::releaseUnread(Window& next, Window& preparing) {
+  std::vector<ScriptChunk>().swap(next.chunks);
+  if (preparing.filled == 0) std::vector<ScriptChunk>().swap(preparing.chunks);
+}
+
+// Runs the rest of the window's lines in order; false when no line after them runs.
+bool ChunkedScript::finish(Window& window) {
+  Place& place = window.place;
+  while (place.chunk < window.filled) {
+    const ScriptChunk& chunk = window.chunks[place.chunk];
+    if (place.line < chunk.lines.size()) {
+      const PreparedLine& line = chunk.lines[place.line];
+      if (line.kind == PreparedLine::kOther) {
+        runLine(state_, script_, chunk.textOf(line), line.wholeLine);
+        ++place.line;
+        if (state_.stopped) return false;
+      } else if (planPointers(window, std::max<size_t>(reading_.poolFillFrom, 1))) {
+        state_.pool.run(pointers_.parts(), [&](size_t part) { pointers_.fill(part); });
+        place = planEnd_;
+      } else {
+        queuePointers(window);
+      }
+      continue;
+    }
+    if (chunk.failure) std::rethrow_exception(chunk.failure);
+    if (chunk.stops) return false;
+    ++place.chunk;
+    place.line = 0;
+  }
+  return true;
+}
+
+// Only the pointer lines in front of the window's first other line run while the pool
+// works; any other command waits for the pool's job to end (it may use the pool itself,
+// and the pointer lines after it may take the values it sets).
+void ChunkedScript::run() {
+  Window* running = &windows_[0];
+  Window* preparing = &windows_[1];
+  Window* next = &windows_[2];
+  read(*running);
+  preparing->filled = 0;
+  size_t reading = running->last ? 0 : 1;
+  state_.pool.run(reading + running->filled, [&](size_t i) {
+    if (i < reading) {
+      read(*preparing);
+    } else {
+      prepare(*running, i - reading);
+    }
+  });
+  while (running->filled > 0) {
+    reading = preparing->filled > 0 && !preparing->last ? 1 : 0;
+    next->filled = 0;
+    planPointers(*running, 0);
+    size_t filling = pointers_.parts();
+    size_t releasing = reading == 0 && !next->chunks.empty() ? 1 : 0;
+    // The reading goes first: it is the longest job of all.
+    state_.pool.run(reading + filling + preparing->filled + releasing, [&](size_t i) {
+      if (i < reading) {
+        read(*next);
+      } else if (i - reading < filling) {
+        pointers_.fill(i - reading);
+      } else if (i - reading - filling < preparing->filled) {
+        prepare(*preparing, i - reading - filling);
+      } else {
+        releaseUnread(*next, *preparing);
+      }
+    });
+    running->place = planEnd_;
+    if (!finish(*running)) return;
+    std::swap(running, preparing);
+    std::swap(preparing, next);
+  }
+}
