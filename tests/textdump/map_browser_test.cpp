@@ -26,6 +26,7 @@ constexpr const char* kChromium = "/usr/bin/chromium";
 constexpr uint32_t kUntouched = 0xD0D0D0;
 constexpr uint32_t kTextLike = 0xF2C94C;
 constexpr uint32_t kListed = 0x2D6CDF;
+constexpr uint32_t kMissingCode = 0xF2994A;
 constexpr uint32_t kPointer = 0x9B51E0;
 constexpr uint32_t kCode = 0x27AE60;
 
@@ -138,7 +139,7 @@ class MapInBrowser : public testing::Test {
   Browser browser_{folder_};
 };
 
-TEST_F(MapInBrowser, TheExampleShowsItsTableTextsAndCodeBlockAndTheHoverShowsTheText) {
+TEST_F(MapInBrowser, TheExampleShowsItsTableTextsCodeBlockAndMissingCodesAndTheHoverShowsTheText) {
   for (const char* name : {"script.txt", "table.tbl", "rewind.txt"}) {
     fs::copy(fs::path(TEXTDUMP_EXAMPLE_DIR) / name, folder_.path(name));
   }
@@ -152,6 +153,7 @@ TEST_F(MapInBrowser, TheExampleShowsItsTableTextsAndCodeBlockAndTheHoverShowsThe
   EXPECT_EQ(layout.bytesPerPixel, 1);
   EXPECT_NE(dom.find("<td>bytes listed</td><td>88 in 4 texts</td>"), std::string::npos);
   EXPECT_NE(dom.find("<td>pointers</td><td>5 (10 bytes)</td>"), std::string::npos);
+  EXPECT_NE(dom.find("<td>codes the table lacks</td><td>3</td>"), std::string::npos);
   std::string tip = tipOf(dom);
   EXPECT_NE(tip.find("greeting"), std::string::npos) << tip;
   EXPECT_NE(tip.find("\xE3\x82\x88\xE3\x81\x86\xE3\x81\x93\xE3\x81\x9D"), std::string::npos)
@@ -165,7 +167,13 @@ TEST_F(MapInBrowser, TheExampleShowsItsTableTextsAndCodeBlockAndTheHoverShowsThe
                  {0x100, kListed},  // greeting
                  {0x122, kListed},
                  {0x130, kListed},  // menu
-                 {0x15A, kListed},  // farewell, with a code its table lacks
+                 {0x159, kListed},  // farewell, with codes its table lacks
+                 {0x15A, kMissingCode},
+                 {0x15B, kMissingCode},
+                 {0x15C, kListed},
+                 {0x161, kMissingCode},
+                 {0x162, kMissingCode},
+                 {0x163, kListed},
                  {0x182, kListed},  // status
                  {0x1C1, kCode},    // the code block of the rewind file
                  {0x200, kPointer},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "map/code_walk.h"
+
 namespace {
 
 constexpr int32_t kBankSize = 0x10000;
@@ -24,10 +26,24 @@ int64_t textEnd(std::span<const uint8_t> image, int32_t begin) {
   return std::min(i + 1, last);
 }
 
+void markMissingCodes(CoverageMap& map, std::span<const uint8_t> image, const CharTable& table,
+                      const RecordedSpan& text) {
+  if (text.begin < 0 || text.end <= text.begin) return;
+  walkCodes(image, static_cast<size_t>(text.begin), static_cast<size_t>(text.end), table,
+            [&](const WalkedCode& c) {
+              if (!c.known) {
+                ++map.totals.missingCodes;
+                auto at = static_cast<int64_t>(c.at);
+                raise(map.byteKind, at, at + (c.length == 2 ? 2 : 1), Coverage::kMissingCode);
+              }
+              return true;
+            });
+}
+
 }  // namespace
 
 CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
-                          const std::vector<ByteRange>& textLike) {
+                          const CharTable& table, const std::vector<ByteRange>& textLike) {
   CoverageMap map;
   map.byteKind.assign(image.size(), Coverage::kUntouched);
   CoverageTotals& totals = map.totals;
@@ -35,6 +51,7 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
     switch (s.kind) {
       case SpanKind::kListedText:
         raise(map.byteKind, s.begin, s.end, Coverage::kListed);
+        markMissingCodes(map, image, table, s);
         ++totals.texts;
         break;
       case SpanKind::kCodeBlock:

@@ -14,17 +14,19 @@ enum class Coverage : uint8_t {
   kUntouched,
   kTextLike,  // a guess: reads as text, and no pointer of the script reached it
   kListed,
+  kMissingCode,  // a code of a listed text that the table lacks
   kPointer,
   kCode,
   kMissed,
 };
-constexpr int kCoverageKinds = 6;
+constexpr int kCoverageKinds = 7;
 
 struct CoverageTotals {
   uint64_t bytes[kCoverageKinds] = {};  // bytes of each kind
   uint64_t texts = 0;                   // texts listed
   uint64_t codeBlocks = 0;
   uint64_t missedTexts = 0;
+  uint64_t missingCodes = 0;
   uint64_t pointers = 0;
 };
 
@@ -38,10 +40,11 @@ inline int32_t pointerWidth(int32_t stride) {
   return stride >= 1 && stride <= 4 ? stride : 2;
 }
 
-// A text-like run counts only where no byte of it is covered otherwise. A missed text
+// The codes of a listed text are read again through table, for those it lacks. A
+// text-like run counts only where no byte of it is covered otherwise. A missed text
 // covers its bytes up to the read position that had passed it, or up to its own 0x00.
 CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
-                          const std::vector<ByteRange>& textLike);
+                          const CharTable& table, const std::vector<ByteRange>& textLike);
 
 // Each bank of 64 KiB is a row of pixels, each pixel bytesPerPixel bytes of it.
 struct PixelRows {

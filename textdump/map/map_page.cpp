@@ -22,7 +22,8 @@ std::vector<BankCounts> countPerBank(const std::vector<Coverage>& byteKind) {
   std::vector<BankCounts> banks((byteKind.size() + kBankSize - 1) / kBankSize);
   for (size_t i = 0; i < byteKind.size(); ++i) {
     BankCounts& bank = banks[i / kBankSize];
-    bank.listed += byteKind[i] == Coverage::kListed ? 1 : 0;
+    bank.listed +=
+        byteKind[i] == Coverage::kListed || byteKind[i] == Coverage::kMissingCode ? 1 : 0;
     bank.textLike += byteKind[i] == Coverage::kTextLike ? 1 : 0;
   }
   return banks;
@@ -32,13 +33,15 @@ void writeTotals(std::string& page, const CoverageTotals& totals, size_t imageSi
   auto bytes = [&](Coverage kind) { return totals.bytes[static_cast<int>(kind)]; };
   page += "<table id=\"totals\">";
   appendRow(page, {"image", std::to_string(imageSize) + " bytes"});
-  appendRow(page, {"bytes listed", std::to_string(bytes(Coverage::kListed)) + " in " +
-                                       std::to_string(totals.texts) + " texts"});
+  uint64_t listed = bytes(Coverage::kListed) + bytes(Coverage::kMissingCode);
+  appendRow(page, {"bytes listed",
+                   std::to_string(listed) + " in " + std::to_string(totals.texts) + " texts"});
   appendRow(page, {"text-like bytes left (a guess)", std::to_string(bytes(Coverage::kTextLike))});
   appendRow(page, {"pointers", std::to_string(totals.pointers) + " (" +
                                    std::to_string(bytes(Coverage::kPointer)) + " bytes)"});
   appendRow(page, {"code blocks", std::to_string(totals.codeBlocks) + " (" +
                                       std::to_string(bytes(Coverage::kCode)) + " bytes)"});
+  appendRow(page, {"codes the table lacks", std::to_string(totals.missingCodes)});
   appendRow(page, {"texts missed or overlapping", std::to_string(totals.missedTexts)});
   page += "</table>\n";
 }
@@ -64,7 +67,7 @@ void writeBanks(std::string& page, const MapSource& source, const std::vector<Co
   page += "</table>\n";
 }
 
-// The pixels as runs, a letter for the kind ('a' untouched ... 'f' missed) and a count.
+// The pixels as runs, a letter for the kind ('a' untouched ... 'g' missed) and a count.
 std::string runsOf(const std::vector<Coverage>& pixels) {
   std::string runs;
   for (size_t i = 0; i < pixels.size();) {
@@ -105,8 +108,8 @@ void writeData(std::string& page, const MapSource& source, const MapLimits& limi
 }  // namespace
 
 std::string mapPage(const MapSource& source, const MapLimits& limits) {
-  CoverageMap coverage =
-      buildCoverage(source.record, source.image, findTextLike(source.image, source.table));
+  CoverageMap coverage = buildCoverage(source.record, source.image, source.table,
+                                       findTextLike(source.image, source.table));
   PixelRows rows = cutIntoPixels(coverage.byteKind, limits.maxRowPixels);
   std::string page;
   page.reserve(1 << 20);

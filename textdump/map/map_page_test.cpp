@@ -29,12 +29,13 @@ PointerEntry entry(int32_t pointer, int32_t text, std::string_view label, int32_
   return e;
 }
 
-// 0x00-0x03 a pointer table, 0x04 "ABA\0", 0x08 "BB\0" (code), 0x0C "AAB\0" no pointer
-// reaches, 0x10 a missed text inside the one at 0x04.
+// 0x00-0x03 a pointer table, 0x04 "A?A\0" (? a code the table lacks), 0x06 a missed text
+// inside it, 0x08 "BB\0" (code), 0x0C "AAB\0" no pointer reaches.
 struct Scene {
   std::string image = std::string(
       "\x04\x00\x06\x00"
-      "ABA\0"
+      "A\x05"
+      "A\0"
       "BB\0\xFF"
       "AAB\0"
       "\x01\x01",
@@ -45,6 +46,7 @@ struct Scene {
   Scene() {
     table.set(0x41, "A");
     table.set(0x42, "B");
+    table.set(0x00, "[END]");
     record.span(4, 8, SpanKind::kListedText, record.pointer(entry(0, 4, "first")));
     record.span(6, 8, SpanKind::kMissedText, record.pointer(entry(2, 6, "late")));
     record.span(8, 11, SpanKind::kCodeBlock, RecordedSpan::kNoPointer);
@@ -53,15 +55,16 @@ struct Scene {
 
 TEST(Coverage, EachByteTakesTheMostTellingKindThatCoversIt) {
   Scene scene;
-  CoverageMap map = buildCoverage(scene.record, bytesOf(scene.image),
+  CoverageMap map = buildCoverage(scene.record, bytesOf(scene.image), scene.table,
                                   findTextLike(bytesOf(scene.image), scene.table));
   using C = Coverage;
   std::vector<Coverage> expected = {
-      C::kPointer,  C::kPointer,  C::kPointer,  C::kPointer,  C::kListed,    C::kListed,
+      C::kPointer,  C::kPointer,  C::kPointer,  C::kPointer,  C::kListed,    C::kMissingCode,
       C::kMissed,   C::kMissed,   C::kCode,     C::kCode,     C::kCode,      C::kUntouched,
       C::kTextLike, C::kTextLike, C::kTextLike, C::kTextLike, C::kUntouched, C::kUntouched};
   EXPECT_EQ(map.byteKind, expected);
-  EXPECT_EQ(map.totals.bytes[static_cast<int>(C::kListed)], 2u);
+  EXPECT_EQ(map.totals.bytes[static_cast<int>(C::kListed)], 1u);
+  EXPECT_EQ(map.totals.missingCodes, 1u);
   EXPECT_EQ(map.totals.bytes[static_cast<int>(C::kTextLike)], 4u);
   EXPECT_EQ(map.totals.pointers, 2u);
   EXPECT_EQ(map.totals.texts, 1u);
@@ -79,7 +82,9 @@ TEST(Coverage, ABankIsARowAndAnythingOutsideTheImageIsLeftOut) {
   record.span(0x1FFFF, 0x30000, SpanKind::kListedText, RecordedSpan::kNoPointer);
   record.pointer(entry(0x7FFFFFF0, 0, "far", 4));
   std::string image(0x20001, '\x01');
-  CoverageMap map = buildCoverage(record, bytesOf(image), {});
+  CharTable table;
+  table.set(0x01, "<WAIT>");
+  CoverageMap map = buildCoverage(record, bytesOf(image), table, {});
   EXPECT_EQ(map.totals.bytes[static_cast<int>(Coverage::kListed)], 4u);
   PixelRows rows = cutIntoPixels(map.byteKind, 1024);
   EXPECT_EQ(rows.bytesPerPixel, 64);
@@ -114,10 +119,10 @@ TEST(MapPage, ThePageHoldsTheTotalsTheRunsAndTheNotesAndNothingFromOutside) {
   EXPECT_NE(page.find("<td>bytes listed</td><td>2 in 1 texts</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>text-like bytes left (a guess)</td><td>4</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>00</td><td>000004-00000B</td><td>2</td><td>4</td>"), std::string::npos);
-  EXPECT_NE(page.find("runs:\"d4c2f2e3a1b4a2\""), std::string::npos);
-  EXPECT_NE(page.find("[4,8,2,\"" + base64("first") + "\",\"" + base64("ABA") + "\"]"),
+  EXPECT_NE(page.find("runs:\"e4c1d1g2f3a1b4a2\""), std::string::npos);
+  EXPECT_NE(page.find("[4,8,2,\"" + base64("first") + "\",\"" + base64("A<$05>A") + "\"]"),
             std::string::npos);
-  EXPECT_NE(page.find("[0,2,3,\"" + base64("first") + "\",\"" + base64("ABA") + "\"]"),
+  EXPECT_NE(page.find("[0,2,4,\"" + base64("first") + "\",\"" + base64("A<$05>A") + "\"]"),
             std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;.txt"), std::string::npos);
   for (std::string_view loaded : {"src=", "href=", "url(", "@import", "fetch("}) {

@@ -1,9 +1,10 @@
 #include "map/page_parts.h"
 
-const KindLook kKindLooks[6] = {
+const KindLook kKindLooks[kCoverageKinds] = {
     {"untouched", "#d0d0d0"},
     {"text-like, no pointer reached it (a guess)", "#f2c94c"},
     {"listed text", "#2d6cdf"},
+    {"code the table lacks", "#f2994a"},
     {"pointer of the script", "#9b51e0"},
     {"code block of a rewind file", "#27ae60"},
     {"text missed or overlapping", "#e03131"},
@@ -32,7 +33,7 @@ const std::string_view kPageScript = R"(
   const g = canvas.getContext('2d');
   const pixels = new Uint8Array(D.rows.reduce((a, b) => a + b, 0));
   let at = 0;
-  for (const m of D.runs.matchAll(/([a-f])(\d+)/g)) {
+  for (const m of D.runs.matchAll(/([a-g])(\d+)/g)) {
     pixels.fill(m[1].charCodeAt(0) - 97, at, at + Number(m[2]));
     at += Number(m[2]);
   }

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "map/coverage.h"
+
 // Each Coverage kind's name and colour, in the enum's order; the legend and the script
 // both read them from here.
 struct KindLook {
   std::string_view name;
   std::string_view color;  // #rrggbb
 };
-extern const KindLook kKindLooks[6];
+extern const KindLook kKindLooks[kCoverageKinds];
 
 extern const std::string_view kPageStyle;
 // Reads D (the data) and K (kKindLooks), draws the map, and sets #status to "drawn", or to

@@ -1,38 +1,28 @@
 #include "map/preview.h"
 
-#include "text/code_output.h"
-#include "text/extract.h"
+#include "map/code_walk.h"
 
 std::string previewText(std::span<const uint8_t> image, const CharTable& table, int32_t address,
                         int maxCodes) {
   std::string shown;
   if (address < 0) return shown;
-  auto i = static_cast<size_t>(address);
-  for (int codes = 0; codes < maxCodes && i < image.size() && image[i] != 0x00; ++codes) {
-    uint8_t b = image[i];
-    if (isLeadByte(b) && i + 1 < image.size()) {
-      auto code = static_cast<uint16_t>(b << 8 | image[i + 1]);
-      if (table.has(code)) {
-        shown += table.text(code);
-        i += 2;
-        continue;
-      }
-      if (passesRaw(code)) {
-        shown.append(reinterpret_cast<const char*>(&image[i]), 2);
-        i += 2;
-        continue;
-      }
-    }
-    if (table.has(b)) {
-      shown += table.text(b);
-    } else {
+  int codes = 0;
+  walkCodes(image, static_cast<size_t>(address), image.size(), table, [&](const WalkedCode& c) {
+    if (c.code == 0x00 || codes++ == maxCodes) return false;
+    if (!c.known) {
       static constexpr char kDigits[] = "0123456789ABCDEF";
-      shown += "<$";
-      shown += kDigits[b >> 4];
-      shown += kDigits[b & 0xF];
-      shown += '>';
+      for (size_t i = c.at; i < c.at + (c.length == 2 ? 2 : 1); ++i) {
+        shown += "<$";
+        shown += kDigits[image[i] >> 4];
+        shown += kDigits[image[i] & 0xF];
+        shown += '>';
+      }
+    } else if (table.has(c.code)) {
+      shown += table.text(c.code);
+    } else {
+      shown.append(reinterpret_cast<const char*>(&image[c.at]), 2);  // passes raw
     }
-    ++i;
-  }
+    return true;
+  });
   return shown;
 }
