@@ -9,8 +9,14 @@ std::string previewText(std::span<const uint8_t> image, const CharTable& table, 
   int codes = 0;
   walkCodes(image, static_cast<size_t>(address), image.size(), table, [&](const WalkedCode& c) {
     if (c.code == 0x00 || codes++ == maxCodes) return false;
-    if (!c.known) {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    bool control = c.code == 0x01 || c.code == 0x09 || c.code == 0x0A || c.code == 0x0D;
+    if (!c.known && control) {
+      shown += "<CODE ";  // as the listing shows it
+      shown += kDigits[c.code >> 4];
+      shown += kDigits[c.code & 0xF];
+      shown += '>';
+    } else if (!c.known) {
       for (size_t i = c.at; i < c.at + (c.length == 2 ? 2 : 1); ++i) {
         shown += "<$";
         shown += kDigits[image[i] >> 4];
