@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "driver/find_pointers_verb.h"
 #include "driver/script_reader.h"
 #include "driver/standard_options.h"
 #include "io/process_exit.h"
@@ -53,6 +54,12 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
 
 int runTextdump(const std::vector<std::string>& args, Console console, RunEnd end) {
   if (answerStandardOption(args, console)) return 0;
+  if (!args.empty() && args[0] == "FIND_POINTERS") {
+    int status = findPointers(args, console);
+    console.out.flush();
+    console.err.flush();
+    return console.out.good() && console.err.good() ? status : -1;
+  }
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;
