@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "driver/find_pointers_verb.h"
 #include "driver/map_option.h"
 #include "driver/script_reader.h"
 #include "driver/standard_options.h"
@@ -54,6 +55,12 @@ int runTextdump(const std::vector<std::string>& given, Console console) {
   if (answerStandardOption(given, console)) return 0;
   std::vector<std::string> args = given;
   std::optional<std::string> mapPath = takeMapOption(args);
+  if (!args.empty() && args[0] == "FIND_POINTERS") {
+    int status = findPointers(args, console);
+    console.out.flush();
+    console.err.flush();
+    return console.out.good() && console.err.good() ? status : -1;
+  }
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;
