@@ -182,7 +182,7 @@ TEST_F(MapInBrowser, TheExampleShowsItsTableTextsCodeBlockAndMissingCodesAndTheH
 }
 
 TEST_F(MapInBrowser, ATextNoPointerReachesIsShownAsAGuess) {
-  std::string image(0x100, '\xFF');
+  std::string image(0x100, '\0');
   image.replace(0x00, 2, std::string("\x20\x00", 2));
   image.replace(0x20, 5, std::string("ABAB\0", 5));
   image.replace(0x60, 5, std::string("BABA\0", 5));

@@ -26,16 +26,20 @@ std::optional<std::string> takeMapOption(std::vector<std::string>& args) {
   return path;
 }
 
-void writeRunMap(RunState& state, const std::string& path, const std::string& scriptPath) {
+std::string drawRunMap(RunState& state, const std::string& scriptPath) {
+  state.rom.seek(0);
+  MapSource source{state.rom.bytesAhead(), state.table, *state.dump.record, state.dump.bankLow,
+                   state.dump.bankHigh,    scriptPath,  &state.pool};
+  return mapPage(source);
+}
+
+void writeRunMap(RunState& state, const std::string& path, const std::string& page) {
   if (isRunFile(state, path) || isRunFile(state, path + ".part")) {
     reportMapIsRunFile(state.io.console, path);
     state.io.fail();
     return;
   }
-  state.rom.seek(0);
-  MapSource source{state.rom.bytesAhead(), state.table,         *state.dump.record,
-                   state.dump.bankLow,     state.dump.bankHigh, scriptPath};
-  if (path.empty() || !writeBeside(path, mapPage(source))) {
+  if (path.empty() || !writeBeside(path, page)) {
     reportCannotWriteMap(state.io.console, path);
     state.io.fail();
   }

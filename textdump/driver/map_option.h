@@ -11,7 +11,11 @@
 // begin with "--map" (args then stay as they are).
 std::optional<std::string> takeMapOption(std::vector<std::string>& args);
 
-// After a run that kept state.dump.record: writes the map page to path, unless path (or
-// the file beside it that the page is first written to) is one of the run's inputs or its
-// listing. A map not written is reported and makes the exit status -1.
-void writeRunMap(RunState& state, const std::string& path, const std::string& scriptPath);
+// After a run that kept state.dump.record, while its listing is still being written out:
+// the map page of the image, the table and the record.
+std::string drawRunMap(RunState& state, const std::string& scriptPath);
+
+// Once the run's files are closed: writes page to path, unless path (or the file beside
+// it that the page is first written to) is one of the run's inputs or its listing. A map
+// not written is reported and makes the exit status -1.
+void writeRunMap(RunState& state, const std::string& path, const std::string& page);

@@ -35,8 +35,10 @@ int dumpText(const std::string& scriptPath, Console& console,
     resetRunState(*state);
     if (mapPath) state->dump.record = &record;
     runScript(*state, scriptPath);
+    bool drawsMap = mapPath && !state->stopped;
+    std::string page = drawsMap ? drawRunMap(*state, scriptPath) : std::string();
     state->closeFiles();
-    if (mapPath && !state->stopped) writeRunMap(*state, *mapPath, scriptPath);
+    if (drawsMap) writeRunMap(*state, *mapPath, page);
     return state->io.exitStatus;
   } catch (const std::bad_alloc&) {
     closeAfterOutOfMemory(state.get());

@@ -64,10 +64,7 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   env.io.outText.put(" - CODE]\n");
   writeTextBlock(counters, env, trapped->textAddress);
   int32_t readAddress = env.rom.currentAddress();
-  if (counters.record != nullptr) {
-    counters.record->span(trapped->textAddress, readAddress, SpanKind::kCodeBlock,
-                          RecordedSpan::kNoPointer);
-  }
+  if (counters.record != nullptr) counters.record->code(trapped->textAddress, readAddress);
   bool settlesLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
   if (!settlesLater) state.rewindList.popFront();
   return true;
@@ -77,8 +74,10 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
 struct ListWalk {
   static constexpr bool kWrites = true;
   DumpState& state;
-  PassCounters counters{state.textNumber, state.bankLow,          state.bankHigh,
-                        state.dumpMode,   state.fixedString != 0, state.record};
+  PassCounters counters{
+      state.textNumber,       state.bankLow,
+      state.bankHigh,         state.dumpMode,
+      state.fixedString != 0, state.record != nullptr ? &state.record->callerWalk() : nullptr};
 
   bool empty() const { return state.textList.empty(); }
   const PointerEntry& front() const { return state.textList.front(); }
@@ -122,9 +121,11 @@ void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
 
 void dumpPass(DumpState& state, TextEnv& text, const PassSplit& split) {
   state.textNumber = 0;
+  if (state.record != nullptr) state.record->prepare(text.rom.loadedCount());
   dumpFrontInParallel(state, text, split);
   ListWalk walk{state};
   while (!walk.empty() && dumpStep(walk, text)) {
   }
   endPass(state, text);
+  if (state.record != nullptr) state.record->endPass();
 }

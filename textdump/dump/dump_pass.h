@@ -31,7 +31,7 @@ struct PassCounters {
   std::array<int32_t, 256>& bankHigh;  // highest text end seen in each bank
   int32_t dumpMode;  // 0 terminated texts, 1 fixed-length texts, other: no text read
   bool fixedString;
-  PassRecord* record = nullptr;  // what the pass did, kept only for a coverage map
+  WalkRecorder* record = nullptr;  // what the pass did, kept only for a coverage map
 };
 
 // Reads the text at textAddress in the pass's mode and writes it, noting its bank range.
@@ -77,11 +77,11 @@ void countPointers(Walk& walk, const PointerEntry& first) {
 template <class Walk>
 bool dumpStep(Walk& walk, TextEnv& env) {
   PointerEntry entry = walk.front();
-  PassRecord* record = walk.counters.record;
+  WalkRecorder* record = walk.counters.record;
   if (env.rom.currentAddress() > entry.textAddress) {
     if (record != nullptr) {
-      record->span(entry.textAddress, env.rom.currentAddress(), SpanKind::kMissedText,
-                   record->pointer(entry));
+      record->missed(entry, env.rom.currentAddress());
+      record->pointer(entry);
     }
     walk.missed(entry.textAddress);
     reportMissed(env.io.console, entry.pointerAddress, entry.textAddress);
@@ -93,7 +93,7 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   if (walk.trap(env, entry.textAddress)) return true;
   if (entry.textAddress == kSentinelAddress) return false;
   walk.take();
-  uint32_t firstPointer = record != nullptr ? record->pointer(entry) : 0;
+  if (record != nullptr) record->pointer(entry);
   if (walk.written(entry.textAddress)) {
     reportDuplicate(env.io.console, entry.pointerAddress, entry.textAddress);
     return true;
@@ -102,10 +102,7 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   if constexpr (Walk::kWrites) {
     writeHeaderAndPointers(walk, env.io.outText, entry);
     writeTextBlock(walk.counters, env, entry.textAddress);
-    if (record != nullptr) {
-      record->span(entry.textAddress, env.rom.currentAddress(), SpanKind::kListedText,
-                   firstPointer);
-    }
+    if (record != nullptr) record->listed(entry, env.rom.currentAddress());
   } else {
     countPointers(walk, entry);
     skipTextBlock(walk.counters, env, entry.textAddress);

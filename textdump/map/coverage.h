@@ -2,17 +2,20 @@
 // the text-like guess, and the same cut into the pixels of the map.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "dump/pass_record.h"
+#include "io/work_pool.h"
 #include "map/text_like.h"
+#include "text/char_table.h"
 
 // Ordered by how much a byte tells: a pixel shows the highest of its bytes.
 enum class Coverage : uint8_t {
   kUntouched,
-  kTextLike,  // a guess: reads as text, and no pointer of the script reached it
+  kTextLike,  // a guess: reads as text, and the run read none of it
   kListed,
   kMissingCode,  // a code of a listed text that the table lacks
   kPointer,
@@ -30,21 +33,27 @@ struct CoverageTotals {
   uint64_t pointers = 0;
 };
 
+// The pointer with the lowest address in a granule of the record.
+struct PointerNote {
+  int32_t at = 0;
+  int32_t width = 0;
+  int32_t textAddress = 0;
+};
+
 struct CoverageMap {
   std::vector<Coverage> byteKind;  // one per image byte
   CoverageTotals totals;
+  std::vector<PointerNote> pointerNotes;  // ascending, at most one per granule
+  std::vector<std::array<uint64_t, kCoverageKinds>> bankBytes;  // bytes of each kind per bank
 };
 
-// The bytes a pointer takes: its entry's stride, or 2 when that is not 1 to 4.
-inline int32_t pointerWidth(int32_t stride) {
-  return stride >= 1 && stride <= 4 ? stride : 2;
-}
-
-// The codes of a listed text are read again through table, for those it lacks. A
-// text-like run counts only where no byte of it is covered otherwise. A missed text
-// covers its bytes up to the read position that had passed it, or up to its own 0x00.
+// The codes of each listed text are read again through table, for those it lacks. A
+// text-like range counts only where the run read none of its bytes. A missed text covers
+// its bytes up to the read position that had passed it, or up to its own 0x00. With a
+// pool, the banks are worked through side by side.
 CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
-                          const CharTable& table, const std::vector<ByteRange>& textLike);
+                          const CharTable& table, const std::vector<ByteRange>& textLike,
+                          WorkPool* pool = nullptr);
 
 // Each bank of 64 KiB is a row of pixels, each pixel bytesPerPixel bytes of it.
 struct PixelRows {
@@ -53,5 +62,5 @@ struct PixelRows {
   std::vector<Coverage> pixels;    // the rows one after the other
 };
 
-// bytesPerPixel: the least power of two that fits the longest row in maxRowPixels.
-PixelRows cutIntoPixels(const std::vector<Coverage>& byteKind, int32_t maxRowPixels);
+PixelRows cutIntoPixels(const std::vector<Coverage>& byteKind, int32_t bytesPerPixel,
+                        WorkPool* pool = nullptr);

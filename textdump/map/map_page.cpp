@@ -11,24 +11,6 @@
 
 namespace {
 
-constexpr int32_t kBankSize = 0x10000;
-
-struct BankCounts {
-  uint64_t listed = 0;
-  uint64_t textLike = 0;
-};
-
-std::vector<BankCounts> countPerBank(const std::vector<Coverage>& byteKind) {
-  std::vector<BankCounts> banks((byteKind.size() + kBankSize - 1) / kBankSize);
-  for (size_t i = 0; i < byteKind.size(); ++i) {
-    BankCounts& bank = banks[i / kBankSize];
-    bank.listed +=
-        byteKind[i] == Coverage::kListed || byteKind[i] == Coverage::kMissingCode ? 1 : 0;
-    bank.textLike += byteKind[i] == Coverage::kTextLike ? 1 : 0;
-  }
-  return banks;
-}
-
 void writeTotals(std::string& page, const CoverageTotals& totals, size_t imageSize) {
   auto bytes = [&](Coverage kind) { return totals.bytes[static_cast<int>(kind)]; };
   page += "<table id=\"totals\">";
@@ -46,8 +28,8 @@ void writeTotals(std::string& page, const CoverageTotals& totals, size_t imageSi
   page += "</table>\n";
 }
 
-void writeBanks(std::string& page, const MapSource& source, const std::vector<Coverage>& byteKind) {
-  std::vector<BankCounts> counts = countPerBank(byteKind);
+void writeBanks(std::string& page, const MapSource& source, const CoverageMap& coverage) {
+  const auto& counts = coverage.bankBytes;
   page +=
       "<table id=\"banks\"><tr><th>bank</th><th>dumped</th><th>bytes listed</th>"
       "<th>text-like bytes left</th></tr>";
@@ -57,12 +39,15 @@ void writeBanks(std::string& page, const MapSource& source, const std::vector<Co
     int32_t high = source.bankHigh[bank];
     bool dumped = low <= high;
     if (bank >= banks && !dumped) continue;
-    BankCounts c = bank < counts.size() ? counts[bank] : BankCounts{};
+    std::array<uint64_t, kCoverageKinds> c{};
+    if (bank < counts.size()) c = counts[bank];
+    auto kind = [&](Coverage k) { return c[static_cast<size_t>(k)]; };
     appendRow(page, {hexText(static_cast<uint32_t>(bank), 2),
                      dumped ? hexText(static_cast<uint32_t>(low), 6) + "-" +
                                   hexText(static_cast<uint32_t>(high), 6)
                             : std::string("-"),
-                     std::to_string(c.listed), std::to_string(c.textLike)});
+                     std::to_string(kind(Coverage::kListed) + kind(Coverage::kMissingCode)),
+                     std::to_string(kind(Coverage::kTextLike))});
   }
   page += "</table>\n";
 }
@@ -81,7 +66,7 @@ std::string runsOf(const std::vector<Coverage>& pixels) {
 }
 
 void writeData(std::string& page, const MapSource& source, const MapLimits& limits,
-               const PixelRows& rows) {
+               const CoverageMap& coverage, const PixelRows& rows) {
   int32_t longest = 1;
   for (int32_t n : rows.rowPixels) longest = std::max(longest, n);
   int32_t scale = std::clamp(limits.canvasWidth / longest, 1, 8);
@@ -92,15 +77,11 @@ void writeData(std::string& page, const MapSource& source, const MapLimits& limi
     page += std::to_string(rows.rowPixels[i]);
   }
   page += "],runs:\"" + runsOf(rows.pixels) + "\",notes:[\n";
-  for (const MapNote& n : pickNotes(source.record, rows.bytesPerPixel, limits.maxNotes)) {
-    std::string_view label;
-    if (n.pointer < source.record.pointers.size()) {
-      label = source.record.label(source.record.pointers[n.pointer]);
-    }
+  for (const MapNote& n : pickNotes(source.record, coverage, rows.bytesPerPixel, limits.maxNotes)) {
     page += '[' + std::to_string(n.begin) + ',' + std::to_string(n.end) + ',' +
-            std::to_string(static_cast<int>(n.kind)) + ",\"" + base64(label) + "\",\"" +
+            std::to_string(static_cast<int>(n.kind)) + ",\"" + base64(n.label) + "\",\"" +
             base64(previewText(source.image, source.table, n.textAddress, limits.previewCodes)) +
-            "\"],\n";
+            "\"," + std::to_string(n.textAddress) + "],\n";
   }
   page += "]};\n";
 }
@@ -108,9 +89,14 @@ void writeData(std::string& page, const MapSource& source, const MapLimits& limi
 }  // namespace
 
 std::string mapPage(const MapSource& source, const MapLimits& limits) {
-  CoverageMap coverage = buildCoverage(source.record, source.image, source.table,
-                                       findTextLike(source.image, source.table));
-  PixelRows rows = cutIntoPixels(coverage.byteKind, limits.maxRowPixels);
+  CoverageMap coverage =
+      buildCoverage(source.record, source.image, source.table,
+                    findTextLike(source.image, source.table, source.pool), source.pool);
+  int32_t bytesPerPixel = source.record.noteBytes();
+  if (bytesPerPixel == 0) {
+    bytesPerPixel = PassRecord::granuleBytes(static_cast<int32_t>(source.image.size()));
+  }
+  PixelRows rows = cutIntoPixels(coverage.byteKind, bytesPerPixel, source.pool);
   std::string page;
   page.reserve(1 << 20);
   page +=
@@ -126,9 +112,9 @@ std::string mapPage(const MapSource& source, const MapLimits& limits) {
   page +=
       "<p id=\"status\">not drawn</p>\n<canvas id=\"map\" width=\"1\" height=\"1\"></canvas>\n"
       "<p id=\"tip\"></p>\n<h2>Banks</h2>\n";
-  writeBanks(page, source, coverage.byteKind);
+  writeBanks(page, source, coverage);
   page += "<script>\n";
-  writeData(page, source, limits, rows);
+  writeData(page, source, limits, coverage, rows);
   page += kPageScript;
   page += "</script>\n</body></html>\n";
   return page;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dump/pass_record.h"
+#include "io/work_pool.h"
 #include "text/char_table.h"
 
 struct MapSource {
@@ -18,17 +19,17 @@ struct MapSource {
   const PassRecord& record;
   const std::array<int32_t, 256>& bankLow;  // the ranges the console's bank summary shows
   const std::array<int32_t, 256>& bankHigh;
-  std::string_view title;  // what the page names itself by (the script's path)
+  std::string_view title;    // what the page names itself by (the script's path)
+  WorkPool* pool = nullptr;  // to share the work over; none: all on the caller's thread
 };
 
 // What the page can afford: a 4 MiB image of a million pointers stays near 1 MB.
 struct MapLimits {
-  int32_t maxRowPixels = 1024;
   int32_t canvasWidth = 1152;  // a short image's bytes are drawn wider, up to 8 pixels each
   size_t maxNotes = 12000;
   int previewCodes = 12;
 };
 
-// The whole page. The text-like guess is found here (map/text_like.h) in what the record
-// left untouched.
+// The whole page, a pixel for each granule of the record (PassRecord::noteBytes()). The
+// text-like guess is found here (map/text_like.h) in what the record left untouched.
 std::string mapPage(const MapSource& source, const MapLimits& limits = {});

@@ -36,10 +36,11 @@ struct Scene {
       "\x04\x00\x06\x00"
       "A\x05"
       "A\0"
-      "BB\0\xFF"
+      "BB\0"
+      "\0\0\0\0"
       "AAB\0"
-      "\x01\x01",
-      18);
+      "\0\0\0",
+      22);
   CharTable table;
   PassRecord record;
 
@@ -47,9 +48,14 @@ struct Scene {
     table.set(0x41, "A");
     table.set(0x42, "B");
     table.set(0x00, "[END]");
-    record.span(4, 8, SpanKind::kListedText, record.pointer(entry(0, 4, "first")));
-    record.span(6, 8, SpanKind::kMissedText, record.pointer(entry(2, 6, "late")));
-    record.span(8, 11, SpanKind::kCodeBlock, RecordedSpan::kNoPointer);
+    record.prepare(static_cast<int32_t>(image.size()));
+    WalkRecorder& walk = record.callerWalk();
+    walk.code(8, 11);
+    walk.pointer(entry(0, 4, "first"));
+    walk.listed(entry(0, 4, "first"), 8);
+    walk.missed(entry(2, 6, "late"), 8);
+    walk.pointer(entry(2, 6, "late"));
+    record.endPass();
   }
 };
 
@@ -59,9 +65,10 @@ TEST(Coverage, EachByteTakesTheMostTellingKindThatCoversIt) {
                                   findTextLike(bytesOf(scene.image), scene.table));
   using C = Coverage;
   std::vector<Coverage> expected = {
-      C::kPointer,  C::kPointer,  C::kPointer,  C::kPointer,  C::kListed,    C::kMissingCode,
-      C::kMissed,   C::kMissed,   C::kCode,     C::kCode,     C::kCode,      C::kUntouched,
-      C::kTextLike, C::kTextLike, C::kTextLike, C::kTextLike, C::kUntouched, C::kUntouched};
+      C::kPointer,   C::kPointer,   C::kPointer,   C::kPointer,  C::kListed,   C::kMissingCode,
+      C::kMissed,    C::kMissed,    C::kCode,      C::kCode,     C::kCode,     C::kUntouched,
+      C::kUntouched, C::kUntouched, C::kUntouched, C::kTextLike, C::kTextLike, C::kTextLike,
+      C::kTextLike,  C::kUntouched, C::kUntouched, C::kUntouched};
   EXPECT_EQ(map.byteKind, expected);
   EXPECT_EQ(map.totals.bytes[static_cast<int>(C::kListed)], 1u);
   EXPECT_EQ(map.totals.missingCodes, 1u);
@@ -69,27 +76,36 @@ TEST(Coverage, EachByteTakesTheMostTellingKindThatCoversIt) {
   EXPECT_EQ(map.totals.pointers, 2u);
   EXPECT_EQ(map.totals.texts, 1u);
   EXPECT_EQ(map.totals.missedTexts, 1u);
-  PixelRows rows = cutIntoPixels(map.byteKind, 8);
+  PixelRows rows = cutIntoPixels(map.byteKind, 4);
   EXPECT_EQ(rows.bytesPerPixel, 4);
-  EXPECT_EQ(rows.rowPixels, std::vector<int32_t>{5});
+  EXPECT_EQ(rows.rowPixels, std::vector<int32_t>{6});
   EXPECT_EQ(rows.pixels, (std::vector<Coverage>{C::kPointer, C::kMissed, C::kCode, C::kTextLike,
-                                                C::kUntouched}));
+                                                C::kTextLike, C::kUntouched}));
 }
 
 TEST(Coverage, ABankIsARowAndAnythingOutsideTheImageIsLeftOut) {
-  PassRecord record;
-  record.span(-5, 2, SpanKind::kListedText, RecordedSpan::kNoPointer);
-  record.span(0x1FFFF, 0x30000, SpanKind::kListedText, RecordedSpan::kNoPointer);
-  record.pointer(entry(0x7FFFFFF0, 0, "far", 4));
   std::string image(0x20001, '\x01');
+  PassRecord record;
+  record.prepare(static_cast<int32_t>(image.size()));
+  EXPECT_EQ(record.noteBytes(), 64);
+  WalkRecorder& walk = record.callerWalk();
+  walk.listed(entry(kNone, 0x1FFFF, ""), 0x30000);
+  walk.pointer(entry(0x7FFFFFF0, 0, "far", 4));
+  record.endPass();
   CharTable table;
   table.set(0x01, "<WAIT>");
-  CoverageMap map = buildCoverage(record, bytesOf(image), table, {});
-  EXPECT_EQ(map.totals.bytes[static_cast<int>(Coverage::kListed)], 4u);
-  PixelRows rows = cutIntoPixels(map.byteKind, 1024);
-  EXPECT_EQ(rows.bytesPerPixel, 64);
-  EXPECT_EQ(rows.rowPixels, (std::vector<int32_t>{1024, 1024, 1}));
-  EXPECT_EQ(rows.pixels.back(), Coverage::kListed);
+  WorkPool pool(3);
+  for (WorkPool* p : {static_cast<WorkPool*>(nullptr), &pool}) {
+    CoverageMap map = buildCoverage(record, bytesOf(image), table, {}, p);
+    EXPECT_EQ(map.totals.bytes[static_cast<int>(Coverage::kListed)], 2u);
+    EXPECT_EQ(map.totals.pointers, 1u);
+    PixelRows rows = cutIntoPixels(map.byteKind, record.noteBytes(), p);
+    EXPECT_EQ(rows.rowPixels, (std::vector<int32_t>{1024, 1024, 1}));
+    EXPECT_EQ(rows.pixels.size(), 2049u);
+    EXPECT_EQ(rows.pixels[1023], Coverage::kUntouched);
+    EXPECT_EQ(rows.pixels[2047], Coverage::kListed);
+    EXPECT_EQ(rows.pixels.back(), Coverage::kListed);
+  }
 }
 
 TEST(MapPage, PreviewShowsTableTextsRawCodesAndMissingBytes) {
@@ -119,11 +135,11 @@ TEST(MapPage, ThePageHoldsTheTotalsTheRunsAndTheNotesAndNothingFromOutside) {
   EXPECT_NE(page.find("<td>bytes listed</td><td>2 in 1 texts</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>text-like bytes left (a guess)</td><td>4</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>00</td><td>000004-00000B</td><td>2</td><td>4</td>"), std::string::npos);
-  EXPECT_NE(page.find("runs:\"e4c1d1g2f3a1b4a2\""), std::string::npos);
-  EXPECT_NE(page.find("[4,8,2,\"" + base64("first") + "\",\"" + base64("A<$05>A") + "\"]"),
+  EXPECT_NE(page.find("runs:\"e4c1d1g2f3a4b4a3\""), std::string::npos);
+  EXPECT_NE(page.find("[4,8,2,\"" + base64("first") + "\",\"" + base64("A<$05>A") + "\",4]"),
             std::string::npos);
-  EXPECT_NE(page.find("[0,2,4,\"" + base64("first") + "\",\"" + base64("A<$05>A") + "\"]"),
-            std::string::npos);
+  EXPECT_NE(page.find("[0,2,4,\"\",\"" + base64("A<$05>A") + "\",4]"), std::string::npos);
+  EXPECT_NE(page.find("[8,11,5,\"\",\"" + base64("BB") + "\",8]"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;.txt"), std::string::npos);
   for (std::string_view loaded : {"src=", "href=", "url(", "@import", "fetch("}) {
     EXPECT_EQ(page.find(loaded), std::string::npos) << loaded;
@@ -137,14 +153,22 @@ TEST(MapPage, AMillionPointersOverFourMebibytesStayUnderTwoMegabytes) {
   CharTable table;
   table.set(0x41, "A");
   PassRecord record;
+  record.prepare(static_cast<int32_t>(image.size()));
+  WalkRecorder& walk = record.callerWalk();
   for (int32_t at = 0; at < 0x400000; at += 4) {
-    record.span(at, at + 4, SpanKind::kListedText, record.pointer(entry(at, at, "label_12345")));
+    PointerEntry e = entry(at ^ 0x200000, at, "label_12345");
+    walk.pointer(e);
+    walk.listed(e, at + 4);
   }
+  record.endPass();
   std::array<int32_t, 256> low{};
   std::array<int32_t, 256> high{};
-  std::string page = mapPage({bytesOf(image), table, record, low, high, "big.txt"});
+  WorkPool pool(4);
+  std::string page = mapPage({bytesOf(image), table, record, low, high, "big.txt", &pool});
   EXPECT_LE(page.size(), size_t{2'000'000});
   EXPECT_GT(page.size(), size_t{100'000});
+  EXPECT_NE(page.find(" in 1048576 texts</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>pointers</td><td>1048576 ("), std::string::npos);
 }
 
 TEST(MapFile, TheFileIsReplacedWhenCompleteAndLeftAloneWhenNotWritable) {

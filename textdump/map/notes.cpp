@@ -4,67 +4,62 @@
 
 namespace {
 
-Coverage kindOf(SpanKind kind) {
-  switch (kind) {
-    case SpanKind::kCodeBlock:
-      return Coverage::kCode;
-    case SpanKind::kMissedText:
-      return Coverage::kMissed;
-    case SpanKind::kListedText:
-      break;
-  }
-  return Coverage::kListed;
-}
-
 bool byBegin(const MapNote& a, const MapNote& b) {
   return a.begin < b.begin;
 }
 
-// The notes offered, at most one per pixel (the first offered there), without sorting the
-// million offered: the passes offer them in address order, pass after pass.
-class PerPixel {
- public:
-  explicit PerPixel(int32_t bytesPerPixel) : bytesPerPixel_(bytesPerPixel) {}
-
-  void offer(const MapNote& note) {
-    auto pixel = static_cast<size_t>(note.begin / bytesPerPixel_);
-    if (pixel >= taken_.size()) taken_.resize(pixel + 1 + pixel / 2, false);
-    if (taken_[pixel]) return;
-    taken_[pixel] = true;
-    notes_.push_back(note);
+// The first note of each pixel, in address order, then every k-th so that at most `most`
+// stay.
+void keepFirstPerPixel(std::vector<MapNote>& notes, int32_t bytesPerPixel, size_t most,
+                       std::vector<MapNote>& kept) {
+  // The notes of one pass come in address order already.
+  if (!std::is_sorted(notes.begin(), notes.end(), byBegin)) {
+    std::stable_sort(notes.begin(), notes.end(), byBegin);
   }
-  // Every k-th of the notes in address order, so that at most `most` are kept.
-  void keep(size_t most, std::vector<MapNote>& kept) {
-    std::stable_sort(notes_.begin(), notes_.end(), byBegin);
-    size_t step =
-        std::max<size_t>(1, most == 0 ? notes_.size() + 1 : (notes_.size() + most - 1) / most);
-    for (size_t i = 0; i < notes_.size(); i += step) kept.push_back(notes_[i]);
+  std::vector<MapNote> first;
+  first.reserve(notes.size());
+  int64_t lastPixel = -1;
+  for (MapNote& n : notes) {
+    int64_t pixel = n.begin / bytesPerPixel;
+    if (pixel == lastPixel) continue;
+    lastPixel = pixel;
+    first.push_back(std::move(n));
   }
-
- private:
-  int32_t bytesPerPixel_;
-  std::vector<bool> taken_;
-  std::vector<MapNote> notes_;
-};
+  size_t step =
+      std::max<size_t>(1, most == 0 ? first.size() + 1 : (first.size() + most - 1) / most);
+  for (size_t i = 0; i < first.size(); i += step) kept.push_back(std::move(first[i]));
+}
 
 }  // namespace
 
-std::vector<MapNote> pickNotes(const PassRecord& record, int32_t bytesPerPixel, size_t maxNotes) {
-  PerPixel spans(bytesPerPixel);
-  for (const RecordedSpan& s : record.spans) {
-    if (s.begin < 0) continue;
-    spans.offer({s.begin, std::max(s.end, s.begin + 1), kindOf(s.kind), s.firstPointer, s.begin});
+std::vector<MapNote> pickNotes(const PassRecord& record, const CoverageMap& coverage,
+                               int32_t bytesPerPixel, size_t maxNotes) {
+  auto imageSize = static_cast<int32_t>(coverage.byteKind.size());
+  std::vector<MapNote> spans;
+  size_t texts = record.notes.spans.size();
+  for (const auto& run : record.notes.textRuns) texts += run.size();
+  spans.reserve(texts);
+  for (const auto& run : record.notes.textRuns) {
+    for (const TextNote& t : run) {
+      if (t.begin >= imageSize) continue;
+      spans.push_back(
+          {t.begin, std::max(t.end, t.begin + 1), Coverage::kListed, t.labelText(), t.begin});
+    }
   }
-  PerPixel pointers(bytesPerPixel);
-  for (size_t i = 0; i < record.pointers.size(); ++i) {
-    const RecordedPointer& p = record.pointers[i];
-    if (p.pointerAddress < 0) continue;
-    pointers.offer({p.pointerAddress, p.pointerAddress + pointerWidth(p.stride), Coverage::kPointer,
-                    static_cast<uint32_t>(i), p.textAddress});
+  for (const RecordedSpan& s : record.notes.spans) {
+    if (s.begin < 0 || s.begin >= imageSize) continue;
+    bool code = s.kind == SpanKind::kCodeBlock;
+    spans.push_back({s.begin, std::max(s.end, s.begin + 1),
+                     code ? Coverage::kCode : Coverage::kMissed, "", s.begin});
+  }
+  std::vector<MapNote> pointers;
+  pointers.reserve(coverage.pointerNotes.size());
+  for (const PointerNote& p : coverage.pointerNotes) {
+    pointers.push_back({p.at, p.at + p.width, Coverage::kPointer, "", p.textAddress});
   }
   std::vector<MapNote> kept;
-  spans.keep(maxNotes / 2, kept);
-  pointers.keep(maxNotes / 2, kept);
+  keepFirstPerPixel(spans, bytesPerPixel, maxNotes / 2, kept);
+  keepFirstPerPixel(pointers, bytesPerPixel, maxNotes / 2, kept);
   std::stable_sort(kept.begin(), kept.end(), byBegin);
   return kept;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "dump/pass_record.h"
@@ -13,10 +14,12 @@ struct MapNote {
   int32_t begin = 0;
   int32_t end = 0;
   Coverage kind = Coverage::kListed;
-  uint32_t pointer = RecordedSpan::kNoPointer;  // index in the record's pointers: the label
-  int32_t textAddress = 0;                      // where the hover's characters are read
+  std::string_view label;   // in the record's notes
+  int32_t textAddress = 0;  // where the hover's characters are read
 };
 
-// Ascending by begin. Of the spans and of the pointers, each gets at most maxNotes / 2,
-// taken evenly over the image when there are more.
-std::vector<MapNote> pickNotes(const PassRecord& record, int32_t bytesPerPixel, size_t maxNotes);
+// Ascending by begin, within the image's imageSize bytes. Texts, code blocks and missed
+// texts get at most maxNotes / 2, pointers as many, taken evenly over the image when
+// there are more.
+std::vector<MapNote> pickNotes(const PassRecord& record, const CoverageMap& coverage,
+                               int32_t bytesPerPixel, size_t maxNotes);

@@ -78,7 +78,8 @@ const std::string_view kPageScript = R"(
     const lines = [hex(lo) + '-' + hex(hi - 1) + '  ' + K[pixels[starts[row] + x]][0]];
     for (const n of notesIn(lo, hi)) {
       const label = decode(n[3]);
-      lines.push(K[n[2]][0] + ' ' + hex(n[0]) + '-' + hex(n[1] - 1) +
+      const target = n[5] !== n[0] ? ' -> ' + hex(n[5]) : '';
+      lines.push(K[n[2]][0] + ' ' + hex(n[0]) + '-' + hex(n[1] - 1) + target +
                  (label ? '  ' + label : '') + '  "' + decode(n[4]) + '"');
     }
     tip.textContent = lines.join('\n');

@@ -1,11 +1,12 @@
-// Where bytes read as text through the table: a guess, for what no pointer reached.
-// The one detector of text-like bytes; the coverage map draws what it finds.
+// The text-like guess of the map: texts the detector of scan/ finds that would stand as
+// texts with no pointer to them.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "io/work_pool.h"
 #include "text/char_table.h"
 
 struct ByteRange {
@@ -15,7 +16,7 @@ struct ByteRange {
   bool operator==(const ByteRange&) const = default;
 };
 
-// Runs of at least kMinCodes codes the table knows (or two-byte codes that pass raw), each
-// run closed by a 0x00 byte, which it includes; ascending, none overlapping.
-constexpr int kMinCodes = 3;
-std::vector<ByteRange> findTextLike(std::span<const uint8_t> image, const CharTable& table);
+// Ascending and apart. With a pool, the banks are looked through side by side (a text
+// that runs over the end of a bank is then not found).
+std::vector<ByteRange> findTextLike(std::span<const uint8_t> image, const CharTable& table,
+                                    WorkPool* pool = nullptr);

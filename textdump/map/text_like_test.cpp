@@ -7,43 +7,28 @@
 
 namespace {
 
-std::vector<ByteRange> find(const std::string& bytes) {
+std::span<const uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Two texts between zeros in each of three banks, one too short to stand alone; found
+// alike by a pool and without one.
+TEST(TextLike, TextsThatStandAloneAreFoundInEveryBankWithOrWithoutAPool) {
   CharTable table;
   table.set(0x41, "A");
   table.set(0x42, "B");
-  table.set(0x8840, "X");  // a two-byte code outside the raw range
-  std::span<const uint8_t> image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return findTextLike(image, table);
-}
-
-TEST(TextLike, RunsOfKnownCodesClosedByAZeroAreFound) {
-  struct Case {
-    std::string bytes;
-    std::vector<ByteRange> found;
-  };
-  const std::vector<Case> cases = {
-      {std::string("ABA\0", 4), {{0, 4}}},
-      {std::string("AB\0", 3), {}},  // too short
-      {std::string("ABAB", 4), {}},  // never closed
-      {std::string("\x01"
-                   "ABA\0",
-                   5),
-       {{1, 5}}},  // an unknown byte starts afresh
-      {std::string("A\x88\x40"
-                   "B\0",
-                   5),
-       {{0, 5}}},  // a two-byte code is one code
-      {std::string("\x82\xA0\x82\xA2"
-                   "A\0",
-                   6),
-       {{0, 6}}},  // raw Shift_JIS passes
-      {std::string("ABA\0\0BAB\0", 9), {{0, 4}, {5, 9}}},
-      {std::string("AB\x88", 3), {}},  // a lead byte at the end
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    EXPECT_EQ(find(c.bytes), c.found);
+  table.set(0x00, "<END>");
+  std::string image(0x30000, '\0');
+  std::vector<ByteRange> expected;
+  for (int32_t bank = 0; bank < 3; ++bank) {
+    int32_t at = bank * 0x10000 + 0x100;
+    image.replace(static_cast<size_t>(at), 5, std::string("ABBA\0", 5));
+    image.replace(static_cast<size_t>(at) + 0x40, 3, std::string("AB\0", 3));
+    expected.push_back({at, at + 5});
   }
+  WorkPool pool(3);
+  EXPECT_EQ(findTextLike(bytesOf(image), table), expected);
+  EXPECT_EQ(findTextLike(bytesOf(image), table, &pool), expected);
 }
 
 }  // namespace
