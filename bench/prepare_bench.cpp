@@ -52,7 +52,7 @@ void prepare(benchmark::State& state, bool crLf, bool logical) {
     prepareChunk(chunk, kPiece);
     benchmark::DoNotOptimize(chunk.lines.data());
   }
-  if (chunk.failure || chunk.leading != chunk.lines.size())
+  if (chunk.failure || chunk.leading.lines != chunk.lines.size())
     state.SkipWithError("not pointer lines");
   reportLines(state, chunk.lines.size());
 }
@@ -63,18 +63,17 @@ void fill(benchmark::State& state) {
   prepareChunk(chunk, kPiece);
   PointerList list;
   PointerEntry shape;
-  shape.kind = 1;
   while (state.KeepRunning()) {
     list.clear();
-    PointerList::OpenRun run = list.openRun(shape, 0, chunk.leading);
-    LabelArena::Room labels = list.labelRoom(chunk.leadingLabelBytes);
-    for (size_t i = 0; i < chunk.leading; ++i) {
+    PointerList::OpenRun run = list.openRun(shape, 0, chunk.leading.lines);
+    LabelArena::Reservation labels = list.reserveLabels(chunk.leading.labelBytes);
+    for (size_t i = 0; i < chunk.leading.lines; ++i) {
       const PreparedLine& line = chunk.lines[i];
       list.fillSlot(run, i, {line.text, line.first, chunk.textOf(line)}, labels);
     }
     benchmark::ClobberMemory();
   }
-  reportLines(state, chunk.leading);
+  reportLines(state, chunk.leading.lines);
 }
 
 BENCHMARK_CAPTURE(prepare, raw_lf, false, false);

@@ -34,13 +34,13 @@ bool isInput(const std::string& name) {
 }
 
 // The run's console and status, then every file it made, which it takes away.
-std::string runLeaves(const fs::path& folder, size_t threads, const ScriptReading& how) {
+std::string runLeaves(const fs::path& folder, size_t threads, const Tuning& how) {
   MemorySink out, err;
   std::string left;
   {
-    RunState state(Console{out, err, [] { return -1; }}, threads);
+    RunState state(Console{out, err, [] { return -1; }}, threads, how);
     resetRunState(state);
-    runScript(state, "script.txt", how);
+    runScript(state, "script.txt");
     state.closeFiles();
     left = std::to_string(state.io.exitStatus) + " " + std::to_string(state.stopped) + "\n";
   }
@@ -63,11 +63,18 @@ std::string runLeaves(const fs::path& folder, size_t threads, const ScriptReadin
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fs::path& folder = fuzz::ownFolder("textdump_chunked_fuzz", true);
   if (size == 0) return 0;
-  // The high bit: the list memory ahead faulted in aside, however little. An odd chunk
-  // size: the pointer lines after other lines written into the list on the pool.
-  ScriptReading chunked{0, size_t{1} + data[0] % 64, size_t{1} + data[0] / 64 % 2,
-                        data[0] >= 128 ? 0 : ScriptReading{}.faultAsideFrom,
-                        data[0] % 2 == 0 ? 1 : ScriptReading{}.poolFillFrom};
+  // An odd chunk size: the pointer lines after other lines written into the list on the
+  // pool. The high bit: the sort and the pass spread over the pool however short.
+  Tuning chunked{.chunkedFrom = 0,
+                 .chunkSize = size_t{1} + data[0] % 64,
+                 .chunksPerThread = size_t{1} + data[0] / 64 % 2,
+                 .poolFillFrom = data[0] % 2 == 0 ? 1 : Tuning{}.poolFillFrom};
+  if (data[0] >= 128) {
+    chunked.sortSpreadFrom = 2;
+    chunked.bucketKeys = 3;
+    chunked.passSpreadFrom = 1;
+    chunked.segmentEntries = 2;
+  }
   std::string_view parts[4];
   fuzz::splitParts({reinterpret_cast<const char*>(data) + 1, size - 1}, parts, 4);
   fuzz::writeFile(folder / "script.txt",
@@ -76,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::writeFile(folder / "table.tbl", parts[1]);
   fuzz::writeFile(folder / "image.bin", parts[2]);
   fuzz::writeFile(folder / "rewind.txt", parts[3]);
-  std::string lineByLine = runLeaves(folder, 1, ScriptReading{SIZE_MAX, 1, 1});
+  std::string lineByLine = runLeaves(folder, 1, Tuning{.chunkedFrom = SIZE_MAX});
   std::string inChunks = runLeaves(folder, 3, chunked);
   if (inChunks != lineByLine) {
     std::fprintf(stderr, "the chunked run differs:\n%s\n---- line by line:\n%s\n", inChunks.c_str(),

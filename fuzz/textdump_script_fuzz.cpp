@@ -46,8 +46,9 @@ void putBackToStart(RunState& state) {
   state.code = CodeSettings{};
   DumpState& dump = state.dump;
   dump.rewindList.clear();
-  dump.pendingTexts = dump.embWriteNumber = dump.dumpMode = 0;
-  dump.fixedString = dump.warnString = 0;
+  dump.pendingTexts = dump.embWriteNumber = 0;
+  dump.dumpMode = DumpMode::kTerminated;
+  dump.fixedString = dump.warnString = false;
   resetRunState(state);
 }
 

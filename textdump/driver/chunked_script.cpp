@@ -11,41 +11,30 @@ namespace {
 // No line that runs a command is shorter than this ("JMP" and its LF).
 constexpr size_t kShortestCommandLine = 4;
 
-// Reserves n + 25%, so that the next chunk, a little longer, does not reallocate.
-template <typename Array>
-void reserveFor(Array& array, size_t n) {
-  if (array.capacity() < n) array.reserve(n + n / 4);
-}
-
-// The memory that preparing a chunk of bytes fills: the threads that prepare it then
-// take no memory of their own.
+// The memory that preparing bytes of a chunk fills, reserved by the reading thread.
 void reserveFor(ScriptChunk& chunk, size_t bytes) {
-  reserveFor(chunk.bytes, bytes);
-  reserveFor(chunk.lines, bytes / kShortestCommandLine + 1);
-  reserveFor(chunk.copies, bytes);
+  reserveWithSlack(chunk.bytes, bytes);
+  reserveWithSlack(chunk.lines, bytes / kShortestCommandLine + 1);
+  reserveWithSlack(chunk.copies, bytes);
 }
 
 // The pointer lines of chunk from line from on, up to its next other line.
 PointerLines pointerLinesFrom(const ScriptChunk& chunk, size_t from) {
-  PointerLines lines{chunk.lines.data() + from, 0, 0, 0, chunk.texts()};
+  PointerLines lines{chunk.lines.data() + from, {}, chunk.texts()};
   if (from == 0) {
-    lines.count = chunk.leading;
-    lines.logical = chunk.leadingLogical;
-    lines.labelBytes = chunk.leadingLabelBytes;
+    lines.counts = chunk.leading;
     return lines;
   }
   for (size_t i = from; i < chunk.lines.size(); ++i) {
     const PreparedLine& line = chunk.lines[i];
     if (line.kind == PreparedLine::kOther) break;
-    ++lines.count;
-    lines.logical += line.kind == PreparedLine::kRawLogical;
-    lines.labelBytes += PointerList::labelBytes(chunk.textOf(line));
+    lines.counts.add(line, chunk.textOf(line));
   }
   return lines;
 }
 
-// Whether the lines after line end of chunk, the next chunks', run next: false at an other
-// line, and at the end of a chunk that stops the script or failed.
+// Whether the next chunk's lines follow line end of chunk: false at an other line and at
+// the end of a chunk that stops the script or failed.
 bool runsOn(const ScriptChunk& chunk, size_t end) {
   return end == chunk.lines.size() && !chunk.failure && !chunk.stops;
 }
@@ -53,13 +42,13 @@ bool runsOn(const ScriptChunk& chunk, size_t end) {
 }  // namespace
 
 ChunkedScript::ChunkedScript(RunState& state, ScriptState& script, TextReader& reader,
-                             const ScriptReading& reading)
+                             const Tuning& tuning)
     : state_(state),
       script_(script),
-      reading_(reading),
-      cutter_(reader, reading.chunkSize, kScriptPiece) {
-  size_t chunks = std::max<size_t>(1, state.pool.threads() * reading.chunksPerThread);
-  size_t chunkBytes = std::min(reading.chunkSize, reader.fileSize()) + kScriptPiece;
+      tuning_(tuning),
+      cutter_(reader, tuning.chunkSize, kScriptPiece) {
+  size_t chunks = std::max<size_t>(1, state.pool.threads() * tuning.chunksPerThread);
+  size_t chunkBytes = std::min(tuning.chunkSize, reader.fileSize()) + kScriptPiece;
   for (Window& window : windows_) {
     window.chunks.resize(chunks);
     for (ScriptChunk& chunk : window.chunks) reserveFor(chunk, chunkBytes);
@@ -106,9 +95,9 @@ bool ChunkedScript::planPointers(Window& window, size_t fewest) {
     const ScriptChunk& chunk = window.chunks[c];
     size_t from = c == window.place.chunk ? window.place.line : 0;
     runs_.push_back(pointerLinesFrom(chunk, from));
-    total += runs_.back().count;
-    if (!runsOn(chunk, from + runs_.back().count)) {
-      planEnd_ = {c, from + runs_.back().count};
+    total += runs_.back().counts.lines;
+    if (!runsOn(chunk, from + runs_.back().counts.lines)) {
+      planEnd_ = {c, from + runs_.back().counts.lines};
       break;
     }
   }
@@ -124,13 +113,12 @@ void ChunkedScript::queuePointers(Window& window) {
     const ScriptChunk& chunk = window.chunks[place.chunk];
     PointerLines lines = pointerLinesFrom(chunk, place.line);
     addPointerLines(state_, script_, lines);
-    place.line += lines.count;
+    place.line += lines.counts.lines;
     if (!runsOn(chunk, place.line)) return;
   }
 }
 
-// Once the file is read, the chunks that no window fills again are let go: the commands
-// still to run (a dump above all) have the memory.
+// Once the file is read, frees the chunks that no window fills again, before the dump.
 void ChunkedScript::releaseUnread(Window& next, Window& preparing) {
   std::vector<ScriptChunk>().swap(next.chunks);
   if (preparing.filled == 0) std::vector<ScriptChunk>().swap(preparing.chunks);
@@ -147,7 +135,7 @@ bool ChunkedScript::finish(Window& window) {
         runLine(state_, script_, chunk.textOf(line), line.wholeLine);
         ++place.line;
         if (state_.stopped) return false;
-      } else if (planPointers(window, std::max<size_t>(reading_.poolFillFrom, 1))) {
+      } else if (planPointers(window, std::max<size_t>(tuning_.poolFillFrom, 1))) {
         state_.pool.run(pointers_.parts(), [&](size_t part) { pointers_.fill(part); });
         place = planEnd_;
       } else {
@@ -163,9 +151,8 @@ bool ChunkedScript::finish(Window& window) {
   return true;
 }
 
-// Only the pointer lines in front of the window's first other line run while the pool
-// works; any other command waits for the pool's job to end (it may use the pool itself,
-// and the pointer lines after it may take the values it sets).
+// Only the pointer lines in front of a window's first other line are filled during the
+// pool's job: another command may use the pool, and set values the lines after it use.
 void ChunkedScript::run() {
   Window* running = &windows_[0];
   Window* preparing = &windows_[1];
@@ -186,7 +173,7 @@ void ChunkedScript::run() {
     planPointers(*running, 0);
     size_t filling = pointers_.parts();
     size_t releasing = reading == 0 && !next->chunks.empty() ? 1 : 0;
-    // The reading goes first: it is the longest job of all.
+    // The reading first: it is the longest call of the job.
     state_.pool.run(reading + filling + preparing->filled + releasing, [&](size_t i) {
       if (i < reading) {
         read(*next);

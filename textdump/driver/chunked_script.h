@@ -10,13 +10,12 @@
 #include "driver/pointer_run.h"
 #include "driver/run_state.h"
 #include "driver/script_chunks.h"
-#include "driver/script_reader.h"
+#include "dump/tuning.h"
 #include "io/text_reader.h"
 
 class ChunkedScript {
  public:
-  ChunkedScript(RunState& state, ScriptState& script, TextReader& reader,
-                const ScriptReading& reading);
+  ChunkedScript(RunState& state, ScriptState& script, TextReader& reader, const Tuning& tuning);
   // Runs every line of the script in order; a failure met in a chunk is thrown at its place.
   void run();
 
@@ -42,7 +41,7 @@ class ChunkedScript {
 
   RunState& state_;
   ScriptState& script_;
-  const ScriptReading& reading_;
+  const Tuning& tuning_;
   ChunkCutter cutter_;
   std::array<Window, 3> windows_;
   PointerRun pointers_;

@@ -9,6 +9,16 @@
 
 namespace {
 
+const Tuning kLineByLine{.chunkedFrom = SIZE_MAX};
+
+// Every script read in chunks of chunkSize bytes, perThread for each thread at a time.
+Tuning chunked(size_t chunkSize, size_t perThread, size_t poolFillFrom = Tuning{}.poolFillFrom) {
+  return Tuning{.chunkedFrom = 0,
+                .chunkSize = chunkSize,
+                .chunksPerThread = perThread,
+                .poolFillFrom = poolFillFrom};
+}
+
 class ChunkedScriptTest : public ScriptTest {
  protected:
   void SetUp() override {
@@ -19,7 +29,7 @@ class ChunkedScriptTest : public ScriptTest {
 
   // Everything a run leaves, as text: the output file, the console, the status and what
   // the lists still hold.
-  std::string runLeaves(const std::string& script, size_t threads, const ScriptReading& how) {
+  std::string runLeaves(const std::string& script, size_t threads, const Tuning& how) {
     write("script.txt", script);
     std::filesystem::remove("out.txt");
     MemorySink runOut, runErr;
@@ -31,19 +41,18 @@ class ChunkedScriptTest : public ScriptTest {
                                ++charsRead;
                                return -1;
                              }},
-                     threads);
+                     threads, how);
       resetRunState(state);
-      runScript(state, "script.txt", how);
+      runScript(state, "script.txt");
       left += "status " + std::to_string(state.io.exitStatus) + " stopped " +
               std::to_string(state.stopped) + " serial " + std::to_string(state.nextSerial) +
               " pending " + std::to_string(state.dump.pendingTexts) + "\n";
       for (PointerList* list : {&state.dump.textList, &state.dump.rewindList}) {
         for (const PointerEntry& e : drain(*list)) {
-          left += std::to_string(e.serial) + " " + std::to_string(e.kind) + " " +
-                  std::to_string(e.pointerAddress) + " " + std::to_string(e.textAddress) + " " +
-                  std::to_string(e.tableBase) + " " + std::to_string(e.offsetScale) + " " +
-                  std::to_string(e.pointerStride) + " " + std::to_string(e.rewindExtra1) + " " +
-                  std::to_string(e.rewindExtra2) + " [" + std::string(e.labelText()) + "]\n";
+          left += std::to_string(e.serial) + " " + std::to_string(e.pointerAddress) + " " +
+                  std::to_string(e.textAddress) + " " + std::to_string(e.tableBase) + " " +
+                  std::to_string(e.offsetScale) + " " + std::to_string(e.pointerStride) + " [" +
+                  std::string(e.labelText()) + "]\n";
         }
         left += "--\n";
       }
@@ -56,18 +65,16 @@ class ChunkedScriptTest : public ScriptTest {
   }
 
   void expectSameRun(const std::string& script) {
-    std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
+    std::string lineByLine = runLeaves(script, 1, kLineByLine);
     for (size_t chunkSize : {1, 2, 3, 5, 8, 13, 40, 512, 4096}) {
       SCOPED_TRACE("chunks of " + std::to_string(chunkSize));
-      EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, chunkSize, 1}), lineByLine);
+      EXPECT_EQ(runLeaves(script, 3, chunked(chunkSize, 1)), lineByLine);
     }
     // A pool of one thread reads in chunks too.
-    EXPECT_EQ(runLeaves(script, 1, ScriptReading{0, 7, 2}), lineByLine);
+    EXPECT_EQ(runLeaves(script, 1, chunked(7, 2)), lineByLine);
     // Every pointer line after another line written into the list on the pool.
     for (size_t threads : {1, 3}) {
-      ScriptReading onPool{0, 5, 1};
-      onPool.poolFillFrom = 1;
-      EXPECT_EQ(runLeaves(script, threads, onPool), lineByLine);
+      EXPECT_EQ(runLeaves(script, threads, chunked(5, 1, 1)), lineByLine);
     }
   }
 };
@@ -192,13 +199,13 @@ TEST_F(ChunkedScriptTest, LongRunsOfPointerLines) {
   for (const std::string& script : cases) {
     SCOPED_TRACE(testing::PrintToString(script.substr(head.size(), 80)));
     expectSameRun(script);
-    std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
-    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3}), lineByLine);
+    std::string lineByLine = runLeaves(script, 1, kLineByLine);
+    EXPECT_EQ(runLeaves(script, 4, chunked(64, 3)), lineByLine);
     // A chunk size of 0 is taken as 1.
-    EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 0, 2}), lineByLine);
+    EXPECT_EQ(runLeaves(script, 3, chunked(0, 2)), lineByLine);
     // The lines after a command written on the pool, from chunks that hold many.
-    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 64, 3, 1}), lineByLine);
-    EXPECT_EQ(runLeaves(script, 4, ScriptReading{0, 4096, 1, 20}), lineByLine);
+    EXPECT_EQ(runLeaves(script, 4, chunked(64, 3, 1)), lineByLine);
+    EXPECT_EQ(runLeaves(script, 4, chunked(4096, 1, 20)), lineByLine);
   }
 }
 
@@ -209,10 +216,10 @@ TEST_F(ChunkedScriptTest, ChunkWithMoreLabelsThanOneRoomHolds) {
   for (size_t i = 0; i < 4000; ++i) {
     script += "RAW_LOGICAL 0 1200 " + std::string(45, static_cast<char>('a' + i % 26)) + "\n";
   }
-  std::string lineByLine = runLeaves(script, 1, ScriptReading{SIZE_MAX, 1, 1});
-  EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1}), lineByLine);
+  std::string lineByLine = runLeaves(script, 1, kLineByLine);
+  EXPECT_EQ(runLeaves(script, 3, chunked(150000, 1)), lineByLine);
   // So are the lines after the commands in front of them.
-  EXPECT_EQ(runLeaves(script, 3, ScriptReading{0, 150000, 1, 1}), lineByLine);
+  EXPECT_EQ(runLeaves(script, 3, chunked(150000, 1, 1)), lineByLine);
 }
 
 }  // namespace

@@ -31,16 +31,14 @@ struct ScriptLine {
   int32_t value = 0;      // what the command's row gives its handler (a table's width)
   bool wholeLine = true;  // false when the line went on past the piece read
 
-  // The operands after the command word. Operands count only behind a command word at the
-  // very start of the line: a line led by white space runs its command with every operand
-  // missing.
+  // The operands after the command word; none when white space leads the line (its command
+  // runs with every operand missing).
   OperandScanner operands() const {
     if (text.empty() || isScriptSpace(text[0])) return OperandScanner();
     return OperandScanner(text.substr(word.size()));
   }
-  // The line past the command word and the one separator behind it, which may be any
-  // character; counted from the line's start, so a line led by a tab keeps its separator.
-  // Empty when the line is no longer.
+  // The line past the command word and one separator (any character), counted from the
+  // line's start: a line led by a tab keeps its separator. Empty when the line is no longer.
   std::string_view afterWord() const {
     size_t at = word.size() + 1;
     return text.size() > at ? text.substr(at) : "";
@@ -68,7 +66,7 @@ void outTextCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawCommand(RunState&, ScriptState&, const ScriptLine&);
 void rawLogicalCommand(RunState&, ScriptState&, const ScriptLine&);
 // What every entry of a run of pointer lines (one line or many) shares, taken from the
-// script's values. The read position goes to 0 first, so that no insert settles anything.
+// script's values. The read position goes to 0 first, so that no insert resolves anything.
 PointerEntry startPointerRun(RunState& state, const ScriptState& script);
 void rewindCommand(RunState&, ScriptState&, const ScriptLine&);
 void loadRomCommand(RunState&, ScriptState&, const ScriptLine&);

@@ -19,13 +19,24 @@ void setByteOrder(CodeSettings& code, const std::string& word) {
   if (word == "LSB") code.byteOrder = kLsb;
 }
 
+// DUMP_MODE's number: 0 and 1 name their modes, any other reads no text; none leaves the
+// mode as it is.
+void readMode(OperandScanner& operands, DumpMode& mode) {
+  auto number = static_cast<int32_t>(mode);
+  operands.dec(number);
+  mode = number == 0   ? DumpMode::kTerminated
+         : number == 1 ? DumpMode::kFixedLength
+                       : DumpMode::kNoText;
+}
+
 // The sentinel closes textList, so the pass stops behind the last text of the group.
 void runDump(RunState& state, const std::string& name) {
   PointerEntry sentinel;
   sentinel.pointerAddress = kNone;
   sentinel.textAddress = kSentinelAddress;
-  state.dump.textList.readInParallel(passCanSpread(state.dump));
-  insertAndSettle(state.dump.textList, sentinel, state.dump.embWriteNumber, state.rom, state.io);
+  // The sentinel is about to come in.
+  state.dump.textList.readInParallel(passWillSpread(state.dump, state.dump.textList.size() + 1));
+  insertAndResolve(state.dump.textList, sentinel, state.dump.embWriteNumber, state.rom, state.io);
   TextEnv env = state.textEnv();
   dumpPass(state.dump, env);
   state.dump.textList.clear();
@@ -40,7 +51,7 @@ void dumpCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   if (!requireOutText(state)) return;
   std::string name;
   line.operands().word(name);
-  state.dump.dumpMode = 0;
+  state.dump.dumpMode = DumpMode::kTerminated;
   runDump(state, name);
 }
 
@@ -48,7 +59,7 @@ void dumpModeCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   if (!requireOutText(state)) return;
   std::string name;
   OperandScanner operands = line.operands();
-  operands.dec(state.dump.dumpMode);
+  readMode(operands, state.dump.dumpMode);
   operands.word(name);
   runDump(state, name);
 }
@@ -59,7 +70,7 @@ void dumpPc98Command(RunState& state, ScriptState&, const ScriptLine& line) {
   OperandScanner operands = line.operands();
   operands.word(codeSet);
   operands.word(byteOrder);
-  state.dump.dumpMode = 0;
+  state.dump.dumpMode = DumpMode::kTerminated;
   setCodeSet(state.code, codeSet);
   setByteOrder(state.code, byteOrder);
   runDump(state, "");
@@ -69,7 +80,7 @@ void dumpPc98ModeCommand(RunState& state, ScriptState&, const ScriptLine& line) 
   if (!requireOutText(state)) return;
   std::string codeSet, byteOrder, name;
   OperandScanner operands = line.operands();
-  operands.dec(state.dump.dumpMode);
+  readMode(operands, state.dump.dumpMode);
   operands.word(codeSet);
   operands.word(byteOrder);
   operands.word(name);

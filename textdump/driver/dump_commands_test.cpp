@@ -88,21 +88,21 @@ TEST_F(DumpCommandsTest, VariantsOfTheListing) {
 TEST_F(DumpCommandsTest, DumpWordsSetTheModeCodeSetAndByteOrder) {
   struct Case {
     const char* line;
-    int32_t dumpMode;
+    DumpMode dumpMode;
     int32_t codeSet;
     int32_t byteOrder;
     const char* name;
   } cases[] = {
-      {"DUMP_PC98 SJIS LSB\n", 0, kSjis, kLsb, ""},
-      {"DUMP_PC98 SHIFTJIS LSB\n", 0, kJis, kLsb, ""},
-      {"DUMP_PC98 JIS98 MSB\n", 0, kJis98, kMsb, ""},
-      {"DUMP_PC98\n", 0, kJis, kLsb, ""},
-      {"DUMP_PC98_MODE 1 JIS MSB part1\n", 1, kJis, kMsb, "part1"},
-      {"DUMP_PC98_MODE 1 JIS\n", 1, kJis, kLsb, ""},
-      {"DUMP_MODE 3 name\n", 3, kJis, kLsb, "name"},
-      {"DUMP_MODE\n", 7, kJis, kLsb, ""},  // the mode stays as it was
-      {"DUMP_MODE x y\n", 7, kJis, kLsb, ""},
-      {"DUMP name\n", 0, kJis, kLsb, "name"},
+      {"DUMP_PC98 SJIS LSB\n", DumpMode::kTerminated, kSjis, kLsb, ""},
+      {"DUMP_PC98 SHIFTJIS LSB\n", DumpMode::kTerminated, kJis, kLsb, ""},
+      {"DUMP_PC98 JIS98 MSB\n", DumpMode::kTerminated, kJis98, kMsb, ""},
+      {"DUMP_PC98\n", DumpMode::kTerminated, kJis, kLsb, ""},
+      {"DUMP_PC98_MODE 1 JIS MSB part1\n", DumpMode::kFixedLength, kJis, kMsb, "part1"},
+      {"DUMP_PC98_MODE 1 JIS\n", DumpMode::kFixedLength, kJis, kLsb, ""},
+      {"DUMP_MODE 3 name\n", DumpMode::kNoText, kJis, kLsb, "name"},
+      {"DUMP_MODE\n", DumpMode::kNoText, kJis, kLsb, ""},  // the mode stays as it was
+      {"DUMP_MODE x y\n", DumpMode::kNoText, kJis, kLsb, ""},
+      {"DUMP name\n", DumpMode::kTerminated, kJis, kLsb, "name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

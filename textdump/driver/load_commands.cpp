@@ -15,18 +15,15 @@ namespace {
 constexpr size_t kRewindPiece = 255;
 
 void insertInto(RunState& state, PointerList& list, const PointerEntry& entry) {
-  insertAndSettle(list, entry, state.dump.embWriteNumber, state.rom, state.io);
+  insertAndResolve(list, entry, state.dump.embWriteNumber, state.rom, state.io);
 }
 
 void insertRewindLine(RunState& state, std::string_view line) {
   PointerEntry entry;
-  entry.kind = 1;
   entry.serial = -1;
   OperandScanner numbers(line);
   numbers.hex(entry.pointerAddress);
   numbers.hex(entry.textAddress);
-  numbers.hex(entry.rewindExtra1);
-  numbers.hex(entry.rewindExtra2);
   insertInto(state, state.dump.rewindList, entry);
 }
 
@@ -47,9 +44,9 @@ void queuePointerLine(RunState& state, ScriptState& script, const ScriptLine& li
   PointerOperands pointer = scanPointerOperands(line);
   PreparedLine prepared =
       preparePointerLine(logical, pointer.first, pointer.text, pointer.label, line.text);
-  addPointerLines(state, script,
-                  {&prepared, 1, logical ? 1u : 0u, PointerList::labelBytes(pointer.label),
-                   LineTexts{line.text, {}}});
+  PointerLines lines{&prepared, {}, LineTexts{line.text, {}}};
+  lines.counts.add(prepared, pointer.label);
+  addPointerLines(state, script, lines);
 }
 
 }  // namespace
@@ -63,10 +60,9 @@ void rawLogicalCommand(RunState& state, ScriptState& script, const ScriptLine& l
 }
 
 PointerEntry startPointerRun(RunState& state, const ScriptState& script) {
-  // With the read position at 0 no insert settles anything.
+  // With the read position at 0 no insert resolves anything.
   if (state.rom.currentAddress() != 0) state.rom.seek(0);
   PointerEntry shape;
-  shape.kind = 1;
   shape.tableBase = script.tableBase;
   shape.offsetScale = script.offsetScale;
   shape.pointerStride = script.pointerStride;

@@ -20,7 +20,6 @@ void expectEntries(PointerList& list, const std::vector<Expected>& expected) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const PointerEntry& e = entries[i];
     const Expected& x = expected[i];
-    EXPECT_EQ(e.kind, 1) << i;
     EXPECT_EQ(e.serial, x.serial) << i;
     EXPECT_EQ(e.pointerAddress, x.pointer) << i;
     EXPECT_EQ(e.textAddress, x.text) << i;
@@ -85,20 +84,18 @@ TEST_F(LoadCommandsTest, RewindFilesFillTheRewindList) {
   auto state = runKeepingState("REWIND rewind.txt\nREWIND missing.txt\nREWIND .\nREWIND\n");
   std::vector<PointerEntry> entries = drain(state->dump.rewindList);
   struct Numbers {
-    int32_t pointer, text, extra1, extra2;
+    int32_t pointer, text;
   } expected[] = {
-      {0, 0, 0, 0},  // the 255 zeros of the long line
-      {1, 2, 3, 4},  // the rest of that line, a line of its own
-      {9, 8, 0, 0},  // missing numbers are 0
-      {0x30, 0x40, -1, 7}, {0x100, 0x2000, 0, 0},
+      {0, 0},  // the 255 zeros of the long line
+      {1, 2},  // the rest of that line, a line of its own
+      {9, 8},  // missing numbers are 0
+      {0x30, 0x40}, {0x100, 0x2000},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].serial, -1);
     EXPECT_EQ(entries[i].pointerAddress, expected[i].pointer) << i;
     EXPECT_EQ(entries[i].textAddress, expected[i].text) << i;
-    EXPECT_EQ(entries[i].rewindExtra1, expected[i].extra1) << i;
-    EXPECT_EQ(entries[i].rewindExtra2, expected[i].extra2) << i;
   }
   EXPECT_EQ(state->io.exitStatus, 0);
   EXPECT_EQ(out.text(), "");

@@ -35,10 +35,8 @@ uint64_t bytesWithin(uint64_t word, uint64_t lowest, uint64_t highest) {
   return notBelow & ~above & kTopBits;
 }
 
-// A hexadecimal number of one to eight digits at at, followed by a blank: its value and
-// the digits it has, 0 when it has none or more than eight or is not followed so. Reads
-// at[0..8]. All eight bytes are looked at at once, so the length of the number costs no
-// guess of the processor.
+// A hexadecimal number of one to eight digits at at, followed by a blank: its value and digit
+// count, 0 when it has none, more than eight or no blank. Reads at[0..8] branch-free (SWAR).
 size_t hexNumber(const char* at, uint32_t& value) {
   uint64_t bytes = eightBytes(at);
   uint64_t low = bytes & ~kTopBits;
@@ -46,8 +44,7 @@ size_t hexNumber(const char* at, uint32_t& value) {
   uint64_t letters = bytesWithin(low | 0x20 * kEachByte, 'a', 'f');
   uint64_t notHex = ~((digits | letters) & ~bytes) & kTopBits;
   auto count = static_cast<size_t>(std::countr_zero(notHex)) / 8;
-  // The byte behind the digits, from a word read at once with the first: no read waits
-  // for the count.
+  // The byte behind the digits, from a second load that does not wait for the count.
   if (count == 0 || static_cast<uint8_t>(eightBytes(at + 1) >> (8 * (count - 1))) != ' ') {
     return 0;
   }
@@ -62,9 +59,8 @@ size_t hexNumber(const char* at, uint32_t& value) {
   return count;
 }
 
-// The first byte from at on that ends a label; end at the latest, where the NUL of a
-// std::string lies. Eight bytes at a time are passed over while none of them is a blank
-// or below one.
+// The first byte from at on that ends a label; end (a std::string's NUL) at the latest.
+// Skips eight bytes at a time while none is a blank or below.
 const char* labelEnd(const char* at, const char* end) {
   for (; end - at >= 8; at += 8) {
     uint64_t bytes = eightBytes(at);

@@ -16,8 +16,7 @@ struct PlainPointerLine {
   size_t bytes;            // the line's bytes, its line end included
 };
 
-// Reads the line that begins at bytes[at] when it has the common shape and is read as
-// one piece of at most pieceSize characters; false when it is any other line. A NUL must
-// follow the bytes, as it follows those of a std::string.
+// Reads the line at bytes[at] when it has the common shape and fits one piece of pieceSize;
+// false for any other line. A NUL must follow the bytes, as in a std::string.
 bool readPlainPointerLine(std::string_view bytes, size_t at, size_t pieceSize,
                           PlainPointerLine& line);

@@ -18,24 +18,22 @@ void addCount(int32_t& counter, size_t count) {
 void PointerRun::split(const PointerLines& lines) {
   auto add = [this](const PointerLines& part) {
     parts_.push_back({part, total_, rawIndexAfter(script_, script_.rawIndex, logical_), {}});
-    total_ += part.count;
-    logical_ += part.logical;
+    total_ += part.counts.lines;
+    logical_ += part.counts.logical;
   };
-  if (lines.labelBytes <= LabelArena::kMostRoom) {
-    if (lines.count > 0) add(lines);
+  if (lines.counts.labelBytes <= LabelArena::kMostReserved) {
+    if (lines.counts.lines > 0) add(lines);
     return;
   }
-  PointerLines part{lines.lines, 0, 0, 0, lines.texts};
-  for (size_t i = 0; i < lines.count; ++i) {
+  PointerLines part{lines.lines, {}, lines.texts};
+  for (size_t i = 0; i < lines.counts.lines; ++i) {
     const PreparedLine& line = lines.lines[i];
-    size_t bytes = PointerList::labelBytes(lines.texts.of(line));
-    if (part.labelBytes + bytes > LabelArena::kMostRoom) {
+    std::string_view label = lines.texts.of(line);
+    if (part.counts.labelBytes + PointerList::labelBytes(label) > LabelArena::kMostReserved) {
       add(part);
-      part = {&line, 0, 0, 0, lines.texts};
+      part = {&line, {}, lines.texts};
     }
-    ++part.count;
-    part.logical += line.kind == PreparedLine::kRawLogical;
-    part.labelBytes += bytes;
+    part.counts.add(line, label);
   }
   add(part);
 }
@@ -51,7 +49,7 @@ void PointerRun::plan(RunState& state, ScriptState& script, std::span<const Poin
   PointerEntry shape = startPointerRun(state, script);
   list_ = &state.dump.textList;
   run_ = list_->openRun(shape, state.nextSerial, total_);
-  for (Part& part : parts_) part.labels = list_->labelRoom(part.lines.labelBytes);
+  for (Part& part : parts_) part.labels = list_->reserveLabels(part.lines.counts.labelBytes);
   script.rawIndex = rawIndexAfter(script, script.rawIndex, logical_);
   addCount(state.nextSerial, total_);
   addCount(state.dump.pendingTexts, total_);
@@ -61,10 +59,9 @@ void PointerRun::fill(size_t part) {
   Part& at = parts_[part];
   const PointerLines& lines = at.lines;
   int32_t rawIndex = at.rawIndex;
-  // Moved on label by label here, not in the part: the parts lie side by side, and
-  // threads writing neighbouring ones would pass their cache lines back and forth.
-  LabelArena::Room labels = at.labels;
-  for (size_t i = 0; i < lines.count; ++i) {
+  // A local copy: moving the part's own on would be false sharing with the next part.
+  LabelArena::Reservation labels = at.labels;
+  for (size_t i = 0; i < lines.counts.lines; ++i) {
     const PreparedLine& line = lines.lines[i];
     // RAW_LOGICAL: the first number only holds the place; the table gives the address.
     int32_t pointerAddress = line.first;

@@ -15,21 +15,17 @@
 #include "dump/label_arena.h"
 #include "dump/pointer_list.h"
 
-// Pointer lines that lie one after another, with their counts: how many are RAW_LOGICAL,
-// and the label bytes they take in a list (PointerList::labelBytes).
+// Pointer lines that lie one after another, their counts, and the texts they lie in.
 struct PointerLines {
   const PreparedLine* lines = nullptr;
-  size_t count = 0;
-  size_t logical = 0;
-  size_t labelBytes = 0;
+  PointerCounts counts;
   LineTexts texts;
 };
 
 class PointerRun {
  public:
-  // Hands out the slots for every line of runs, in order, and moves the run on: serials,
-  // pending texts, the raw index and the read position. A part takes at most
-  // LabelArena::kMostRoom bytes of labels: longer runs become several parts.
+  // Hands out the slots of runs' lines in order and moves serials, pending texts, raw index
+  // and read position on. A run with more than LabelArena::kMostReserved label bytes splits.
   void plan(RunState& state, ScriptState& script, std::span<const PointerLines> runs);
   size_t parts() const { return parts_.size(); }
   // Writes the lines of one part into their slots.
@@ -40,7 +36,7 @@ class PointerRun {
     PointerLines lines;
     size_t offset;     // of its first line in the run
     int32_t rawIndex;  // as its first line finds it
-    LabelArena::Room labels;
+    LabelArena::Reservation labels;
   };
 
   void split(const PointerLines& lines);

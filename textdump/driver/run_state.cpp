@@ -2,11 +2,12 @@
 
 #include <new>
 
-RunState::RunState(Console console, size_t threads)
+RunState::RunState(Console console, size_t threads, const Tuning& tuning)
     : console(console), pool(threads), io(console.out), rom(io) {
+  dump.tuning = tuning;
   dump.pool = &pool;
-  dump.textList.usePool(&pool);
-  dump.rewindList.usePool(&pool);
+  dump.textList.usePool(&pool, dump.tuning);
+  dump.rewindList.usePool(&pool, dump.tuning);
 }
 
 RunState::~RunState() {

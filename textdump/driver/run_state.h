@@ -24,7 +24,7 @@ struct Console {
 
 struct RunState {
   // threads: the pool's, as WorkPool takes it (0: one per core).
-  explicit RunState(Console console, size_t threads = 0);
+  explicit RunState(Console console, size_t threads = 0, const Tuning& tuning = {});
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
   ~RunState();
@@ -49,9 +49,8 @@ struct RunState {
 // sets every bankLow to 0x7FFFFFFF. The rest of the state stays as it is.
 void resetRunState(RunState& state);
 
-// The stop both the program and the run make: what standard output holds goes out first,
-// then report writes to standard error, then one character is read from standard input,
-// so that the message waits for the user before the program ends.
+// Flushes standard output, writes report to standard error, then reads one character of
+// standard input, so that the message waits for the user.
 void stopOnConsole(Console& console, const std::function<void(Sink& err)>& report);
 
 // stopOnConsole with report(err, path); then the exit status is -1 and the run stops.

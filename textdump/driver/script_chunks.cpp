@@ -12,9 +12,8 @@
 
 namespace {
 
-// Where the last piece that bytes hold for certain ends; 0 when none does. Without a LF
-// only a piece of full size counts, and only when a byte follows it: its last character
-// may be a CR, which a LF behind it would have turned into a LF.
+// Where the last piece that bytes hold for certain ends; 0 when none does. Without a LF only
+// a full piece with a byte after it counts: a CR at its end may pair with a LF behind it.
 size_t pieceCut(std::string_view bytes, size_t pieceSize) {
   size_t lineFeed = bytes.rfind('\n');
   if (lineFeed != std::string_view::npos) return lineFeed + 1;
@@ -28,63 +27,47 @@ size_t pieceCut(std::string_view bytes, size_t pieceSize) {
   return cut;
 }
 
-// Empties bytes, with room for size of them. The chunks that a string holds in turn are of
-// about one size, a little more or less each time: room with some to spare is not given
-// anew (fresh memory, and the old let go) for every chunk a little longer than the last.
-void emptyFor(std::string& bytes, size_t size) {
-  bytes.clear();
-  if (bytes.capacity() < size) bytes.reserve(size + size / 4);
-}
-
 bool lies(std::string_view inner, const std::string& outer) {
   std::less_equal<const char*> notAfter;
   return notAfter(outer.data(), inner.data()) &&
          notAfter(inner.data() + inner.size(), outer.data() + outer.size());
 }
 
-// What preparing a chunk finds, kept apart from the chunk until it is done: the chunks of
-// a window lie side by side, and counts that threads raised line by line in neighbouring
-// chunks would pass the same cache lines back and forth between them.
-struct Found {
+// The lines that preparing a chunk finds, apart from the chunk until done: counting in the
+// chunks themselves, which lie side by side, would be false sharing between threads.
+struct ChunkLines {
   std::vector<PreparedLine> lines;
-  size_t pointers = 0;
-  size_t labelBytes = 0;
-  size_t leading = 0;
-  size_t leadingLogical = 0;
-  size_t leadingLabelBytes = 0;
+  PointerCounts leading;
+
+  // Counts a line about to be added, when it is a pointer line in front of every other.
+  void countLeading(const PreparedLine& line, std::string_view label) {
+    if (line.kind != PreparedLine::kOther && leading.lines == lines.size())
+      leading.add(line, label);
+  }
 };
 
-void countLeading(Found& found, PreparedLine::Kind kind, std::string_view label) {
-  if (kind == PreparedLine::kOther) return;
-  size_t labelBytes = PointerList::labelBytes(label);
-  if (found.leading == found.lines.size()) {
-    ++found.leading;
-    found.leadingLogical += kind == PreparedLine::kRawLogical;
-    found.leadingLabelBytes += labelBytes;
-  }
-  ++found.pointers;
-  found.labelBytes += labelBytes;
-}
-
-// A pointer line of the common shape, as prepareLine would take it: the label lies in the
-// bytes whether or not the line ends in CR LF, as it holds no CR. Written in place, field
-// by field: a line made aside and copied in is read back whole before its fields have
-// been stored, which costs the processor more than the rest of the line.
-void addPlainLine(Found& found, const char* bytes, const PlainPointerLine& plain) {
+// A pointer line of the common shape, as prepareLine takes it (its label holds no CR, so it
+// lies in the bytes). Stored field by field in place: a copy of a line made aside stalls
+// on store forwarding, which cost more than the rest of the line.
+void addPlainLine(ChunkLines& found, const char* bytes, const PlainPointerLine& plain) {
   auto kind = plain.logical ? PreparedLine::kRawLogical : PreparedLine::kRaw;
-  countLeading(found, kind, plain.label);
+  if (found.leading.lines == found.lines.size()) {
+    ++found.leading.lines;
+    found.leading.logical += plain.logical;
+    found.leading.labelBytes += PointerList::labelBytes(plain.label);
+  }
   PreparedLine& prepared = found.lines.emplace_back();
   prepared.at = plain.label.empty() ? 0 : static_cast<uint32_t>(plain.label.data() - bytes);
   prepared.first = plain.first;
   prepared.text = plain.text;
-  prepared.size =
-      static_cast<uint16_t>(std::min(plain.label.size(), sizeof PointerEntry::label - 1));
+  prepared.size = static_cast<uint16_t>(std::min(plain.label.size(), kLabelChars));
   prepared.kind = kind;
   prepared.copied = false;
   prepared.wholeLine = true;
 }
 
-void prepareLine(const ScriptChunk& chunk, Found& found, std::string_view line, bool wholeLine) {
+void prepareLine(const ScriptChunk& chunk, ChunkLines& found, std::string_view line,
+                 bool wholeLine) {
   std::string_view word = commandWord(line);
   const CommandRow* row = commandRowOf(word);
   if (row == nullptr) return;
@@ -102,13 +85,13 @@ void prepareLine(const ScriptChunk& chunk, Found& found, std::string_view line, 
   }
   prepared.wholeLine = wholeLine;
   prepared.copied = copied;
-  countLeading(found, prepared.kind, chunk.textOf(prepared));
+  found.countLeading(prepared, chunk.textOf(prepared));
   found.lines.push_back(prepared);
 }
 
 // The lines of the chunk into found, its copies into the chunk; true when the script
 // stops in it.
-bool findLines(ScriptChunk& chunk, Found& found, size_t pieceSize) {
+bool findLines(ScriptChunk& chunk, ChunkLines& found, size_t pieceSize) {
   std::string_view bytes = chunk.bytes;
   TextReader reader(bytes);
   std::string_view piece;
@@ -139,7 +122,8 @@ bool findLines(ScriptChunk& chunk, Found& found, size_t pieceSize) {
 
 bool ChunkCutter::next(ScriptChunk& chunk) {
   if (done_) return false;
-  emptyFor(chunk.bytes, carry_.size() + chunkSize_);
+  chunk.bytes.clear();
+  reserveWithSlack(chunk.bytes, carry_.size() + chunkSize_);
   chunk.bytes.append(carry_);
   carry_.clear();
   chunk.last = false;
@@ -162,7 +146,7 @@ bool ChunkCutter::next(ScriptChunk& chunk) {
 }
 
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
-  Found found;
+  ChunkLines found;
   found.lines = std::move(chunk.lines);
   found.lines.clear();
   chunk.copies.clear();
@@ -173,11 +157,7 @@ void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
     chunk.failure = std::current_exception();
   }
   chunk.lines = std::move(found.lines);
-  chunk.pointers = found.pointers;
-  chunk.labelBytes = found.labelBytes;
   chunk.leading = found.leading;
-  chunk.leadingLogical = found.leadingLogical;
-  chunk.leadingLabelBytes = found.leadingLabelBytes;
 }
 
 PreparedLine preparePointerLine(bool logical, int32_t first, int32_t text, std::string_view label,
@@ -188,7 +168,13 @@ PreparedLine preparePointerLine(bool logical, int32_t first, int32_t text, std::
   line.text = text;
   // An empty label may point nowhere.
   line.at = label.empty() ? 0 : static_cast<uint32_t>(label.data() - home.data());
-  line.size = static_cast<uint16_t>(std::min(label.size(), sizeof PointerEntry::label - 1));
+  line.size = static_cast<uint16_t>(std::min(label.size(), kLabelChars));
   line.wholeLine = true;
   return line;
+}
+
+void PointerCounts::add(const PreparedLine& line, std::string_view label) {
+  ++lines;
+  logical += line.kind == PreparedLine::kRawLogical;
+  labelBytes += PointerList::labelBytes(label);
 }

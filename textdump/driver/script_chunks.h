@@ -1,6 +1,5 @@
-// A long script read in chunks that each end where a piece of a line ends, so that the
-// lines of every chunk can be found apart from the others (on many threads at once) and
-// still come out exactly as one reading of the whole file gives them.
+// A long script in chunks that end where a piece of a line ends, so that the lines of each
+// chunk are found on a thread of their own and come out as one reading of the file gives.
 #pragma once
 
 #include <cstddef>
@@ -40,18 +39,28 @@ struct LineTexts {
 PreparedLine preparePointerLine(bool logical, int32_t first, int32_t text, std::string_view label,
                                 std::string_view home);
 
+// Pointer lines counted: how many, how many of them are RAW_LOGICAL, and the bytes their
+// labels take in a list (PointerList::labelBytes).
+struct PointerCounts {
+  size_t lines = 0;
+  size_t logical = 0;
+  size_t labelBytes = 0;
+
+  void add(const PreparedLine& line, std::string_view label);
+};
+
+// Reserves n + 25%, so that the next chunk, a little longer, does not reallocate.
+template <typename Array>
+void reserveWithSlack(Array& array, size_t n) {
+  if (array.capacity() < n) array.reserve(n + n / 4);
+}
+
 struct ScriptChunk {
   std::string bytes;   // as the file holds them
   bool last = false;   // its end is the end of the file
   std::string copies;  // the pieces that held a CR, as read
   std::vector<PreparedLine> lines;
-  size_t pointers = 0;    // lines that are pointer lines
-  size_t labelBytes = 0;  // the room their labels take in a list
-  // The pointer lines in front of its first other line (all of them when there is none):
-  // how many, how many of them are RAW_LOGICAL, and the room their labels take in a list.
-  size_t leading = 0;
-  size_t leadingLogical = 0;
-  size_t leadingLabelBytes = 0;
+  PointerCounts leading;       // of the lines in front of its first other line, or of all
   bool stops = false;          // no line after its lines is read
   std::exception_ptr failure;  // met while reading or preparing, after its lines
 
@@ -59,9 +68,8 @@ struct ScriptChunk {
   std::string_view textOf(const PreparedLine& line) const { return texts().of(line); }
 };
 
-// Cuts a file into chunks of about chunkSize bytes. A chunk ends after its last LF, or,
-// in a line longer than the chunk, after the last whole piece of pieceSize characters: a
-// piece begins at either place whatever came before.
+// Cuts a file into chunks of about chunkSize bytes, each ending after its last LF or, in a
+// longer line, after its last whole piece: a piece begins there whatever came before.
 class ChunkCutter {
  public:
   ChunkCutter(TextReader& reader, size_t chunkSize, size_t pieceSize)
@@ -79,7 +87,6 @@ class ChunkCutter {
   bool done_ = false;
 };
 
-// Finds the lines of a chunk that run a command, skipping the rest as a reading of the
-// file does, and sets lines, copies and stops; what it throws goes into failure. Memory
-// for lines and copies is best reserved by the caller: the chunk's size bounds both.
+// Sets the chunk's lines (those that run a command), copies, leading counts and stops, as
+// reading the file would; a throw goes into failure.
 void prepareChunk(ScriptChunk& chunk, size_t pieceSize);

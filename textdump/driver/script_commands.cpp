@@ -9,6 +9,13 @@ void readHex(const ScriptLine& line, int32_t& target) {
   line.operands().hex(target);
 }
 
+// A hexadecimal number that turns a switch on when it is not 0; none leaves it as it is.
+void readSwitch(const ScriptLine& line, bool& on) {
+  int32_t value = on ? 1 : 0;
+  readHex(line, value);
+  on = value != 0;
+}
+
 }  // namespace
 
 bool requireOutText(RunState& state) {
@@ -68,11 +75,11 @@ void baseSetCommand(RunState&, ScriptState& script, const ScriptLine& line) {
 }
 
 void fixedStringCommand(RunState& state, ScriptState&, const ScriptLine& line) {
-  readHex(line, state.dump.fixedString);
+  readSwitch(line, state.dump.fixedString);
 }
 
 void warnStringCommand(RunState& state, ScriptState&, const ScriptLine& line) {
-  readHex(line, state.dump.warnString);
+  readSwitch(line, state.dump.warnString);
 }
 
 void outTextCommand(RunState& state, ScriptState&, const ScriptLine& line) {

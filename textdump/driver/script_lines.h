@@ -13,11 +13,8 @@ constexpr size_t kScriptPiece = 511;
 // A line whose first character is ';', CR, LF or a blank, or that begins with "//".
 bool isSkippedLine(std::string_view line);
 
-// Hands every line that is not skipped to handle, each seen as a C string (up to its
-// first NUL), until the end of the file, a failed read, a line that begins with NUL, or
-// handle returning false. A last line without a LF meets the end of the file while it is
-// read, so it is never handed on. handle is given the line and whether the piece held the
-// whole line (false for a piece of a line too long for one that is not its last).
+// Calls handle(line up to its first NUL, whether the piece ends the line) for each line not
+// skipped, until the file's end (a last line without LF is dropped), a NUL line or false.
 template <typename Handle>
 void forEachLine(TextReader& reader, size_t pieceSize, Handle&& handle) {
   std::string_view piece;

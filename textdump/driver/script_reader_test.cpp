@@ -76,8 +76,8 @@ TEST_F(ScriptReaderTest, TwoOutputTexts) {
 
 TEST_F(ScriptReaderTest, FixedAndWarnStringKeepTheirValueWhenTheOperandIsMissing) {
   auto state = runKeepingState("FIXED_STRING 1\nWARN_STRING 0x10\nFIXED_STRING\nWARN_STRING x\n");
-  EXPECT_EQ(state->dump.fixedString, 1);
-  EXPECT_EQ(state->dump.warnString, 0x10);
+  EXPECT_TRUE(state->dump.fixedString);
+  EXPECT_TRUE(state->dump.warnString);
 }
 
 TEST_F(ScriptReaderTest, BankSummaryListsTheBanksThatWereRead) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "dump/embedded.h"
+#include "dump/parallel_pass.h"
 #include "io/reports.h"
 #include "text/extract.h"
 
@@ -27,9 +28,9 @@ template <bool kWritten>
 void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
   env.rom.seek(textAddress);
   noteTextStart(counters, env.rom.currentAddress());
-  if (counters.dumpMode == 0) {
+  if (counters.dumpMode == DumpMode::kTerminated) {
     kWritten ? extractTerminated(env) : skipTerminated(env);
-  } else if (counters.dumpMode == 1) {
+  } else if (counters.dumpMode == DumpMode::kFixedLength) {
     kWritten ? extractFixed(env) : skipFixed(env);
   }
   noteTextEnd(counters, env.rom.currentAddress());
@@ -65,8 +66,8 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   writeTextBlock(counters, env, trapped->textAddress);
   int32_t readAddress = env.rom.currentAddress();
   if (counters.record != nullptr) counters.record->code(trapped->textAddress, readAddress);
-  bool settlesLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
-  if (!settlesLater) state.rewindList.popFront();
+  bool resolvedLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
+  if (!resolvedLater) state.rewindList.popFront();
   return true;
 }
 
@@ -75,9 +76,9 @@ struct ListWalk {
   static constexpr bool kWrites = true;
   DumpState& state;
   PassCounters counters{
-      state.textNumber,       state.bankLow,
-      state.bankHigh,         state.dumpMode,
-      state.fixedString != 0, state.record != nullptr ? &state.record->callerWalk() : nullptr};
+      state.textNumber,  state.bankLow,
+      state.bankHigh,    state.dumpMode,
+      state.fixedString, state.record != nullptr ? &state.record->callerWalk() : nullptr};
 
   bool empty() const { return state.textList.empty(); }
   const PointerEntry& front() const { return state.textList.front(); }
@@ -99,7 +100,7 @@ void endPass(DumpState& state, TextEnv& env) {
     reportBadTextCount(env.io.console, state.pendingTexts);
   }
   state.pendingTexts = 0;
-  if (state.warnString != 0 && state.fixedString == 0) {
+  if (state.warnString && !state.fixedString) {
     auto readAddress = static_cast<uint32_t>(env.rom.currentAddress());
     env.io.outText.put("\n#WARN($");
     env.io.outText.hex(readAddress);
@@ -119,10 +120,10 @@ void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
   readTextBlock<false>(counters, env, textAddress);
 }
 
-void dumpPass(DumpState& state, TextEnv& text, const PassSplit& split) {
+void dumpPass(DumpState& state, TextEnv& text) {
   state.textNumber = 0;
   if (state.record != nullptr) state.record->prepare(text.rom.loadedCount());
-  dumpFrontInParallel(state, text, split);
+  dumpFrontInParallel(state, text);
   ListWalk walk{state};
   while (!walk.empty() && dumpStep(walk, text)) {
   }

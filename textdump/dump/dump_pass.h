@@ -16,7 +16,6 @@
 #include <cstdint>
 
 #include "dump/dump_state.h"
-#include "dump/parallel_pass.h"
 #include "dump/pass_record.h"
 #include "dump/pointer_entry.h"
 #include "dump/pointer_lines.h"
@@ -29,7 +28,7 @@ struct PassCounters {
   int32_t& textNumber;
   std::array<int32_t, 256>& bankLow;   // lowest text start seen in each bank
   std::array<int32_t, 256>& bankHigh;  // highest text end seen in each bank
-  int32_t dumpMode;  // 0 terminated texts, 1 fixed-length texts, other: no text read
+  DumpMode dumpMode;
   bool fixedString;
   WalkRecorder* record = nullptr;  // what the pass did, kept only for a coverage map
 };
@@ -44,7 +43,7 @@ void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress);
 template <class Walk>
 void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
   PassCounters& counters = walk.counters;
-  char* at = storeText(out.room(32), "\n//[");
+  char* at = storeText(out.reserve(32), "\n//[");
   at = Sink::storeHex(at, static_cast<uint32_t>(first.textAddress), 6);
   at = storeText(at, " = ");
   at = Sink::storeHex(at, static_cast<uint32_t>(counters.textNumber), 4);
@@ -111,5 +110,5 @@ bool dumpStep(Walk& walk, TextEnv& env) {
 }
 
 // Expects textList to end with the sentinel (text address kSentinelAddress). A long pass
-// is spread over state.pool as split says; what it writes is the same either way.
-void dumpPass(DumpState& state, TextEnv& text, const PassSplit& split = {});
+// is spread over state.pool (passWillSpread); what it writes is the same either way.
+void dumpPass(DumpState& state, TextEnv& text);

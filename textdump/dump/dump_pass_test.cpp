@@ -49,7 +49,7 @@ TEST(DumpPass, WritesEachTextOnceWithAllItsPointers) {
 TEST(DumpPass, PointerLineForms) {
   struct Case {
     const char* name;
-    int32_t fixedString;
+    bool fixedString;
     std::vector<EntryFields> entries;  // all to the text at 0x1200
     std::string lines;
   } cases[] = {
@@ -105,7 +105,7 @@ TEST(DumpPass, PointerLineForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DumpRig rig;
-    rig.state.dumpMode = 2;
+    rig.state.dumpMode = DumpMode::kNoText;
     rig.state.fixedString = c.fixedString;
     for (const EntryFields& fields : c.entries) rig.addText(fields);
     rig.addSentinel();
@@ -177,7 +177,7 @@ TEST(DumpPass, ALaterPassReportsTextsWrittenBeforeAsDuplicates) {
 
 TEST(DumpPass, EndsAtTheSentinelAddressAndCountsWhatWasLeft) {
   DumpRig rig;
-  rig.state.dumpMode = 2;
+  rig.state.dumpMode = DumpMode::kNoText;
   rig.addText({.pointer = 0x100, .text = 0x10, .label = "A"});
   rig.addText({.pointer = 0x104, .text = kSentinelAddress, .label = "S"});
   rig.addText({.pointer = 0x108, .text = kSentinelAddress, .label = "T"});
@@ -192,9 +192,9 @@ TEST(DumpPass, EndsAtTheSentinelAddressAndCountsWhatWasLeft) {
 
 TEST(DumpPass, WarnLineAtTheEndUnlessTextsAreFixed) {
   struct Case {
-    int32_t warnString, fixedString;
+    bool warnString, fixedString;
     bool warned;
-  } cases[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
+  } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "warn " << c.warnString << ", fixed " << c.fixedString);
     DumpRig rig;
@@ -226,7 +226,7 @@ TEST(DumpPass, KeepsBankRangesOnlyForBanksItHas) {
   EXPECT_EQ(rig.state.bankHigh[1], 0x10005);
 
   DumpRig u;
-  u.state.dumpMode = 2;
+  u.state.dumpMode = DumpMode::kNoText;
   u.addText({.pointer = kNone, .text = 0x20000});
   u.addText({.pointer = kNone, .text = 0x1000000});
   u.addSentinel();
@@ -284,7 +284,7 @@ TEST(DumpPass, AOneByteCodeTextSettlesAsEmbeddedPointer) {
 
 TEST(DumpPass, UnreadTrapsAreWrittenOnceAndLeaveTheList) {
   DumpRig rig;
-  rig.state.dumpMode = 2;
+  rig.state.dumpMode = DumpMode::kNoText;
   rig.addRewind({.pointer = 0x2000, .text = 0x800});
   rig.addRewind({.pointer = 0x2004, .text = 0x900});
   rig.addRewind({.pointer = 0x2008, .text = 0x3000});  // behind the last text: trapped at the end

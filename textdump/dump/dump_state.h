@@ -9,8 +9,12 @@
 
 #include "dump/pass_record.h"
 #include "dump/pointer_list.h"
+#include "dump/tuning.h"
 #include "dump/written_marks.h"
 #include "io/work_pool.h"
+
+// How a pass reads a text: up to its end code, at a fixed length, or not at all.
+enum class DumpMode : uint8_t { kTerminated, kFixedLength, kNoText };
 
 struct DumpState {
   PointerList textList;
@@ -21,9 +25,10 @@ struct DumpState {
   int32_t textNumber = 0;
   int32_t pendingTexts = 0;
   int32_t embWriteNumber = 0;
-  int32_t dumpMode = 0;  // 0 terminated texts, 1 fixed-length texts, other: no text read
-  int32_t fixedString = 0;
-  int32_t warnString = 0;
+  DumpMode dumpMode = DumpMode::kTerminated;
+  bool fixedString = false;      // pointer lines as #WRITE(label, $pointer) lines only
+  bool warnString = false;       // a #WARN line at the end of a pass of terminated texts
+  Tuning tuning;                 // what the lists are given, by the run state
   WorkPool* pool = nullptr;      // the run's threads; none: every step runs on the caller's thread
   PassRecord* record = nullptr;  // none unless a coverage map is asked for
 };

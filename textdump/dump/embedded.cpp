@@ -30,8 +30,8 @@ void writeEmbWrite(Channels& io, int32_t number) {
 
 // A forward pointer keeps its serial as its name; a rewind-direction one is named by the
 // run-wide counter, so its numbers never repeat across dump commands.
-bool settleAt(PointerList& list, int32_t address, int32_t& embWriteNumber, const RomWindow& rom,
-              Channels& io) {
+bool writeEmbeddedAt(PointerList& list, int32_t address, int32_t& embWriteNumber,
+                     const RomWindow& rom, Channels& io) {
   bool settled = false;
   while (!list.empty() && list.front().textAddress == address) {
     PointerEntry entry = list.front();
@@ -56,11 +56,11 @@ bool settleAt(PointerList& list, int32_t address, int32_t& embWriteNumber, const
 void resolveEmbedded(PointerList& list, int32_t address, int32_t& embWriteNumber,
                      const RomWindow& rom, Channels& io) {
   dropPassed(list, address, rom, io);
-  if (settleAt(list, address, embWriteNumber, rom, io)) io.outText.put('\n');
+  if (writeEmbeddedAt(list, address, embWriteNumber, rom, io)) io.outText.put('\n');
 }
 
-void insertAndSettle(PointerList& list, const PointerEntry& entry, int32_t& embWriteNumber,
-                     const RomWindow& rom, Channels& io) {
+void insertAndResolve(PointerList& list, const PointerEntry& entry, int32_t& embWriteNumber,
+                      const RomWindow& rom, Channels& io) {
   list.insertByText(entry);
   int32_t readAddress = rom.currentAddress();
   if (readAddress > 0) resolveEmbedded(list, readAddress - 1, embWriteNumber, rom, io);

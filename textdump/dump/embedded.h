@@ -1,6 +1,5 @@
-// Settles the entries at the front of a list whose text begins at or before the address
-// of the last byte read: passed ones are reported and dropped, those exactly at it get
-// an #EMBWRITE line.
+// Embedded pointers: entries whose text the read position has reached are resolved, those
+// passed reported and dropped, those exactly at it written as an #EMBWRITE line.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +8,11 @@
 #include "io/channels.h"
 #include "rom/rom_window.h"
 
+// Resolves the front entries of list whose text begins at or before address.
 void resolveEmbedded(PointerList& list, int32_t address, int32_t& embWriteNumber,
                      const RomWindow& rom, Channels& io);
 
-// insertByText, then, when the read position is above 0, resolveEmbedded on the same list
-// at the read position minus 1, so that an entry whose text has been read already is
-// settled at once instead of waiting in the list.
-void insertAndSettle(PointerList& list, const PointerEntry& entry, int32_t& embWriteNumber,
-                     const RomWindow& rom, Channels& io);
+// insertByText, then resolveEmbedded at the read position minus 1 when it is above 0: an
+// entry whose text was read already is resolved at once.
+void insertAndResolve(PointerList& list, const PointerEntry& entry, int32_t& embWriteNumber,
+                      const RomWindow& rom, Channels& io);

@@ -130,19 +130,19 @@ TEST(ResolveEmbedded, NumbersRunOnAcrossCalls) {
 TEST(InsertAndSettle, ResolvesOnlyWhenTheReadPositionIsAboveZero) {
   DumpRig rig;
   int32_t emb = 0;
-  insertAndSettle(rig.state.rewindList, makeEntry({.pointer = 0x100, .text = 0}), emb, rig.rom,
-                  rig.io);
+  insertAndResolve(rig.state.rewindList, makeEntry({.pointer = 0x100, .text = 0}), emb, rig.rom,
+                   rig.io);
   EXPECT_EQ(rig.state.rewindList.size(), 1u);
 
   rig.state.rewindList.clear();
   rig.rom.seek(0x1234);
-  insertAndSettle(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1234}), emb,
-                  rig.rom, rig.io);
+  insertAndResolve(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1234}), emb,
+                   rig.rom, rig.io);
   EXPECT_EQ(rig.state.rewindList.size(), 1u) << "text at the read position is still ahead";
-  insertAndSettle(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1233}), emb,
-                  rig.rom, rig.io);
-  insertAndSettle(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1000}), emb,
-                  rig.rom, rig.io);
+  insertAndResolve(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1233}), emb,
+                   rig.rom, rig.io);
+  insertAndResolve(rig.state.rewindList, makeEntry({.pointer = 0x2000, .text = 0x1000}), emb,
+                   rig.rom, rig.io);
   EXPECT_EQ(rig.state.rewindList.size(), 1u);
   EXPECT_EQ(rig.output(), "\n#EMBWRITE(0)\n");
   EXPECT_EQ(rig.consoleText(),

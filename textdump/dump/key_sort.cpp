@@ -15,8 +15,6 @@ namespace {
 constexpr int kDigitBits = 11;
 constexpr uint32_t kBuckets = 1u << kDigitBits;
 constexpr int kDigits = 6;  // three of each 32-bit address: bits 0-10, 11-21, 22-31
-// Below this many keys a comparison sort is faster than filling the counts.
-constexpr size_t kRadixFrom = 256;
 
 // The address as unsigned, so that negative addresses order before the others.
 uint32_t flipped(int32_t address) {
@@ -73,26 +71,23 @@ ListKey* radixSort(ListKey* keys, ListKey* spare, size_t n) {
 
 }  // namespace
 
-ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n) {
+ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n, const Tuning& tuning) {
   if (std::is_sorted(keys, keys + n, keyBefore)) return keys;
-  if (n < kRadixFrom) {
+  if (n < tuning.radixFrom) {
     std::sort(keys, keys + n, keyBefore);
     return keys;
   }
   return radixSort(keys, spare, n);
 }
 
-void sortArrivals(KeyArray& keys) {
+void sortArrivals(KeyArray& keys, const Tuning& tuning) {
   if (std::is_sorted(keys.begin(), keys.end(), keyBefore)) return;
-  if (keys.size() < kRadixFrom) {
+  if (keys.size() < tuning.radixFrom) {
     std::sort(keys.begin(), keys.end(), keyBefore);
     return;
   }
   size_t n = keys.size();
-  LargeAllocator<ListKey> allocator;
-  // The compaction that follows a long sort asks for an array of the same size.
-  auto release = [n](ListKey* keys) { keepLarge(keys, n * sizeof(ListKey)); };
-  std::unique_ptr<ListKey[], decltype(release)> spare(allocator.allocate(n), release);
+  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
   ListKey* sorted = radixSort(keys.data(), spare.get(), n);
   if (sorted != keys.data()) std::copy(sorted, sorted + n, keys.data());
 }
@@ -104,29 +99,19 @@ void sortArrivals(KeyArray& keys) {
 // the result is the order of the sort on one thread.
 namespace {
 
-// Buckets chosen from this many sampled keys each keep close to their share.
-constexpr size_t kSamplesPerBucket = 8;
-// More buckets than this only lengthen the search for each key's bucket.
-constexpr size_t kMostBuckets = 4096;
-// Slices and buckets per thread: enough for the quick to take on the share of the slow.
-constexpr size_t kSlicesPerThread = 2;
-constexpr size_t kBucketsPerThread = 4;
-
 // Both addresses in one number that orders as the pair does.
 uint64_t addressPair(const ListKey& key) {
   return uint64_t{static_cast<uint32_t>(key.text) ^ 0x80000000u} << 32 |
          (static_cast<uint32_t>(key.pointer) ^ 0x80000000u);
 }
 
-// The bounds between buckets, ascending: a key goes into the bucket after every bound
-// not above its pair of addresses. A table cuts the pairs from the lowest bound to the
-// highest into stretches of equal width and holds where each stretch's bounds begin: a
-// key's bucket is found among the few bounds of its stretch, mostly none or one, where a
-// search over all of them took a step for every doubling of their count.
+// The bounds between buckets, ascending: a key goes into the bucket after every bound not
+// above its pair. A table of equal-width stretches of pairs, each with its first bound,
+// finds a key's bucket among the few bounds of its stretch, in place of a binary search.
 class Bounds {
  public:
-  Bounds(const ListKey* keys, size_t n, size_t buckets) {
-    size_t samples = std::min(n, buckets * kSamplesPerBucket);
+  Bounds(const ListKey* keys, size_t n, size_t buckets, size_t samplesPerBucket) {
+    size_t samples = std::min(n, buckets * samplesPerBucket);
     std::vector<uint64_t> sample(samples);
     for (size_t i = 0; i < samples; ++i) sample[i] = addressPair(keys[i * n / samples]);
     std::sort(sample.begin(), sample.end());
@@ -180,75 +165,112 @@ class Bounds {
   std::vector<uint32_t> firstOf_;  // per stretch: the bounds below it
 };
 
-}  // namespace
+// The sort over the pool in its steps: count each slice's keys per bucket, deal the keys
+// into the buckets of a spare array, sort each bucket back into place.
+class SpreadSort {
+ public:
+  SpreadSort(KeyArray& keys, WorkPool& pool, const Tuning& tuning)
+      : keys_(keys),
+        pool_(pool),
+        tuning_(tuning),
+        n_(keys.size()),
+        slices_(std::min(n_, pool.threads() * tuning.sortSlicesPerThread)),
+        bounds_(keys.data(), n_,
+                std::min({std::max(n_ / std::max<size_t>(tuning.bucketKeys, 1),
+                                   pool.threads() * tuning.bucketsPerThread),
+                          n_, tuning.mostBuckets}),
+                tuning.samplesPerBucket),
+        buckets_(bounds_.buckets()) {}
 
-void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes) {
-  size_t n = keys.size();
-  if (pool == nullptr || pool->threads() < 2 || n < std::max<size_t>(sizes.from, 2)) {
-    sortArrivals(keys);
-    return;
+  void run() {
+    if (count()) return;
+    deal();
+    sortBuckets();
   }
-  size_t slices = std::min(n, pool->threads() * kSlicesPerThread);
-  size_t buckets =
-      std::max(n / std::max<size_t>(sizes.bucketKeys, 1), pool->threads() * kBucketsPerThread);
-  Bounds bounds(keys.data(), n, std::min({buckets, n, kMostBuckets}));
-  buckets = bounds.buckets();
 
-  // How many keys of each slice go into each bucket, then where the first of them goes.
-  // Whether the keys are sorted already is found on the way: every pass over the pool
-  // waits for the slowest thread to wake.
-  std::vector<uint32_t> at(slices * buckets);
-  auto sliceBegin = [&](size_t s) -> const ListKey* { return keys.data() + s * n / slices; };
-  std::atomic<bool> sorted{true};
-  pool->run(slices, [&](size_t s) {
-    const ListKey* end = sliceBegin(s + 1);
-    // One key past the end, so that the seams are checked too.
-    const ListKey* seam = s + 1 < slices ? end + 1 : end;
-    if (!std::is_sorted(sliceBegin(s), seam, keyBefore)) {
-      sorted.store(false, std::memory_order_relaxed);
+ private:
+  const ListKey* sliceBegin(size_t s) const { return keys_.data() + s * n_ / slices_; }
+  size_t bucketSize(size_t b) const { return bucketBegin_[b + 1] - bucketBegin_[b]; }
+
+  // How many keys of each slice go into each bucket, then where the first of them goes;
+  // true when the keys are sorted already, which is found on the way: every job on the
+  // pool waits for the slowest thread to wake.
+  bool count() {
+    at_.resize(slices_ * buckets_);
+    std::atomic<bool> sorted{true};
+    pool_.run(slices_, [&](size_t s) {
+      const ListKey* end = sliceBegin(s + 1);
+      // One key past the end, so that the seams are checked too.
+      const ListKey* seam = s + 1 < slices_ ? end + 1 : end;
+      if (!std::is_sorted(sliceBegin(s), seam, keyBefore)) {
+        sorted.store(false, std::memory_order_relaxed);
+      }
+      // Counted apart and copied in at the end: the rows of neighbouring slices share cache
+      // lines (false sharing).
+      std::vector<uint32_t> count(buckets_);
+      bounds_.forEachBucket(sliceBegin(s), end, [&count](const ListKey&, size_t b) { ++count[b]; });
+      std::copy(count.begin(), count.end(), at_.begin() + static_cast<ptrdiff_t>(s * buckets_));
+    });
+    if (sorted.load()) return true;
+    bucketBegin_.resize(buckets_ + 1);
+    uint32_t start = 0;
+    for (size_t b = 0; b < buckets_; ++b) {
+      bucketBegin_[b] = start;
+      for (size_t s = 0; s < slices_; ++s) {
+        uint32_t held = at_[s * buckets_ + b];
+        at_[s * buckets_ + b] = start;
+        start += held;
+      }
     }
-    // Counted apart and copied in at the end: the rows of neighbouring slices share cache
-    // lines, and a line that several threads write goes back and forth between them.
-    std::vector<uint32_t> count(buckets);
-    bounds.forEachBucket(sliceBegin(s), end, [&count](const ListKey&, size_t b) { ++count[b]; });
-    std::copy(count.begin(), count.end(), at.begin() + static_cast<ptrdiff_t>(s * buckets));
-  });
-  if (sorted.load()) return;
-  std::vector<size_t> bucketBegin(buckets + 1);
-  uint32_t start = 0;
-  for (size_t b = 0; b < buckets; ++b) {
-    bucketBegin[b] = start;
-    for (size_t s = 0; s < slices; ++s) {
-      uint32_t held = at[s * buckets + b];
-      at[s * buckets + b] = start;
-      start += held;
-    }
+    bucketBegin_[buckets_] = n_;
+    return false;
   }
-  bucketBegin[buckets] = n;
 
-  // The compaction that follows a long sort asks for an array of the same size.
-  auto release = [n](ListKey* spare) { keepLarge(spare, n * sizeof(ListKey)); };
-  std::unique_ptr<ListKey[], decltype(release)> spare(
-      static_cast<ListKey*>(allocateLargeForThreads(n * sizeof(ListKey))), release);
-  pool->run(slices, [&](size_t s) {
-    auto row = at.begin() + static_cast<ptrdiff_t>(s * buckets);
-    std::vector<uint32_t> next(row, row + static_cast<ptrdiff_t>(buckets));
-    bounds.forEachBucket(
-        sliceBegin(s), sliceBegin(s + 1),
-        [&next, to = spare.get()](const ListKey& key, size_t b) { to[next[b]++] = key; });
-  });
+  void deal() {
+    spare_ = std::make_unique_for_overwrite<ListKey[]>(n_);
+    pool_.run(slices_, [&](size_t s) {
+      auto row = at_.begin() + static_cast<ptrdiff_t>(s * buckets_);
+      std::vector<uint32_t> next(row, row + static_cast<ptrdiff_t>(buckets_));
+      bounds_.forEachBucket(
+          sliceBegin(s), sliceBegin(s + 1),
+          [&next, to = spare_.get()](const ListKey& key, size_t b) { to[next[b]++] = key; });
+    });
+  }
 
   // The largest buckets first, so that no thread is left with a large one at the end.
-  std::vector<size_t> order(buckets);
-  std::iota(order.begin(), order.end(), size_t{0});
-  auto size = [&](size_t b) { return bucketBegin[b + 1] - bucketBegin[b]; };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return size(a) > size(b); });
-  pool->run(buckets, [&](size_t i) {
-    size_t b = order[i];
-    ListKey* home = keys.data() + bucketBegin[b];
-    ListKey* dealt = spare.get() + bucketBegin[b];
-    ListKey* sorted = sortRun(dealt, home, size(b));
-    if (sorted != home) std::copy(sorted, sorted + size(b), home);
-  });
+  void sortBuckets() {
+    std::vector<size_t> order(buckets_);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return bucketSize(a) > bucketSize(b); });
+    pool_.run(buckets_, [&](size_t i) {
+      size_t b = order[i];
+      ListKey* home = keys_.data() + bucketBegin_[b];
+      ListKey* dealt = spare_.get() + bucketBegin_[b];
+      ListKey* sorted = sortRun(dealt, home, bucketSize(b), tuning_);
+      if (sorted != home) std::copy(sorted, sorted + bucketSize(b), home);
+    });
+  }
+
+  KeyArray& keys_;
+  WorkPool& pool_;
+  const Tuning& tuning_;
+  size_t n_;
+  size_t slices_;
+  Bounds bounds_;
+  size_t buckets_;
+  std::vector<uint32_t> at_;  // per slice and bucket: where its next key goes
+  std::vector<size_t> bucketBegin_;
+  std::unique_ptr<ListKey[]> spare_;
+};
+
+}  // namespace
+
+void sortArrivals(KeyArray& keys, WorkPool* pool, const Tuning& tuning) {
+  if (pool == nullptr || pool->threads() < 2 ||
+      keys.size() < std::max<size_t>(tuning.sortSpreadFrom, 2)) {
+    sortArrivals(keys, tuning);
+    return;
+  }
+  SpreadSort(keys, *pool, tuning).run();
 }

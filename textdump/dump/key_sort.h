@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dump/tuning.h"
 #include "io/large_memory.h"
 
 class WorkPool;
@@ -24,20 +25,13 @@ inline bool keyBefore(const ListKey& a, const ListKey& b) {
   return a.arrival < b.arrival;
 }
 
-// When a long list spreads its work over a pool of threads. The defaults suit a million
-// keys; tests make them small, so that a handful of keys takes the spread path.
-struct SpreadSizes {
-  size_t from = size_t{1} << 16;        // fewer keys are sorted on the caller's thread
-  size_t bucketKeys = size_t{1} << 13;  // about how many keys each bucket of a spread sort holds
-};
-
 // Sorts keys that stand in the order of their arrival. A radix sort: its cost grows
 // with the count alone, whatever the order, and digits that all keys share cost nothing.
-void sortArrivals(KeyArray& keys);
-// The same order, with many keys spread over the pool's threads: they are dealt into
-// buckets of neighbouring keys, and each bucket is sorted on its own.
-void sortArrivals(KeyArray& keys, WorkPool* pool, const SpreadSizes& sizes);
+void sortArrivals(KeyArray& keys, const Tuning& tuning);
+// The same order, from tuning.sortSpreadFrom keys on spread over the pool's threads: they are
+// dealt into buckets of neighbouring keys, and each bucket is sorted on its own.
+void sortArrivals(KeyArray& keys, WorkPool* pool, const Tuning& tuning);
 
 // Sorts n keys that stand in arrival order, with room for n more in spare. Returns where
 // the sorted keys are: keys or spare.
-ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n);
+ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n, const Tuning& tuning);

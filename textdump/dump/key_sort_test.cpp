@@ -72,7 +72,10 @@ TEST(KeySort, SpreadAndSingleThreadSortsGiveTheStableOrder) {
   WorkPool pool(3);
   WorkPool onePool(1);
   // Buckets of one key up to buckets that take the radix sort, and one bucket alone.
-  SpreadSizes sizes[] = {{2, 1}, {2, 3}, {64, 700}, {2, 1u << 20}};
+  Tuning sizes[] = {{.sortSpreadFrom = 2, .bucketKeys = 1},
+                    {.sortSpreadFrom = 2, .bucketKeys = 3},
+                    {.sortSpreadFrom = 64, .bucketKeys = 700},
+                    {.sortSpreadFrom = 2, .bucketKeys = 1u << 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KeyArray expected = arrivalsOf(c.pairs);
@@ -87,9 +90,9 @@ TEST(KeySort, SpreadAndSingleThreadSortsGiveTheStableOrder) {
                         });
     };
     KeyArray alone = arrivalsOf(c.pairs);
-    sortArrivals(alone);
+    sortArrivals(alone, kDefaultTuning);
     EXPECT_TRUE(same(alone)) << "on one thread";
-    for (const SpreadSizes& size : sizes) {
+    for (const Tuning& size : sizes) {
       SCOPED_TRACE(size.bucketKeys);
       for (WorkPool* p : {&pool, &onePool, static_cast<WorkPool*>(nullptr)}) {
         KeyArray spread = arrivalsOf(c.pairs);

@@ -6,8 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "io/large_memory.h"
-
 namespace {
 
 // Block numbers are the top bits of a 32-bit address; the last one is never given.
@@ -16,25 +14,25 @@ constexpr size_t kMostBlocks = (size_t{1} << 16) - 1;
 }  // namespace
 
 void LabelArena::Release::operator()(char* memory) const {
-  freeLarge(memory, bytes);
+  ::operator delete(memory);
 }
 
 uint32_t LabelArena::add(std::string_view label) {
-  if (label.size() > kMaxLabel) label = label.substr(0, kMaxLabel);
+  if (label.size() > kLabelChars) label = label.substr(0, kLabelChars);
   return reserve(label.size() + 1).put(label);
 }
 
 char* LabelArena::newBlock() {
   if (nextAside_ < setAsideBlocks()) return aside_.get() + nextAside_++ * kBlockSize;
   owned_.reserve(owned_.size() + 1);
-  owned_.emplace_back(static_cast<char*>(allocateLarge(kBlockSize)), Release{kBlockSize});
+  owned_.emplace_back(static_cast<char*>(::operator new(kBlockSize)), Release{kBlockSize});
   return owned_.back().get();
 }
 
-LabelArena::Room LabelArena::reserve(size_t bytes) {
-  static_assert(kMostRoom <= kBlockSize);
+LabelArena::Reservation LabelArena::reserve(size_t bytes) {
+  static_assert(kMostReserved <= kBlockSize);
   static_assert(kBlockBits == 16, "kMostBlocks is for 16 bits of offset");
-  if (bytes > kMostRoom) throw std::bad_alloc();
+  if (bytes > kMostReserved) throw std::bad_alloc();
   if (blocks_.empty() || used_ + bytes > kBlockSize) {
     // An address is 32 bits: the block number above the offset within the block.
     if (blocks_.size() >= kMostBlocks) throw std::bad_alloc();
@@ -42,10 +40,10 @@ LabelArena::Room LabelArena::reserve(size_t bytes) {
     blocks_.push_back(newBlock());
     used_ = 0;
   }
-  Room room(blocks_.back() + used_,
-            static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_));
+  Reservation reserved(blocks_.back() + used_,
+                       static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_));
   used_ += bytes;
-  return room;
+  return reserved;
 }
 
 void LabelArena::setAside(size_t bytes) {
@@ -55,10 +53,10 @@ void LabelArena::setAside(size_t bytes) {
   if (aside_ && nextAside_ > 0) owned_.push_back(std::move(aside_));
   nextAside_ = 0;
   size_t size = blocks * kBlockSize;
-  aside_ = Memory(static_cast<char*>(allocateLargeForThreads(size)), Release{size});
+  aside_ = Memory(static_cast<char*>(::operator new(size)), Release{size});
 }
 
-uint32_t LabelArena::Room::put(std::string_view label) {
+uint32_t LabelArena::Reservation::put(std::string_view label) {
   at_[0] = static_cast<char>(label.size());
   if (!label.empty()) std::memcpy(at_ + 1, label.data(), label.size());
   uint32_t where = where_;

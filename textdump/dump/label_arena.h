@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dump/pointer_entry.h"
+
 // A hint only: reading memory that the processor has begun to fetch costs no wait.
 inline void prefetchBytes(const void* at) {
 #if defined(__GNUC__)
@@ -21,37 +23,31 @@ inline void prefetchBytes(const void* at) {
 
 class LabelArena {
  public:
-  // Labels up to this long fit (a pointer entry holds 39 characters).
-  static constexpr size_t kMaxLabel = 255;
-
-  // Stores label (cut to kMaxLabel) and returns where it lives.
+  // Stores label (truncated to kLabelChars) and returns where it lives.
   uint32_t add(std::string_view label);
   // In the header: a pass reads every entry's label, and the call cost more than the read.
   std::string_view at(uint32_t where) const {
     const char* label = blocks_[where >> kBlockBits] + (where & (kBlockSize - 1));
     return {label + 1, static_cast<unsigned char>(label[0])};
   }
-  // Room for labels stored later, perhaps on another thread, in one block: bytes is
-  // what put will be given, each label's length (at most kMaxLabel) plus one. At most
-  // kMostRoom bytes.
-  class Room {
+  // Space in one block for labels put later, perhaps on another thread: each takes its
+  // length plus one byte. reserve() takes at most kMostReserved bytes.
+  class Reservation {
    public:
-    Room() = default;
+    Reservation() = default;
     // Stores label, which must fit in what is left, and returns where it lives.
     uint32_t put(std::string_view label);
 
    private:
     friend class LabelArena;
-    Room(char* at, uint32_t where) : at_(at), where_(where) {}
+    Reservation(char* at, uint32_t where) : at_(at), where_(where) {}
     char* at_ = nullptr;
     uint32_t where_ = 0;
   };
-  static constexpr size_t kMostRoom = size_t{1} << 16;
-  Room reserve(size_t bytes);
-  // Memory for about bytes of labels to come, taken at once: the blocks are then cut from
-  // it. A block from the heap, asked for while other threads fill blocks, may wait for the
-  // system to grow the heap (a call that waits for every fault of the process) and meets
-  // its fresh page on the thread that asked; these blocks need neither. Kept by clear().
+  static constexpr size_t kMostReserved = size_t{1} << 16;
+  Reservation reserve(size_t bytes);
+  // Allocates blocks for about bytes of labels at once, so that threads filling blocks do
+  // not wait on the heap's growth (the mmap lock) for each; kept by clear().
   void setAside(size_t bytes);
   // Asks the processor to fetch a label that will soon be read.
   void prefetch(uint32_t where) const {

@@ -19,9 +19,9 @@ TEST(LabelArena, JoinedArenasKeepEveryLabel) {
   for (int arena = 0; arena < 3; ++arena) {
     LabelArena own;
     std::vector<uint32_t> ownWhere;
-    int count = arena == 0 ? 10 : arena == 1 ? 700 : 0;
+    int count = arena == 0 ? 10 : arena == 1 ? 7000 : 0;
     for (int i = 0; i < count; ++i) {
-      std::string label(arena == 0 ? static_cast<size_t>(i) : 200 + i % 56,
+      std::string label(arena == 0 ? static_cast<size_t>(i) : kLabelChars - i % 8,
                         static_cast<char>('a' + i % 26));
       labels.push_back(label);
       ownWhere.push_back(own.add(label));
@@ -42,8 +42,8 @@ TEST(LabelArena, LabelsGoOnPastTheSetAsideMemory) {
   for (int round = 0; round < 2; ++round) {
     std::vector<std::string> labels;
     std::vector<uint32_t> where;
-    for (int i = 0; i < 3000; ++i) {
-      labels.emplace_back(static_cast<size_t>(i % 7 == 0 ? 0 : 100 + i % 150),
+    for (int i = 0; i < 12000; ++i) {
+      labels.emplace_back(static_cast<size_t>(i % 7 == 0 ? 0 : kLabelChars - i % 20),
                           static_cast<char>('a' + i % 26));
       where.push_back(i % 2 == 0 ? arena.add(labels.back())
                                  : arena.reserve(labels.back().size() + 1).put(labels.back()));

@@ -15,25 +15,26 @@
 #include <vector>
 
 #include "dump/dump_pass.h"
+#include "io/work_pool.h"
 
-// What a piece writes depends only on the image, the table, the modes, the marks of
+// What a segment writes depends only on the image, the table, the modes, the marks of
 // earlier passes (within a pass each text address comes in one group only, so the marks
 // of this one are set at its end), the text number at its start and the read position at
-// its start. The text number is known once the pieces before are known to write so many
+// its start. The text number is known once the segments before are known to write so many
 // entries, and the read position only matters through the entries it has passed. So:
-// 1. every piece is run without output from a guessed read position (the one a few
+// 1. every segment is run without output from a guessed read position (the one a few
 //    entries before it leave), which tells how many entries it writes, where it leaves
 //    the read position, and for which read positions at its start that holds;
-// 2. the true start of each piece follows in order, on the caller's thread; a guess that
+// 2. the true start of each segment follows in order, on the caller's thread; a guess that
 //    does not hold for it is run again from there;
-// 3. every piece is rendered from its true start into a ring of buffers, and whichever
-//    thread completes the next piece in order passes it on, with any after it that are
+// 3. every segment is rendered from its true start into a ring of buffers, and whichever
+//    thread completes the next segment in order passes it on, with any after it that are
 //    ready. The ring bounds the memory; a thread waits only when it is full.
 
 namespace {
 
 // A console that keeps what it is told only while keep is set.
-class PieceConsole final : public Sink {
+class SegmentConsole final : public Sink {
  public:
   bool keep = false;
   std::string bytes;
@@ -57,11 +58,10 @@ struct LocalCounters {
   }
 };
 
-// A piece of the list's sorted run, read without changing the list. A quiet walk writes
-// nothing, so its entries need only their addresses; a loud one reads its entries a batch
-// at a time.
+// A segment of the list's sorted run, read without changing the list. A quiet walk writes
+// nothing and reads only addresses; a loud one reads whole entries 32 at a time.
 template <bool kQuiet>
-struct PieceWalk {
+struct SegmentWalk {
   static constexpr bool kWrites = !kQuiet;
   const PointerList& list;
   const WrittenMarks& earlier;  // the marks of earlier passes
@@ -76,7 +76,7 @@ struct PieceWalk {
   size_t batchBegin = 0;
   size_t batchSize = 0;
   // What the read position at the start decided: the entries before the first text that
-  // was not passed, and that text. Each address only counts where its flag is set.
+  // was not passed, and that text. Each address counts only where its flag is set.
   bool missedAny = false;
   bool reachedAny = false;
   int32_t lastMissed = 0;
@@ -127,14 +127,14 @@ struct PieceWalk {
 struct Worker {
   explicit Worker(const RomWindow& image) : rom(image, io) {}
 
-  PieceConsole console;
+  SegmentConsole console;
   Channels io{console};
   RomWindow rom;
   CodeSettings settings;
   LocalCounters counts;
 };
 
-struct Piece {
+struct Segment {
   size_t begin = 0;
   size_t end = 0;
   // Step 1: what the run without output found.
@@ -155,9 +155,9 @@ struct Piece {
   }
 };
 
-// What a rendered piece hands on; a ring of these is reused piece after piece.
+// What a rendered segment hands on; a ring of these is reused segment after segment.
 struct Rendered {
-  MemorySink text;          // what the piece writes, when the output text is not a file
+  MemorySink text;          // what the segment writes, when the output text is not a file
   CrlfMemorySink fileText;  // the same in the file's form, when it is
   std::string console;
   LocalCounters counts;
@@ -165,24 +165,25 @@ struct Rendered {
   bool failed = false;
   size_t entries = 0;
   std::unique_ptr<WalkRecorder> recorder;  // while a coverage map is asked for
-  std::atomic<size_t> readyPiece{0};       // 1 + the piece it holds once rendered; 0: none
+  std::atomic<size_t> readyPiece{0};       // 1 + the segment it holds once rendered; 0: none
 };
 
 class SplitPass {
  public:
-  SplitPass(DumpState& state, TextEnv& env, const PassSplit& split, std::vector<Piece> pieces)
+  SplitPass(DumpState& state, TextEnv& env, std::vector<Segment> segments)
       : state_(state),
         env_(env),
-        split_(split),
-        pieces_(std::move(pieces)),
+        tuning_(state.tuning),
+        segments_(std::move(segments)),
         firstSettings_(env.settings) {
     size_t threads = state.pool->threads();
     for (size_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>(env.rom));
-    size_t ring = std::min(pieces_.size(), threads * std::max<size_t>(1, split.piecesPerThread));
+    size_t ring =
+        std::min(segments_.size(), threads * std::max<size_t>(1, tuning_.segmentsPerThread));
     for (size_t i = 0; i < ring; ++i) ring_.push_back(std::make_unique<Rendered>());
-    marks_.resize(pieces_.size());
-    guessed_ = std::make_unique<std::atomic<bool>[]>(pieces_.size());
-    for (size_t i = 0; i < pieces_.size(); ++i) guessed_[i].store(false);
+    marks_.resize(segments_.size());
+    guessed_ = std::make_unique<std::atomic<bool>[]>(segments_.size());
+    for (size_t i = 0; i < segments_.size(); ++i) guessed_[i].store(false);
   }
 
   void run() {
@@ -194,10 +195,10 @@ class SplitPass {
 
  private:
   template <bool kQuiet>
-  PieceWalk<kQuiet> walk(size_t begin, size_t end, LocalCounters& counts) const {
-    return PieceWalk<kQuiet>{state_.textList, state_.written, begin, end,
-                             PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
-                                          state_.dumpMode, state_.fixedString != 0}};
+  SegmentWalk<kQuiet> walk(size_t begin, size_t end, LocalCounters& counts) const {
+    return SegmentWalk<kQuiet>{state_.textList, state_.written, begin, end,
+                               PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
+                                            state_.dumpMode, state_.fixedString}};
   }
 
   template <class Walk>
@@ -206,55 +207,55 @@ class SplitPass {
     while (!w.empty()) dumpStep(w, pieceEnv);
   }
 
-  // Step 1 for piece i: the first piece starts where the pass does; every other from the
+  // Step 1 for segment i: the first segment starts where the pass does; every other from the
   // position that the entries just before it leave, read from no position at all.
   void guess(Worker& worker, size_t i) const {
-    Piece& piece = pieces_[i];
+    Segment& segment = segments_[i];
     bool exact = i == 0;
     if (!exact) {
-      size_t from = piece.begin - std::min(piece.begin, split_.guessEntries);
+      size_t from = segment.begin - std::min(segment.begin, tuning_.guessEntries);
       worker.rom.seek(std::numeric_limits<int32_t>::min());
-      runQuietly(worker, from, piece.begin);
+      runQuietly(worker, from, segment.begin);
     } else {
       worker.rom.moveTo(env_.rom.position());
     }
-    note(piece, runQuietly(worker, piece.begin, piece.end), worker);
-    piece.guessedExactly = exact;
+    note(segment, runQuietly(worker, segment.begin, segment.end), worker);
+    segment.guessedExactly = exact;
   }
 
-  PieceWalk<true> runQuietly(Worker& worker, size_t begin, size_t end) const {
+  SegmentWalk<true> runQuietly(Worker& worker, size_t begin, size_t end) const {
     worker.io.outText.close();  // what is written is dropped
     worker.console.keep = false;
     worker.settings = firstSettings_;
     worker.counts.reset(0);
-    PieceWalk<true> w = walk<true>(begin, end, worker.counts);
+    SegmentWalk<true> w = walk<true>(begin, end, worker.counts);
     runWalk(w, worker);
     worker.io.outText.flush();
     worker.console.flush();
     return w;
   }
 
-  static void note(Piece& piece, const PieceWalk<true>& w, const Worker& worker) {
-    piece.writtenEntries = worker.counts.textNumber;
-    piece.wroteAny = w.wroteAny;
-    piece.missedAny = w.missedAny;
-    piece.reachedAny = w.reachedAny;
-    piece.lastMissed = w.lastMissed;
-    piece.firstReached = w.firstReached;
-    piece.left = worker.rom.position();
+  static void note(Segment& segment, const SegmentWalk<true>& w, const Worker& worker) {
+    segment.writtenEntries = worker.counts.textNumber;
+    segment.wroteAny = w.wroteAny;
+    segment.missedAny = w.missedAny;
+    segment.reachedAny = w.reachedAny;
+    segment.lastMissed = w.lastMissed;
+    segment.firstReached = w.firstReached;
+    segment.left = worker.rom.position();
   }
 
   // Step 2, in order; env_.rom holds the true read position.
-  void settle(Worker& worker, Piece& piece) {
+  void confirm(Worker& worker, Segment& segment) {
     RomWindow& truth = env_.rom;
-    if (!piece.guessedExactly && !piece.holdsFor(truth.currentAddress())) {
+    if (!segment.guessedExactly && !segment.holdsFor(truth.currentAddress())) {
       worker.rom.moveTo(truth.position());
-      note(piece, runQuietly(worker, piece.begin, piece.end), worker);
+      note(segment, runQuietly(worker, segment.begin, segment.end), worker);
     }
-    piece.start = truth.position();
-    piece.startNumber = state_.textNumber;
-    state_.textNumber += piece.writtenEntries;
-    if (piece.wroteAny) truth.moveTo(piece.left);
+    segment.start = truth.position();
+    segment.startNumber = state_.textNumber;
+    state_.textNumber += segment.writtenEntries;
+    if (segment.wroteAny) truth.moveTo(segment.left);
   }
 
   // A rendering whose turn has come goes first, so that the output keeps flowing; else
@@ -263,29 +264,29 @@ class SplitPass {
     try {
       for (unsigned idleRounds = 0; !failed_.load(); ++idleRounds) {
         size_t r = nextRender_.load();
-        if (r >= pieces_.size()) {
-          // The texts written are marked once no piece reads the marks any more: by the
-          // threads with nothing else to do, while the last pieces are still written.
-          if (rendered_.load() < pieces_.size()) {
+        if (r >= segments_.size()) {
+          // The texts written are marked once no segment reads the marks any more: by the
+          // threads with nothing else to do, while the last segments are still written.
+          if (rendered_.load() < segments_.size()) {
             idle(idleRounds);
             continue;
           }
           markWritten();
           return;
         }
-        if (r < settled_.load() && r < handed_.load() + ring_.size()) {
+        if (r < confirmed_.load() && r < handed_.load() + ring_.size()) {
           if (nextRender_.compare_exchange_weak(r, r + 1)) {
             render(worker, r);
             idleRounds = 0;
           }
           continue;
         }
-        if (nextGuess_.load() < pieces_.size()) {
+        if (nextGuess_.load() < segments_.size()) {
           size_t g = nextGuess_.fetch_add(1);
-          if (g < pieces_.size()) {
+          if (g < segments_.size()) {
             guess(worker, g);
             guessed_[g].store(true);
-            settleOn(worker);
+            confirmInOrder(worker);
             idleRounds = 0;
           }
           continue;
@@ -298,26 +299,26 @@ class SplitPass {
     }
   }
 
-  // Settles the pieces that are guessed in order, one thread at a time as handOn() does.
-  void settleOn(Worker& worker) {
+  // Confirms the starts of the segments guessed, in order, one thread at a time as handOn().
+  void confirmInOrder(Worker& worker) {
     for (;;) {
       bool expected = false;
-      if (!settling_.compare_exchange_strong(expected, true)) return;
+      if (!confirming_.compare_exchange_strong(expected, true)) return;
       size_t i;
-      while ((i = settled_.load()) < pieces_.size() && guessed_[i].load()) {
-        settle(worker, pieces_[i]);
-        settled_.store(i + 1);
+      while ((i = confirmed_.load()) < segments_.size() && guessed_[i].load()) {
+        confirm(worker, segments_[i]);
+        confirmed_.store(i + 1);
       }
-      settling_.store(false);
-      i = settled_.load();
-      if (i >= pieces_.size() || !guessed_[i].load()) return;
+      confirming_.store(false);
+      i = confirmed_.load();
+      if (i >= segments_.size() || !guessed_[i].load()) return;
     }
   }
 
-  // Step 3 for piece i, once its start is known and its place in the ring is free.
+  // Step 3 for segment i, once its start is known and its place in the ring is free.
   void render(Worker& worker, size_t i) {
     Rendered& out = *ring_[i % ring_.size()];
-    const Piece& piece = pieces_[i];
+    const Segment& segment = segments_[i];
     {
       if (toFile_) {
         worker.io.outText.openTarget(out.fileText, "");
@@ -329,15 +330,15 @@ class SplitPass {
       worker.console.bytes.swap(out.console);
       worker.console.bytes.clear();
       worker.settings = firstSettings_;
-      worker.rom.moveTo(piece.start);
-      worker.counts.reset(piece.startNumber);
+      worker.rom.moveTo(segment.start);
+      worker.counts.reset(segment.startNumber);
       marks_[i].clear();
-      PieceWalk<false> w = walk<false>(piece.begin, piece.end, worker.counts);
+      SegmentWalk<false> w = walk<false>(segment.begin, segment.end, worker.counts);
       w.marks = &marks_[i];
       if (state_.record != nullptr) {
         if (out.recorder == nullptr) out.recorder = std::make_unique<WalkRecorder>(*state_.record);
         out.recorder->restart();
-        out.recorder->expect(piece.end - piece.begin);
+        out.recorder->expect(segment.end - segment.begin);
         w.counters.record = out.recorder.get();
       }
       runWalk(w, worker);
@@ -347,16 +348,15 @@ class SplitPass {
       out.counts = worker.counts;
       out.settings = worker.settings;
       out.failed = worker.io.exitStatus != 0;
-      out.entries = piece.end - piece.begin;
+      out.entries = segment.end - segment.begin;
     }
     out.readyPiece.store(i + 1);
     rendered_.fetch_add(1);
     handOn();
   }
 
-  // Marks the texts that the pieces wrote, a piece at a time: every thread that finds
-  // nothing else to do takes the next, so that the marks of a long pass, the last work of
-  // all, are not left to one thread while the others wait.
+  // Marks the texts that the segments wrote, a segment at a time, on every thread that has
+  // nothing else to do.
   void markWritten() {
     // The bits are made once, by the first thread to get here, before any thread marks.
     std::call_once(marksMade_, [this] { state_.written.make(); });
@@ -365,21 +365,20 @@ class SplitPass {
     }
   }
 
-  // Passes on the pieces that are ready in order. One thread at a time does: a thread
-  // that finds another at it leaves, and the one at it looks again once it has stopped,
-  // so that no piece made ready meanwhile is left waiting.
+  // Passes on the segments that are ready, in order, one thread at a time (a compare-and-swap
+  // on handing_); the one that held it looks again after letting go, so none is left.
   void handOn() {
     for (;;) {
       bool expected = false;
       if (!handing_.compare_exchange_strong(expected, true)) return;
       size_t i;
-      while ((i = handed_.load()) < pieces_.size() && isReady(i)) {
+      while ((i = handed_.load()) < segments_.size() && isReady(i)) {
         passOn(*ring_[i % ring_.size()]);
         handed_.store(i + 1);
       }
       handing_.store(false);
       i = handed_.load();
-      if (i >= pieces_.size() || !isReady(i)) return;
+      if (i >= segments_.size() || !isReady(i)) return;
     }
   }
 
@@ -407,14 +406,11 @@ class SplitPass {
     state_.pendingTexts -= static_cast<int32_t>(out.entries);
   }
 
-  // Nothing to do but wait for the writer or another thread. The wait is mostly short,
-  // shorter than putting a thread to sleep on a condition and waking it costs (all the
-  // more on a virtual machine); a long one leaves the core to the writer and the others.
+  // Nothing to do but wait for another thread: mostly shorter than a sleep and wake on a
+  // condition variable, so spin first, then yield, then sleep.
   static void idle(unsigned rounds) {
     if (rounds < 64) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-      __builtin_ia32_pause();
-#endif
+      spinPause();
     } else if (rounds < 256) {
       std::this_thread::yield();
     } else {
@@ -424,24 +420,24 @@ class SplitPass {
 
   DumpState& state_;
   TextEnv& env_;
-  const PassSplit& split_;
-  mutable std::vector<Piece> pieces_;
+  const Tuning& tuning_;
+  mutable std::vector<Segment> segments_;
   const CodeSettings firstSettings_;
   const bool toFile_ = env_.io.outText.writesFile();
   // The ring first, so that it outlives the workers whose output text may go to it.
   std::vector<std::unique_ptr<Rendered>> ring_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  // The texts each piece wrote, marked once all pieces are rendered (markWritten).
+  // The texts each segment wrote, marked once all segments are rendered (markWritten).
   std::vector<std::vector<int32_t>> marks_;
   std::atomic<size_t> rendered_{0};
   std::once_flag marksMade_;           // before threads mark at once
-  std::atomic<size_t> nextMarked_{0};  // the next piece whose marks no thread took
+  std::atomic<size_t> nextMarked_{0};  // the next segment whose marks no thread took
   std::unique_ptr<std::atomic<bool>[]> guessed_;
   std::atomic<size_t> nextGuess_{0};
-  std::atomic<size_t> settled_{0};  // pieces whose true start is known
-  std::atomic<bool> settling_{false};
+  std::atomic<size_t> confirmed_{0};  // segments whose true start is known
+  std::atomic<bool> confirming_{false};
   std::atomic<size_t> nextRender_{0};
-  std::atomic<size_t> handed_{0};  // pieces passed on
+  std::atomic<size_t> handed_{0};  // segments passed on
   std::atomic<bool> handing_{false};
   std::atomic<bool> failed_{false};
 };
@@ -461,34 +457,34 @@ size_t entriesBelowSentinel(const PointerList& list, size_t length) {
   return low;
 }
 
-// Pieces of about pieceEntries entries, each end moved on to the start of a text.
-std::vector<Piece> cutPieces(const PointerList& list, size_t count, size_t pieceEntries) {
-  std::vector<Piece> pieces;
+// Segments of about pieceEntries entries, each end moved on to the start of a text.
+std::vector<Segment> cutSegments(const PointerList& list, size_t count, size_t pieceEntries) {
+  std::vector<Segment> segments;
   for (size_t at = 0; at < count;) {
     size_t end = std::min(count, at + std::max<size_t>(1, pieceEntries));
     while (end < count && list.runTextAddress(end) == list.runTextAddress(end - 1)) ++end;
-    Piece& piece = pieces.emplace_back();
-    piece.begin = at;
-    piece.end = end;
+    Segment& segment = segments.emplace_back();
+    segment.begin = at;
+    segment.end = end;
     at = end;
   }
-  return pieces;
+  return segments;
 }
 
 }  // namespace
 
-bool passCanSpread(const DumpState& state) {
-  return state.pool != nullptr && state.pool->threads() >= 2 && state.rewindList.empty();
+bool passWillSpread(const DumpState& state, size_t entries) {
+  return state.pool != nullptr && state.pool->threads() >= 2 && state.rewindList.empty() &&
+         entries >= std::max<size_t>(state.tuning.passSpreadFrom, 1);
 }
 
-void dumpFrontInParallel(DumpState& state, TextEnv& env, const PassSplit& split) {
-  if (!passCanSpread(state)) return;
+void dumpFrontInParallel(DumpState& state, TextEnv& env) {
   PointerList& list = state.textList;
   size_t length = list.runLength();
-  if (length < split.minEntries || length == 0) return;
+  if (!passWillSpread(state, length)) return;
   size_t count = entriesBelowSentinel(list, length);
   if (count == 0) return;
-  SplitPass pass(state, env, split, cutPieces(list, count, split.pieceEntries));
+  SplitPass pass(state, env, cutSegments(list, count, state.tuning.segmentEntries));
   pass.run();
   list.dropFront(count);
 }

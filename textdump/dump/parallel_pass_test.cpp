@@ -23,9 +23,9 @@ struct Scene {
   std::vector<EntryFields> entries{};
   std::vector<EntryFields> rewinds{};
   std::vector<int32_t> writtenBefore{};  // texts an earlier pass wrote
-  int32_t dumpMode = 0;
-  int32_t fixedString = 0;
-  int32_t warnString = 0;
+  DumpMode dumpMode = DumpMode::kTerminated;
+  bool fixedString = false;
+  bool warnString = false;
   int32_t startAddress = 0;                               // the read position an earlier pass left
   std::vector<std::pair<uint16_t, std::string>> table{};  // besides 0A=[LF]
 };
@@ -48,10 +48,11 @@ struct Outcome {
 
 // The scene's pass, on pool (none: the caller's thread alone), written to the file at
 // path when one is given, else captured before the CR LF translation.
-Outcome runScene(const Scene& scene, WorkPool* pool, const PassSplit& split,
+Outcome runScene(const Scene& scene, WorkPool* pool, const Tuning& tuning,
                  const std::string& path = "") {
   DumpRig rig;
   rig.state.pool = pool;
+  rig.state.tuning = tuning;
   rig.state.dumpMode = scene.dumpMode;
   rig.state.fixedString = scene.fixedString;
   rig.state.warnString = scene.warnString;
@@ -69,7 +70,7 @@ Outcome runScene(const Scene& scene, WorkPool* pool, const PassSplit& split,
   if (!path.empty()) {
     EXPECT_TRUE(rig.io.outText.open(path));
   }
-  dumpPass(rig.state, rig.env, split);
+  dumpPass(rig.state, rig.env);
   Outcome outcome{};
   if (path.empty()) {
     outcome.text = rig.output();
@@ -133,10 +134,11 @@ std::string_view label(int i) {
 // Texts of random lengths, some with codes the table lacks, a two-byte code that swallows
 // its 0x00, and pointers to their starts, into them (passed by the read position) and
 // onto texts an earlier pass wrote; with a fixed seed, so that every run sees the same.
-Scene randomScene(unsigned seed, int32_t dumpMode) {
+Scene randomScene(unsigned seed, DumpMode dumpMode) {
   std::mt19937 random(seed);
   Scene scene;
-  scene.name = "random " + std::to_string(seed) + ", mode " + std::to_string(dumpMode);
+  scene.name =
+      "random " + std::to_string(seed) + ", mode " + std::to_string(static_cast<int>(dumpMode));
   scene.imageSize = 0x3000;
   scene.dumpMode = dumpMode;
   std::vector<int32_t> starts;
@@ -208,14 +210,14 @@ TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
                    {.pointer = 0x204, .text = 0x20, .label = "b"},
                    {.pointer = 0x208, .text = 0x30, .label = "c"},
                    {.pointer = 0x20C, .text = 0x80, .label = "d"}},
-       .dumpMode = 1,
-       .fixedString = 1},
+       .dumpMode = DumpMode::kFixedLength,
+       .fixedString = true},
       {.name = "no text read, with the warning line",
        .entries = {{.pointer = 0x200, .text = 0x10, .label = "a"},
                    {.pointer = 0x204, .text = 0x10, .label = "b"},
                    {.pointer = 0x208, .text = 0x11, .label = "c"}},
-       .dumpMode = 2,
-       .warnString = 1},
+       .dumpMode = DumpMode::kNoText,
+       .warnString = true},
       {.name = "texts past the image's end, before its start, and no pointer",
        .imageSize = 0x40,
        .placed = {{0x30, "AB" + kEnd}, {0x3C, "AAAA"}},
@@ -267,9 +269,9 @@ TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
        .entries = {{.pointer = 0x200, .text = 0x10, .label = "a"},
                    {.pointer = 0x204, .text = 0x20, .label = "b"}},
        .rewinds = {{.pointer = 0x2000, .text = 0x18}}},
-      randomScene(1, 0),
-      randomScene(2, 0),
-      randomScene(3, 1),
+      randomScene(1, DumpMode::kTerminated),
+      randomScene(2, DumpMode::kTerminated),
+      randomScene(3, DumpMode::kFixedLength),
   };
   WorkPool pool(3);
   TempFolder folder;
@@ -282,10 +284,10 @@ TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
       for (size_t guessEntries : {0, 2}) {
         SCOPED_TRACE(testing::Message()
                      << "pieces of " << pieceEntries << ", guessed from " << guessEntries);
-        PassSplit split{.minEntries = 1,
-                        .pieceEntries = pieceEntries,
-                        .guessEntries = guessEntries,
-                        .piecesPerThread = 1};
+        Tuning split{.passSpreadFrom = 1,
+                     .segmentEntries = pieceEntries,
+                     .guessEntries = guessEntries,
+                     .segmentsPerThread = 1};
         expectSame(alone, runScene(scene, &pool, split));
         expectSame(aloneInFile, runScene(scene, &pool, split, folder.path("out.txt")));
       }
@@ -295,12 +297,18 @@ TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
 
 // A pool of one thread, or a pass shorter than the threshold, takes the one-thread path.
 TEST(ParallelPass, SmallPassesAndSinglePoolsStayOnTheCallersThread) {
-  Scene scene = randomScene(4, 0);
+  Scene scene = randomScene(4, DumpMode::kTerminated);
   Outcome alone = runScene(scene, nullptr, {});
   WorkPool single(1);
-  expectSame(alone, runScene(scene, &single, {.minEntries = 1, .pieceEntries = 1}));
+  expectSame(alone, runScene(scene, &single, {.passSpreadFrom = 1, .segmentEntries = 1}));
   WorkPool pool(3);
-  expectSame(alone, runScene(scene, &pool, {.minEntries = 100000, .pieceEntries = 1}));
+  expectSame(alone, runScene(scene, &pool, {.passSpreadFrom = 100000, .segmentEntries = 1}));
+  // The list asks the same bound before its sort, which skips the layout for a spread pass.
+  DumpState state;
+  state.pool = &pool;
+  state.tuning.passSpreadFrom = 100000;
+  EXPECT_FALSE(passWillSpread(state, 99999));
+  EXPECT_TRUE(passWillSpread(state, 100000));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the dump passes of a run did with the image, kept for the coverage map while one
 // is asked for; a pass keeps nothing of it unless handed a record. The bytes of the texts
-// read are marked in a plane, one byte per address, that the pieces of a spread pass mark
+// read are marked in a plane, one byte per address, that the segments of a spread pass mark
 // at once (the texts of a pass never overlap); the pointers, what is rare and what needs
 // a label are noted by each walk on its own and handed on in the pass's order, so that
 // the record is the same however the pass was spread.
@@ -46,7 +46,7 @@ struct RecordedPointer {
 };
 
 // The texts and pointers of each walk are a run of their own, so that a spread pass hands
-// on a piece's without copying them.
+// on a segment's without copying them.
 struct WalkNotes {
   std::vector<RecordedSpan> spans;
   std::vector<std::vector<TextNote>> textRuns;
@@ -60,7 +60,7 @@ struct WalkNotes {
 
 class PassRecord;
 
-// What one walk of a pass (the pass on one thread, or one piece of a spread pass) records.
+// What one walk of a pass (the pass on one thread, or one segment of a spread pass) records.
 class WalkRecorder {
  public:
   explicit WalkRecorder(PassRecord& record) : record_(record) {}
@@ -75,7 +75,7 @@ class WalkRecorder {
   void expect(size_t entries);
 
   WalkNotes notes;
-  // Ready for another piece: nothing noted, the granule of the last text forgotten.
+  // Ready for another segment: nothing noted, the granule of the last text forgotten.
   void restart() {
     notes = WalkNotes();
     pointers_ = nullptr;

@@ -40,7 +40,9 @@ Seen runPass(bool recorded, WorkPool* pool) {
   rig.state.written.mark(0x20);
   rig.addText({.pointer = 0x208, .text = 0x20, .label = "D", .stride = 4});
   rig.addSentinel();
-  dumpPass(rig.state, rig.env, PassSplit{.minEntries = 1, .pieceEntries = 1});
+  rig.state.tuning.passSpreadFrom = 1;
+  rig.state.tuning.segmentEntries = 1;
+  dumpPass(rig.state, rig.env);
   Seen seen;
   seen.text = rig.output();
   seen.console = rig.consoleText();
@@ -84,7 +86,7 @@ TEST(PassRecord, KeepsWhatThePassReadMissedAndPointedAtAndChangesNothingElse) {
   EXPECT_EQ(recorded.pointerCount, 5u);
 }
 
-// The pieces of a spread pass (no rewind entry, so no code block) mark the plane at once
+// The segments of a spread pass (no rewind entry, so no code block) mark the plane at once
 // and hand their notes on in order.
 TEST(PassRecord, ASpreadPassRecordsWhatThePassOnOneThreadRecords) {
   WorkPool pool(3);

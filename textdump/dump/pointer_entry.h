@@ -2,6 +2,7 @@
 // line was read under and the label the listing names it by.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -11,17 +12,17 @@ constexpr int32_t kSentinelAddress = 0x7FFFFFFF;
 // A pointerAddress or tableBase of -1 means "none".
 constexpr int32_t kNone = -1;
 
+// The characters of a label that an entry keeps.
+constexpr size_t kLabelChars = 39;
+
 struct PointerEntry {
-  int32_t kind = 1;  // 1, a pointer: the only kind there is
   int32_t serial = 0;
   int32_t pointerAddress = 0;
-  int32_t rewindExtra1 = 0;  // a rewind line's third number: kept, never listed
   int32_t tableBase = 0;
   int32_t offsetScale = 0;
   int32_t textAddress = 0;
-  int32_t rewindExtra2 = 0;  // a rewind line's fourth number: kept, never listed
   int32_t pointerStride = 0;
-  char label[40] = {};
+  char label[kLabelChars + 1] = {};
   uint8_t labelLength = 0;  // kept, so that no one measures the label again
 
   // Copies name into the label, cut at its first NUL and to the 39 characters the field

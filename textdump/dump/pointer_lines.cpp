@@ -6,15 +6,14 @@
 
 namespace {
 
-// A line of a million is stored with one test for room. The label is copied as it was
-// stored into the entry, by length: a wider read of bytes just stored in narrower parts
-// waits for them to reach the cache.
+// One reserve() for the whole line. The label is copied by its length, as it was stored: a
+// wider load of bytes just stored in narrower parts stalls on store forwarding.
 template <size_t N>
 void writeLabelFirst(Sink& out, const char (&command)[N], const PointerEntry& entry,
                      int32_t value) {
   constexpr size_t kMost = N - 1 + sizeof entry.label + 3 + Sink::kMostHexDigits + 1;
-  static_assert(kMost <= Sink::kMostRoom);
-  char* at = storeText(out.room(kMost), command);
+  static_assert(kMost <= Sink::kMostReserve);
+  char* at = storeText(out.reserve(kMost), command);
   std::memcpy(at, entry.label, entry.labelLength);
   at += entry.labelLength;
   at = storeText(at, ", $");

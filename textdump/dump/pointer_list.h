@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <span>
 #include <string_view>
@@ -16,7 +17,7 @@
 #include "dump/pointer_entry.h"
 
 // What fillSlot is given for one entry. The label holds no NUL (a script line ends at
-// its first); it is cut to the characters an entry keeps.
+// its first); it is truncated to kLabelChars.
 struct PointerArrival {
   int32_t text;
   int32_t pointer;
@@ -25,19 +26,12 @@ struct PointerArrival {
 
 class WorkPool;
 
-// Entries are sorted lazily: inserts are appended, and the first look at the front sorts
-// what has come in since the last look. A million pointer lines followed by a pass thus
-// cost one sort. Entries that trickle in while a long sorted run is being read (a rewind
-// file after a dump, each insert followed by a look at the front) go to a small heap
-// instead, so that no insert pays for re-sorting the run. Every operation is O(log n)
-// amortized; none is quadratic.
-//
-// Only the keys move while sorting; the rest of each entry stays where it arrived, its
-// label packed in an arena and the fields that whole runs of entries share kept once.
+// Sorted lazily: inserts are appended and the next look at the front sorts them in (one
+// sort for 1M lines), or, a few among many, puts them in a heap. O(log n) amortized.
 class PointerList {
  public:
-  // Places a copy behind every entry with the same pair of keys. Callers that must also
-  // settle embedded pointers use insertAndSettle (dump/embedded.h).
+  // Adds a copy behind every entry with the same keys (a run of one); insertAndResolve
+  // (dump/embedded.h) also resolves embedded pointers.
   void insertByText(const PointerEntry& entry);
   bool empty() const { return size() == 0; }
   size_t size() const { return sorted_.size() - head_ + late_.size() + incoming_.size(); }
@@ -46,95 +40,85 @@ class PointerList {
   // Removes the front entry; only valid when not empty.
   void popFront();
   void clear();
-  // Room for this many entries and about labelBytes of their labels (as labelBytes counts
-  // them): a hint that spares the copies of a growing list.
+  // Reserves space for entries entries and about labelBytes bytes of their labels.
   void reserve(size_t entries, size_t labelBytes = 0);
-  // The same as count inserts of entries like shape, written later, perhaps on several
-  // threads at once: openRun hands out count slots in arrival order, and fillSlot writes
-  // slot i of the run (each once) with the serial firstSerial + i. The labels go into rooms
-  // of the label arena, asked for in turn by labelRoom (a room for every part of the run
-  // that one thread writes). Until every slot is filled, nothing else may use the list.
+  // A run of count entries like shape, serials from firstSerial: openRun hands out the slots,
+  // fillSlot writes each once, on any thread, and nothing else uses the list until then.
   struct OpenRun {
     size_t first;     // the first slot's arrival
     size_t firstKey;  // where in the incoming keys it goes
-    uint32_t shared;
+    uint32_t table;
     uint32_t firstSerial;
   };
   OpenRun openRun(const PointerEntry& shape, int32_t firstSerial, size_t count);
-  LabelArena::Room labelRoom(size_t bytes) { return store_.labels.reserve(bytes); }
-  // The room a label takes (as fillSlot cuts it).
+  // Label space for one thread's part of a run, asked for in order.
+  LabelArena::Reservation reserveLabels(size_t bytes) { return labels_.reserve(bytes); }
+  // The bytes a label takes (as fillSlot cuts it).
   static size_t labelBytes(std::string_view label) {
-    return std::min(label.size(), sizeof PointerEntry::label - 1) + 1;
+    return std::min(label.size(), kLabelChars) + 1;
   }
+  // Writes slot i of run, its label into labels.
   void fillSlot(const OpenRun& run, size_t i, const PointerArrival& entry,
-                LabelArena::Room& labels) {
+                LabelArena::Reservation& labels) {
     size_t arrival = run.first + i;
-    std::string_view label = entry.label.substr(0, sizeof PointerEntry::label - 1);
-    store_.rests[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
-                             run.shared, labels.put(label)};
+    std::string_view label = entry.label.substr(0, kLabelChars);
+    records_[arrival] = {static_cast<int32_t>(run.firstSerial + static_cast<uint32_t>(i)),
+                         run.table, labels.put(label)};
     incoming_[run.firstKey + i] = {entry.text, entry.pointer, static_cast<uint32_t>(arrival)};
   }
 
-  // A read-only view of the front for readers on several threads. runLength() settles
-  // the list and counts the entries ahead in its sorted run; 0 when some entries wait
-  // outside it (the view then covers nothing). While the list does not change, entry i
-  // of the run may be read from any thread.
+  // Sorts in what arrived and counts the sorted run from the front, 0 when entries wait in
+  // the heap; until the list changes, the run's entries may be read on any thread.
   size_t runLength() const;
   int32_t runTextAddress(size_t i) const { return sorted_[head_ + i].text; }
   int32_t runPointerAddress(size_t i) const { return sorted_[head_ + i].pointer; }
-  // Sets the fields that front() sets, of entries i, i + 1, ... into each of entries.
-  // The entries of a run lie anywhere in memory; asked for together, their reads are on
-  // their way at once.
+  // Fills entries with run entries i, i + 1, ..., their reads prefetched together.
   void fillEach(size_t i, std::span<PointerEntry> entries) const;
   // Removes the first count entries (at most runLength()).
   void dropFront(size_t count);
 
-  // The threads that sort and lay out many entries at once; nullptr: the caller's thread
-  // alone. sizes says from how many entries on they are used.
-  void usePool(WorkPool* pool, const SpreadSizes& sizes = {});
-  // Whether the next sort over the pool leaves the entries where they arrived: true when
-  // the pass that follows reads the list on many threads. Laid out in sorted order, the
-  // list is read front to back, which one thread needs; many readers keep ahead of the
-  // writer without it, and the layout is a step that every thread of the run waits for.
+  // The threads that sort and lay out many entries at once (nullptr: the caller's thread
+  // alone), and the tuning that says from how many on; tuning must outlive the list.
+  void usePool(WorkPool* pool, const Tuning& tuning = kDefaultTuning);
+  // true: the next sort over the pool skips the layout in sorted order, for a pass read on
+  // many threads, which need no layout to keep ahead of the writer.
   void readInParallel(bool many) { readInParallel_ = many; }
 
  private:
-  // What an entry holds besides its keys, its serial and its label.
-  struct Shared {
-    int32_t kind, tableBase, offsetScale, pointerStride, rewindExtra1, rewindExtra2;
-    bool operator==(const Shared&) const = default;
+  // The table values that a run of entries shares, kept once.
+  struct TableFields {
+    int32_t tableBase, offsetScale, pointerStride;
+    bool operator==(const TableFields&) const = default;
   };
-  struct Rest {
-    // Left unset: an array of rests made at once is filled whole on many threads, which
+  // What an entry holds besides its keys.
+  struct Record {
+    // Left unset: an array of records made at once is filled whole on many threads, which
     // is no time to clear it first on one.
-    Rest() {}  // NOLINT(*-member-init)
-    Rest(int32_t serial, uint32_t shared, uint32_t label)
-        : serial(serial), shared(shared), label(label) {}
+    Record() {}  // NOLINT(*-member-init)
+    Record(int32_t serial, uint32_t table, uint32_t label)
+        : serial(serial), table(table), label(label) {}
 
     int32_t serial;
-    uint32_t shared;  // index into shared_
-    uint32_t label;   // where in labels_
+    uint32_t table;  // index into tables_
+    uint32_t label;  // where in labels_
   };
-  struct Store {
-    std::vector<Rest, LargeAllocator<Rest>> rests;
-    std::vector<Shared> shared;
-    LabelArena labels;
-
-    // The index of shared fields equal to the entry's, the last ones when they are equal.
-    uint32_t sharedOf(const PointerEntry& entry);
-    void clear();
-  };
+  using Records = std::vector<Record, LargeAllocator<Record>>;
+  // The index of table fields equal to the entry's, the last ones when they are equal.
+  uint32_t tableOf(const PointerEntry& entry);
   // Function objects rather than function pointers, so that the heap inlines them.
   struct After {
     bool operator()(const ListKey& a, const ListKey& b) const { return keyBefore(b, a); }
   };
-  void settle() const;
+  void takeIn() const;
   void rebuild() const;
   void compact() const;
-  void compactOverPool() const;
+  std::vector<uint32_t> compactRecords(size_t slices) const;
+  void compactLabels(size_t slices, const std::vector<uint32_t>& tableShift) const;
   bool spreads(size_t entries) const;
+  // Calls work(slice) for every slice below slices, over the pool when there are several.
+  void forEachSlice(size_t slices, const std::function<void(size_t)>& work) const;
   const ListKey& frontKey() const;
-  // The whole entry of a key: its own fields, its rest, its shared fields and its label.
+  // The whole entry of a key: its keys, its record, its table fields and its label.
   void fillFrom(const ListKey& key, PointerEntry& entry) const;
   bool frontIsLate() const;
   void prefetchAhead() const;
@@ -145,10 +129,12 @@ class PointerList {
   mutable size_t head_ = 0;
   mutable KeyArray late_;
   mutable KeyArray incoming_;
-  mutable Store store_;
+  mutable Records records_;
+  mutable std::vector<TableFields> tables_;
+  mutable LabelArena labels_;
   mutable PointerEntry front_;
   mutable bool frontReady_ = false;
   WorkPool* pool_ = nullptr;
-  SpreadSizes spreadSizes_;
+  const Tuning* tuning_ = &kDefaultTuning;
   bool readInParallel_ = false;
 };

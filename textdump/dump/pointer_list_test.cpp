@@ -94,7 +94,7 @@ TEST(PointerList, InterleavedInsertsAndReadsMatchTheLinearInsert) {
   std::vector<Keys> reference;
   int32_t serial = 0;
   // Bursts of inserts, then of reads, with a look at the front after every insert as
-  // insertAndSettle makes, and few distinct keys so that ties are common.
+  // insertAndResolve makes, and few distinct keys so that ties are common.
   for (int round = 0; round < 200; ++round) {
     int inserts = static_cast<int>(random() % (round % 3 == 0 ? 300 : 5));
     for (int i = 0; i < inserts; ++i) {
@@ -137,7 +137,7 @@ TEST(PointerList, LongListsKeepOrderAndFieldsThroughSortsAndCompactions) {
     e.pointerAddress = k.pointer;
     e.serial = k.serial;
     e.tableBase = k.serial / 1000;  // runs of entries that share it
-    e.rewindExtra1 = k.serial * 3;
+    e.offsetScale = k.serial * 3;
     e.setLabel(k.serial % 5 == 0 ? "" : "L" + std::to_string(k.serial));
     list.insertByText(e);
     referenceInsert(reference, k);
@@ -148,7 +148,7 @@ TEST(PointerList, LongListsKeepOrderAndFieldsThroughSortsAndCompactions) {
     ASSERT_EQ(e.textAddress, reference.front().text);
     ASSERT_EQ(e.pointerAddress, reference.front().pointer);
     ASSERT_EQ(e.tableBase, e.serial / 1000);
-    ASSERT_EQ(e.rewindExtra1, e.serial * 3);
+    ASSERT_EQ(e.offsetScale, e.serial * 3);
     ASSERT_EQ(e.labelText(), e.serial % 5 == 0 ? "" : "L" + std::to_string(e.serial));
   };
   auto pop = [&](int count) {
@@ -180,13 +180,13 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
   WorkPool pool(3);
   struct Case {
     const char* name;
-    SpreadSizes sizes;
+    Tuning sizes;
     int32_t texts;  // how many distinct text addresses
   } cases[] = {
-      {"small buckets, many ties", {2, 3}, 40},
-      {"buckets of one key", {2, 1}, 100000},
-      {"buckets long enough for the radix sort", {64, 2000}, 5000},
-      {"one bucket", {2, 1u << 20}, 300},
+      {"small buckets, many ties", {.sortSpreadFrom = 2, .bucketKeys = 3}, 40},
+      {"buckets of one key", {.sortSpreadFrom = 2, .bucketKeys = 1}, 100000},
+      {"buckets long enough for the radix sort", {.sortSpreadFrom = 64, .bucketKeys = 2000}, 5000},
+      {"one bucket", {.sortSpreadFrom = 2, .bucketKeys = 1u << 20}, 300},
   };
   for (const Case& c : cases)
     for (bool inParallel : {false, true}) {
@@ -205,7 +205,7 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
           e.pointerAddress = random() % 3 == 0 ? kNone : static_cast<int32_t>(random() % 64);
           // Few distinct fields, so that neighbours share them, also across the pieces.
           e.tableBase = e.serial % 3 == 0 ? 1 : 0;
-          e.rewindExtra2 = e.serial / 9000;
+          e.pointerStride = e.serial / 9000;
           e.setLabel(e.serial % 7 == 0 ? "" : "label" + std::to_string(e.serial));
           spread.insertByText(e);
           alone.insertByText(e);
@@ -220,7 +220,7 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
           ASSERT_EQ(b.textAddress, a.textAddress);
           ASSERT_EQ(b.pointerAddress, a.pointerAddress);
           ASSERT_EQ(b.tableBase, a.tableBase);
-          ASSERT_EQ(b.rewindExtra2, a.rewindExtra2);
+          ASSERT_EQ(b.pointerStride, a.pointerStride);
           ASSERT_EQ(b.labelText(), a.labelText());
           alone.popFront();
           spread.popFront();
@@ -244,15 +244,15 @@ TEST(PointerList, ListOverAPoolHoldsWhatAListOnOneThreadHolds) {
 TEST(PointerList, HoldsCopiesWithAllFields) {
   PointerEntry e;
   e.serial = 7;
-  e.rewindExtra1 = 11;
-  e.rewindExtra2 = 12;
+  e.offsetScale = 11;
+  e.pointerStride = 12;
   e.setLabel(std::string(50, 'x'));
   PointerList list;
   list.insertByText(e);
   e.serial = 8;
   EXPECT_EQ(list.front().serial, 7);
-  EXPECT_EQ(list.front().rewindExtra1, 11);
-  EXPECT_EQ(list.front().rewindExtra2, 12);
+  EXPECT_EQ(list.front().offsetScale, 11);
+  EXPECT_EQ(list.front().pointerStride, 12);
   EXPECT_EQ(list.front().labelText(), std::string(39, 'x'));
   list.clear();
   EXPECT_TRUE(list.empty());

@@ -23,7 +23,7 @@ void WrittenMarks::mark(int32_t address) {
   uint64_t& word = bits_.get()[at / 64];
   uint64_t bit = uint64_t{1} << (at % 64);
   uint32_t page = at >> kAddressesPerPageBits;
-  // A page's first touch is a plain store, so that the system maps a fresh page at once.
+  // A page's first touch is a store, which takes one page fault (a load first takes two).
   if (!pageMarked(page)) {
     markedPages_[page / 64] |= uint64_t{1} << (page % 64);
     word = bit;
@@ -56,7 +56,7 @@ void WrittenMarks::make() {
   if (bits_ == nullptr) throw std::bad_alloc();
 }
 
-// An atomic OR writes from the first: a fresh page is mapped once, as for a plain store.
+// An atomic OR is a write from the first: one page fault, as for a store.
 void WrittenMarks::markInWord(uint32_t word, uint64_t set) {
   uint32_t page = word >> (kAddressesPerPageBits - 6);
   std::atomic_ref<uint64_t> pages(markedPages_[page / 64]);

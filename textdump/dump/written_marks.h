@@ -8,9 +8,8 @@
 #include <memory>
 #include <span>
 
-// The bits come zeroed from the system, so they cost only the pages that hold marks, and
-// clear() empties only those. A page is never read before its first mark: a read first
-// maps the shared zero page, and the mark then takes a second page fault to replace it.
+// Zeroed pages from calloc: only pages that hold marks cost memory or a clear(). No page is
+// read before its first mark, which would map the zero page and fault a second time.
 class WrittenMarks {
  public:
   static constexpr int32_t kSize = 0x1000000;

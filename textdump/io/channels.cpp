@@ -20,7 +20,7 @@ bool OutputText::open(const std::string& path) {
   for (const FileIdentity& input : inputs_) {
     if (existing == input) return false;
   }
-  auto file = std::make_unique<CrlfFileSink>(path);
+  auto file = std::make_unique<ListingFile>(path);
   if (!file->isOpen()) return false;
   file_ = std::move(file);
   fileIdentity_ = existing;
@@ -30,7 +30,7 @@ bool OutputText::open(const std::string& path) {
 }
 
 void OutputText::protectInput(std::optional<FileIdentity> input) {
-  if (input.has_value() && writesFile() && input == fileIdentity_) file_->settle();
+  if (input.has_value() && writesFile() && input == fileIdentity_) file_->truncate();
   if (input.has_value() && std::find(inputs_.begin(), inputs_.end(), *input) == inputs_.end()) {
     inputs_.push_back(*input);
   }

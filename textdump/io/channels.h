@@ -1,6 +1,5 @@
-// Where the words of a run go: the console, the output text, and the exit status, which
-// a problem turns to -1 (io/reports.h holds what the console is told). Each room is
-// handed these; none of them owns them.
+// Where a run writes: the console, the output text, and the exit status (io/reports.h
+// holds what the console is told). Every library is handed these; none owns them.
 #pragma once
 
 #include <cstdint>
@@ -10,48 +9,49 @@
 #include <vector>
 
 #include "io/file_identity.h"
+#include "io/listing_file.h"
 #include "io/sink.h"
 
-// The output text named by OUT_TEXT, written with CR LF line ends. While no file is
-// open, what is written is dropped (the script reader stops a run before that happens).
+// The output text named by OUT_TEXT: a ListingFile, or a Sink a caller hands in. While
+// neither is open, what is written is dropped.
 class OutputText final : public Sink {
  public:
-  ~OutputText() override;
-  // Closes the current file, then creates or empties path. False when it cannot be opened,
-  // or when path is one of the files the run reads (emptying it would destroy it).
+  ~OutputText() override;  // closes
+  // Closes the current file and opens path as a ListingFile. False when it cannot be
+  // opened, or when path is a file the run has read (writing it would destroy it).
   bool open(const std::string& path);
-  // A file that the run has read from: no later open() may take it as the output text.
-  // When it is the output text itself, opened before, it is first cut where the writing
-  // has reached, so that the reading finds none of the old bytes.
+  // Records a file the run reads, which no later open() takes; when it is the open output
+  // text, truncates it (ListingFile::truncate), so that the reading finds no old byte.
   void protectInput(std::optional<FileIdentity> input);
-  // Back to no protected inputs, for a new run on the same state (the fuzz targets make
-  // millions of runs on one).
+  // Forgets the recorded inputs, for a new run on the same state (the fuzz targets).
   void forgetInputs() { inputs_.clear(); }
   const std::vector<FileIdentity>& inputs() const { return inputs_; }
   // Closes the current file and sends what follows to target, which the caller keeps
-  // alive (tests capture the text this way, before the CR LF translation of a file).
+  // alive: tests capture the text so, and the parallel pass writes into memory.
   void openTarget(Sink& target, const std::string& name);
+  // Whether a file or a target is open.
   bool isOpen() const { return target_ != nullptr; }
   // Whether the text goes to a file opened by open(), which stores each LF as CR LF.
   bool writesFile() const { return file_ != nullptr && target_ == file_.get(); }
-  // Only while writesFile(): writes bytes already in the file's form (translateLineEnds)
-  // behind what is buffered, taking the string itself (see CrlfFileSink::giveTranslated).
+  // Only while writesFile(): flushes, then ListingFile::giveTranslated(bytes).
   void giveTranslated(std::string& bytes);
   // Flushes and closes the file; false when any write to it failed.
   bool close();
+  // The path of the file, or the name of the target; kept after close().
   const std::string& path() const { return path_; }
 
  protected:
   bool emit(std::string_view bytes) override;
 
  private:
-  std::unique_ptr<CrlfFileSink> file_;
+  std::unique_ptr<ListingFile> file_;
   Sink* target_ = nullptr;
   std::string path_;
-  std::optional<FileIdentity> fileIdentity_;  // of the file open() found there
-  std::vector<FileIdentity> inputs_;
+  std::optional<FileIdentity> fileIdentity_;  // of the file that open() overwrites
+  std::vector<FileIdentity> inputs_;          // the files the run has read
 };
 
+// The channels of one run.
 struct Channels {
   explicit Channels(Sink& console) : console(console) {}
 
@@ -59,6 +59,7 @@ struct Channels {
   OutputText outText;
   int32_t exitStatus = 0;
 
+  // Makes the exit status -1.
   void fail() { exitStatus = -1; }
   // Closes the output text; a failed write is reported once, naming the file.
   void closeOutText();

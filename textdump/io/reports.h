@@ -1,8 +1,6 @@
-// Every line textdump says on the console, one function each, so that the list of its
-// messages is this one file. Reports on standard output begin with a LF and end without
-// one (the next report or the end of the run closes the line); the fatal stops on
-// standard error end with a LF. Addresses and codes are upper-case hexadecimal.
-// A report only writes: making the exit status -1 is the caller's decision.
+// Every message of textdump, one function each. Reports on standard output begin with a
+// LF and end without one; the stops on standard error end with a LF. A report only
+// writes: making the exit status -1 is the caller's decision.
 #pragma once
 
 #include <cstdint>

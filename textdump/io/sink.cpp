@@ -5,20 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "io/cut_on_signal.h"
-#include "io/file_open.h"
-
-namespace {
-
-constexpr size_t kTranslatePiece = 1 << 16;
-
-}  // namespace
-
 // Only a caller asking for more than eight digits comes here: zeros before the eight, the
 // whole at most sixteen wide.
 void Sink::paddedHex(uint32_t value, int minDigits) {
   for (int zeros = std::min(minDigits, 16) - kMostHexDigits; zeros > 0; --zeros) put('0');
-  commit(storeHex(room(kMostHexDigits), value, kMostHexDigits));
+  commit(storeHex(reserve(kMostHexDigits), value, kMostHexDigits));
 }
 
 void Sink::dec(int32_t value) {
@@ -34,7 +25,7 @@ void Sink::dec(int32_t value) {
   put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
 }
 
-void Sink::makeRoomFor(size_t most) {
+void Sink::makeSpace(size_t most) {
   if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   if (kCapacity - used_ < most) flush();
 }
@@ -64,56 +55,6 @@ void Sink::pass(std::string_view bytes) {
 bool StreamSink::emit(std::string_view bytes) {
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
   return std::fflush(stream_) == 0 && ok;
-}
-
-// An old listing keeps its bytes while the new one is written over them, and loses the
-// rest at the close: writing over a long file costs the system half of what emptying it
-// first and then finding fresh room for every byte does.
-CrlfFileSink::CrlfFileSink(const std::string& path) : file_(openFileToRewrite(path)) {
-  if (file_ == nullptr) return;
-  if (!openFileSize(file_, oldSize_)) oldSize_ = 0;
-  if (oldSize_ > 0) cutOnSignal(file_);
-}
-
-// Whatever the file held past what is written so far goes: a reader finds the new
-// bytes alone.
-bool CrlfFileSink::cutOldBytes() {
-  if (oldSize_ == 0) return true;
-  oldSize_ = 0;
-  bool cut = cutAtPosition(file_);
-  stopCuttingOnSignal(file_);
-  return cut;
-}
-
-void CrlfFileSink::settle() {
-  if (file_ == nullptr) return;
-  if (!writer_.finish() || !cutOldBytes()) markBad();
-}
-
-CrlfFileSink::~CrlfFileSink() {
-  try {
-    close();
-  } catch (const std::bad_alloc&) {
-    // Out of memory while closing: a destructor must not throw.
-  }
-}
-
-bool CrlfFileSink::close() {
-  if (file_ == nullptr) return good();
-  flush();
-  bool written = writer_.finish();
-  bool cut = cutOldBytes();
-  // The Windows run-time's fclose returns 0 even when its last flush failed (a full
-  // disk), so the flush is made and checked on its own first.
-  bool flushed = std::fflush(file_) == 0;
-  bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return written && cut && flushed && closed && good();
-}
-
-bool CrlfFileSink::emit(std::string_view bytes) {
-  if (file_ == nullptr) return false;
-  return writer_.write(bytes);
 }
 
 namespace {
@@ -185,27 +126,4 @@ bool CrlfMemorySink::emit(std::string_view bytes) {
     bytes.remove_prefix(n);
   }
   return true;
-}
-
-void CrlfFileSink::giveTranslated(std::string& bytes) {
-  flush();
-  if (file_ == nullptr || !writer_.give(bytes)) markBad();
-  bytes.clear();
-}
-
-// Each piece is translated into a buffer twice its size, a part at a time.
-bool CrlfFileSink::translateAndWrite(std::string_view bytes, bool translated) {
-  if (translated) return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-  if (translated_ == nullptr) {
-    translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslatePiece);
-  }
-  bool ok = true;
-  while (!bytes.empty()) {
-    size_t n = bytes.size() < kTranslatePiece ? bytes.size() : kTranslatePiece;
-    char* out = translateLineEnds(bytes.substr(0, n), translated_.get());
-    auto size = static_cast<size_t>(out - translated_.get());
-    ok = std::fwrite(translated_.get(), 1, size, file_) == size && ok;
-    bytes.remove_prefix(n);
-  }
-  return ok;
 }

@@ -1,5 +1,4 @@
-// Byte sinks: every word textdump says goes through one of these, so that tests can
-// hand in memory and the real run can hand in files and the console.
+// Byte sinks: everything textdump writes goes through one, a file, the console or memory.
 #pragma once
 
 #include <bit>
@@ -10,10 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "io/background_writer.h"
-
-// A buffered byte stream with the few number forms the listing needs. Data is
-// always written as bytes, never through a format string: table texts may hold '%'.
+// A buffered byte stream with the number forms the listing needs. Data is written as
+// bytes, never through a format string: table texts may hold '%'.
 class Sink {
  public:
   Sink() = default;
@@ -21,6 +18,7 @@ class Sink {
   Sink& operator=(const Sink&) = delete;
   virtual ~Sink() = default;
 
+  // Appends bytes.
   void put(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty view may point nowhere
     if (bytes.size() <= kCapacity - used_ && buffer_ != nullptr) {
@@ -31,7 +29,7 @@ class Sink {
     putLarge(bytes);
   }
   void put(char byte) {
-    if (used_ == kCapacity || buffer_ == nullptr) makeRoomFor(1);
+    if (used_ == kCapacity || buffer_ == nullptr) makeSpace(1);
     buffer_[used_++] = byte;
   }
   // Upper-case hexadecimal of the 32-bit pattern, at least minDigits digits ("%0*X").
@@ -40,44 +38,52 @@ class Sink {
       paddedHex(value, minDigits);
       return;
     }
-    commit(storeHex(room(kMostHexDigits), value, minDigits));
+    commit(storeHex(reserve(kMostHexDigits), value, minDigits));
   }
   // Signed decimal ("%d").
   void dec(int32_t value);
 
   // Hands the buffered bytes to the destination.
   void flush();
-  // Hands bytes to the destination at once, behind what is buffered: for a sink that
-  // feeds another, so that the bytes are not copied into a second buffer.
+  // Flushes, then hands bytes to the destination unbuffered: for a sink that feeds
+  // another, so that the bytes are not copied into a second buffer.
   void pass(std::string_view bytes);
   // False once a hand-over to the destination has failed.
   bool good() const { return good_; }
 
-  // Room for up to most bytes (at most kMostRoom) stored straight into the buffer, then
-  // ended by commit(end): a writer of a short line tests for room once, not at every part.
-  static constexpr size_t kMostRoom = 256;
-  char* room(size_t most) {
-    if (buffer_ == nullptr || kCapacity - used_ < most) makeRoomFor(most);
+  // Space for up to most bytes (at most kMostReserve) in the buffer, written in place and
+  // ended by commit(end): a short line tests for space once, not at every part.
+  static constexpr size_t kMostReserve = 256;
+  char* reserve(size_t most) {
+    if (buffer_ == nullptr || kCapacity - used_ < most) makeSpace(most);
     return buffer_.get() + used_;
   }
+  // Ends a reserve(): the bytes up to end are written.
   void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
+  // Transitional names of reserve() and kMostReserve, until the callers in dump/ drop them.
+  static constexpr size_t kMostRoom = kMostReserve;
+  char* room(size_t most) { return reserve(most); }
 
   // Stores the upper-case hexadecimal digits of value, at least minDigits of them (at
-  // most 8), at out and returns their end; out has room for 8 bytes, whatever the count.
+  // most 8), at out and returns their end; out has space for 8 bytes, whatever the count.
   static char* storeHex(char* out, uint32_t value, int minDigits);
-  static constexpr int kMostHexDigits = 8;
+  static constexpr int kMostHexDigits = 8;  // of a 32-bit value
 
  protected:
   // Takes the bytes; returns false when the destination refused some of them.
   virtual bool emit(std::string_view bytes) = 0;
-  // A new destination starts with a clean record.
+  // Clears the failure record, for a new destination.
   void resetGood() { good_ = true; }
+  // Records a failure, which good() reports.
   void markBad() { good_ = false; }
 
  private:
   static constexpr size_t kCapacity = 1 << 16;
-  void makeRoomFor(size_t most);
+  // Makes the buffer, and flushes it unless most bytes fit behind what it holds.
+  void makeSpace(size_t most);
+  // hex() of more than kMostHexDigits digits.
   void paddedHex(uint32_t value, int minDigits);
+  // put() of bytes that do not fit behind what the buffer holds.
   void putLarge(std::string_view bytes);
 
   // Made at the first byte: a sink that never speaks costs no memory.
@@ -86,15 +92,15 @@ class Sink {
   bool good_ = true;
 };
 
-// The few bytes of text stored at out; returns their end.
+// Copies a string literal to out, without its NUL; returns the end.
 template <size_t N>
 char* storeText(char* out, const char (&text)[N]) {
   std::memcpy(out, text, N - 1);
   return out + (N - 1);
 }
 
-// All eight digits are made at once: each nibble spread into a byte of its own, turned
-// into its digit with no test, and the digits asked for stored in one go.
+// SWAR: each nibble spread into a byte of its own and turned into its digit without a
+// branch, the eight digits stored in one 8-byte write.
 inline char* Sink::storeHex(char* out, uint32_t value, int minDigits) {
   int count = static_cast<int>(std::bit_width(value) + 3) / 4;
   if (count < minDigits) count = minDigits;
@@ -147,10 +153,10 @@ class MemorySink final : public Sink {
 };
 
 // Stores bytes at out with each LF as CR LF and returns the end of what it stored; out
-// has room for twice the bytes.
+// has space for twice the bytes.
 char* translateLineEnds(std::string_view bytes, char* out);
 
-// Collects in memory what a CrlfFileSink would store: each LF as CR LF.
+// Collects in memory what a ListingFile would store: each LF as CR LF.
 class CrlfMemorySink final : public Sink {
  public:
   // Everything written so far, flushed first; the caller may take it (swap it out).
@@ -166,7 +172,7 @@ class CrlfMemorySink final : public Sink {
   std::string data_;
 };
 
-// Writes to a C stream as it is (the console keeps the platform's own line ends).
+// Writes to a C stream unchanged (the console keeps the platform's own line ends).
 class StreamSink final : public Sink {
  public:
   explicit StreamSink(std::FILE* stream) : stream_(stream) {}
@@ -177,39 +183,4 @@ class StreamSink final : public Sink {
 
  private:
   std::FILE* stream_;
-};
-
-// A file written in the Windows manner on every platform: each LF is stored as CR LF,
-// so a listing is byte-identical whichever system made it. A large output is translated
-// and written by a thread of its own while the next part is made; a failed write is
-// known by close() at the latest.
-class CrlfFileSink final : public Sink {
- public:
-  // Creates the file, or writes over the one there, which keeps none of its old bytes
-  // once closed or settled; isOpen() tells whether it could be opened.
-  explicit CrlfFileSink(const std::string& path);
-  ~CrlfFileSink() override;
-  bool isOpen() const { return file_ != nullptr; }
-  // Flushes and closes; returns false when any write or the close failed.
-  bool close();
-  // Waits until the file holds everything written so far and nothing else: for a run
-  // that goes on to read it.
-  void settle();
-  // Writes bytes already translated (by translateLineEnds) behind what is buffered, and
-  // takes the string itself: it comes back empty, with room for the next piece.
-  void giveTranslated(std::string& bytes);
-
- protected:
-  bool emit(std::string_view bytes) override;
-
- private:
-  bool translateAndWrite(std::string_view bytes, bool translated);
-  bool cutOldBytes();
-
-  std::FILE* file_ = nullptr;
-  uint64_t oldSize_ = 0;  // bytes the file held when opened, until they are cut
-  std::unique_ptr<char[]> translated_;
-  BackgroundWriter writer_{[this](std::string_view bytes, bool translated) {
-    return translateAndWrite(bytes, translated);
-  }};
 };

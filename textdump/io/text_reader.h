@@ -1,6 +1,5 @@
 // Text files read in the Windows manner on every platform: CR LF comes out as LF (a lone
-// CR stays), and lines are taken in pieces of a fixed size, so a longer line comes in
-// several pieces. The script, rewind and table readers all read through this.
+// CR stays), and a line longer than the piece size comes in several pieces.
 #pragma once
 
 #include <cstdio>
@@ -11,32 +10,33 @@
 
 #include "io/file_identity.h"
 
+// The reader of the script, rewind and table files.
 class TextReader {
  public:
   // nullptr when the file cannot be opened (a folder counts as such).
   static std::unique_ptr<TextReader> open(const std::string& path);
+  // Reads file, which it closes.
   explicit TextReader(std::FILE* file);
-  // A reader over bytes in memory, which must outlive it: its pieces are those the file
-  // reader gives for the same bytes, and their end is the end of the file.
+  // A reader over bytes, which outlive it: its pieces are those a file of the same bytes
+  // gives.
   explicit TextReader(std::string_view bytes);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
 
-  // Takes at most maxChars characters into piece, stopping after a LF. Returns false,
-  // leaving piece empty, when not one character could be taken. The piece may hold NUL
-  // bytes; callers that treat it as a C string see it end at the first one.
+  // Takes at most maxChars characters into piece, stopping after a LF (NUL bytes
+  // included). False, piece empty, when not one character could be taken.
   bool readPiece(std::string& piece, size_t maxChars);
-  // The same, but the piece is seen where it lies: in the read buffer when it is there
-  // whole without a CR, which copies nothing. Valid until the next read.
+  // The same, seen in the read buffer when it lies there whole without a CR (no copy).
+  // Valid until the next read.
   bool readPiece(std::string_view& piece, size_t maxChars);
   // Takes up to count bytes as they are, no CR LF turned into LF; fewer only at the end
   // of the file or a failed read. Not to be mixed with peek.
   size_t readBytes(char* to, size_t count);
   // How many bytes of memory a reader over memory has taken so far.
   size_t memoryTaken() const { return pos_; }
-  // Moves a reader over memory past count bytes that its caller has read itself: lines
-  // whole, each of which one piece would have taken.
+  // Moves a reader over memory past count bytes its caller has read itself: whole
+  // lines, each of which one piece would have taken.
   void skipMemory(size_t count) { pos_ += count; }
   // Next character (0..255) without taking it; -1 at the end of the file.
   int peek();

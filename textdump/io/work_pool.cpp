@@ -8,33 +8,26 @@
 
 namespace {
 
-// About a few tens of microseconds of asking before a thread goes to sleep.
+// Spins before sleeping: the jobs of a run follow each other within microseconds, and a
+// sleeping thread takes far longer to wake. 4000 pauses take 115 us on an AMD EPYC.
 constexpr int kSpins = 4000;
 
-constexpr int kPieceBits = 20;
-constexpr uint64_t kPieceMask = (uint64_t{1} << kPieceBits) - 1;
-constexpr int kJobShift = 2 * kPieceBits;
+constexpr int kCallBits = 20;
+constexpr uint64_t kCallMask = (uint64_t{1} << kCallBits) - 1;
+constexpr int kJobShift = 2 * kCallBits;
 
-size_t nextPiece(uint64_t ticket) {
-  return static_cast<size_t>(ticket & kPieceMask);
+size_t nextCall(uint64_t ticket) {
+  return static_cast<size_t>(ticket & kCallMask);
 }
-size_t pieceCount(uint64_t ticket) {
-  return static_cast<size_t>((ticket >> kPieceBits) & kPieceMask);
+size_t callCount(uint64_t ticket) {
+  return static_cast<size_t>((ticket >> kCallBits) & kCallMask);
 }
-bool piecesLeft(uint64_t ticket) {
-  return nextPiece(ticket) < pieceCount(ticket);
-}
-
-void relax() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
+bool callsUnclaimed(uint64_t ticket) {
+  return nextCall(ticket) < callCount(ticket);
 }
 
-// The cores this process may run on: on Linux a process limited to some of them (taskset,
-// a container's cpuset) would otherwise start a thread for every core of the machine.
+// The cores this process may run on: under taskset or a container's cpuset,
+// hardware_concurrency() still counts every core of the machine.
 size_t usableCores() {
 #if defined(__linux__)
   cpu_set_t cores;
@@ -64,10 +57,10 @@ void WorkPool::start() {
 }
 
 template <typename Test>
-void WorkPool::await(Test test, std::condition_variable& condition, size_t& sleepers) {
+void WorkPool::spinThenWait(Test test, std::condition_variable& condition, size_t& sleepers) {
   for (int i = 0; i < kSpins; ++i) {
     if (test()) return;
-    relax();
+    spinPause();
   }
   std::unique_lock<std::mutex> lock(mutex_);
   ++sleepers;
@@ -75,24 +68,24 @@ void WorkPool::await(Test test, std::condition_variable& condition, size_t& slee
   --sleepers;
 }
 
-void WorkPool::takePieces() {
+void WorkPool::claimCalls() {
   uint64_t ticket = ticket_.load(std::memory_order_acquire);
-  while (piecesLeft(ticket)) {
+  while (callsUnclaimed(ticket)) {
     if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
                                        std::memory_order_acquire)) {
       continue;
     }
     size_t finished = 1;
     try {
-      (*work_)(base_ + nextPiece(ticket));
+      (*work_)(base_ + nextCall(ticket));
     } catch (...) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!failure_) failure_ = std::current_exception();
       }
-      finished += skipRest();
+      finished += skipUnclaimed();
     }
-    size_t count = pieceCount(ticket);
+    size_t count = callCount(ticket);
     if (done_.fetch_add(finished, std::memory_order_acq_rel) + finished == count) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (callerAsleep_ > 0) jobDone_.notify_one();
@@ -101,14 +94,14 @@ void WorkPool::takePieces() {
   }
 }
 
-size_t WorkPool::skipRest() {
-  // The job cannot end before the piece that calls this is counted done.
+// The job cannot end meanwhile: the call that skips is not counted done yet.
+size_t WorkPool::skipUnclaimed() {
   uint64_t ticket = ticket_.load(std::memory_order_acquire);
-  while (piecesLeft(ticket)) {
-    uint64_t skipped = ticket - nextPiece(ticket) + pieceCount(ticket);
+  while (callsUnclaimed(ticket)) {
+    uint64_t skipped = ticket - nextCall(ticket) + callCount(ticket);
     if (ticket_.compare_exchange_weak(ticket, skipped, std::memory_order_acq_rel,
                                       std::memory_order_acquire)) {
-      return pieceCount(ticket) - nextPiece(ticket);
+      return callCount(ticket) - nextCall(ticket);
     }
   }
   return 0;
@@ -116,14 +109,14 @@ size_t WorkPool::skipRest() {
 
 void WorkPool::serve() {
   for (;;) {
-    await(
+    spinThenWait(
         [&] {
           return stopping_.load(std::memory_order_acquire) ||
-                 piecesLeft(ticket_.load(std::memory_order_acquire));
+                 callsUnclaimed(ticket_.load(std::memory_order_acquire));
         },
         jobReady_, helpersAsleep_);
     if (stopping_.load(std::memory_order_acquire)) return;
-    takePieces();
+    claimCalls();
   }
 }
 
@@ -135,13 +128,14 @@ void WorkPool::runJob(size_t base, size_t count) {
     // Under the lock, so that a helper about to sleep either sees the new job or is
     // asleep already and woken here.
     std::lock_guard<std::mutex> lock(mutex_);
-    ticket_.store(job << kJobShift | static_cast<uint64_t>(count) << kPieceBits,
+    ticket_.store(job << kJobShift | static_cast<uint64_t>(count) << kCallBits,
                   std::memory_order_release);
     if (helpersAsleep_ > 0) jobReady_.notify_all();
   }
-  takePieces();
-  // Only the pieces are waited for: a helper that wakes late finds the job gone.
-  await([&] { return done_.load(std::memory_order_acquire) == count; }, jobDone_, callerAsleep_);
+  claimCalls();
+  // Only the calls are waited for: a helper that wakes late finds the job gone.
+  spinThenWait([&] { return done_.load(std::memory_order_acquire) == count; }, jobDone_,
+               callerAsleep_);
 }
 
 void WorkPool::run(size_t count, const std::function<void(size_t)>& work) {
@@ -153,8 +147,8 @@ void WorkPool::run(size_t count, const std::function<void(size_t)>& work) {
   if (helpers_.empty()) start();
   work_ = &work;
   failure_ = nullptr;
-  for (size_t base = 0; base < count && !failure_; base += kMostPieces) {
-    runJob(base, std::min(kMostPieces, count - base));
+  for (size_t base = 0; base < count && !failure_; base += kMostCalls) {
+    runJob(base, std::min(kMostCalls, count - base));
   }
   work_ = nullptr;
   if (failure_) std::rethrow_exception(failure_);

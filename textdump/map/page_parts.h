@@ -1,4 +1,4 @@
-// The fixed pieces of the map page and the escapes its texts go through.
+// The fixed parts of the map page and the escapes its texts go through.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 #include "rom/byte_marker.h"
 
-// The buffer is left uninitialised: only the loaded bytes are ever read, and a fresh
-// process should not pay for touching 4 MiB it may never use.
+// Not zeroed: only loaded bytes are read, and zeroing would page-fault in 4 MiB that a
+// short run never reads.
 RomWindow::RomWindow(Channels& io)
     : io_(io), owned_(new uint8_t[kCapacity]), image_(owned_.get()) {}
 

@@ -1,5 +1,5 @@
-// The in-memory copy of the image: up to 4 MiB read once per load, then every text is
-// read from here byte by byte, each byte with one bound test.
+// The in-memory copy of the image: up to 4 MiB read once per load, then read byte by
+// byte, each byte with one bound test.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,12 @@ class WorkPool;
 
 class RomWindow {
  public:
-  static constexpr int32_t kCapacity = 0x400000;
+  static constexpr int32_t kCapacity = 0x400000;  // bytes of an image at most
 
+  // An image with nothing loaded; a failed read makes io's exit status -1.
   explicit RomWindow(Channels& io);
-  // A view of image's bytes with a read position and channels of its own, so that several
-  // threads can read the one image at once. The view is never loaded; image outlives it
-  // and is not loaded while the view is read.
+  // A view of image's bytes with its own read position and channels, for another thread;
+  // image outlives it and is not loaded meanwhile. A view is never loaded.
   RomWindow(const RomWindow& image, Channels& io);
 
   // Reads up to kCapacity bytes of file from offset on, as one read would; the read
@@ -32,16 +32,18 @@ class RomWindow {
 
   // Splits address into pageBase (low 16 bits cleared) and pageOffset. No bound test.
   void seek(int32_t address);
+  // The read position, pageBase + pageOffset (32-bit wrap-around).
   int32_t currentAddress() const {
     return static_cast<int32_t>(static_cast<uint32_t>(pageBase_) +
                                 static_cast<uint32_t>(pageOffset_));
   }
-  // The read position as it stands (page base and offset alike), to be taken up again.
+  // The read position as it stands (page base and offset alike), for moveTo().
   struct Position {
     int32_t pageBase = 0;
     int32_t pageOffset = 0;
   };
   Position position() const { return {pageBase_, pageOffset_}; }
+  // Puts the read position back where position() found it.
   void moveTo(Position position) {
     pageBase_ = position.pageBase;
     pageOffset_ = position.pageOffset;
@@ -64,17 +66,19 @@ class RomWindow {
     return true;
   }
   // The loaded bytes from the read position on (none when it lies outside them), for a
-  // reader that takes them itself and then moves the read position on by what it took.
+  // reader that reads them itself and then calls moveOn().
   std::span<const uint8_t> bytesAhead() const {
     auto position = static_cast<uint32_t>(currentAddress());
     if (position >= static_cast<uint32_t>(loadedCount_)) return {};
     return {image_ + position, static_cast<size_t>(static_cast<uint32_t>(loadedCount_) - position)};
   }
+  // Advances the read position by count bytes. No bound test.
   void moveOn(int32_t count) { pageOffset_ += count; }
   // Takes count bytes and writes each to the output text as "<$XX>". A byte outside the
   // loaded data is written as <$FF>, makes the exit status -1 and does not advance.
   void dumpBytes(int count);
 
+  // Bytes loaded.
   int32_t loadedCount() const { return loadedCount_; }
   int32_t pageBase() const { return pageBase_; }
   int32_t pageOffset() const { return pageOffset_; }

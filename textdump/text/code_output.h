@@ -7,13 +7,13 @@
 
 #include "text/text_env.h"
 
-// Stores the table's text for code, when it has one; the listing's texts are millions of
-// these, so they are inline and the slot is copied whole, with one test for room.
+// Writes the table's text for code; false when it has none. Inline, and the slot copied
+// whole with one test for space: a listing writes millions of these.
 inline bool writeTableText(TextEnv& env, uint16_t code) {
   std::string_view text = env.table.text(code);
   if (text.empty()) return false;
   Sink& out = env.io.outText;
-  char* at = out.room(CharTable::kSlotSize);
+  char* at = out.reserve(CharTable::kSlotSize);
   std::memcpy(at, text.data(), CharTable::kSlotSize);
   out.commit(at + text.size());
   return true;
@@ -39,7 +39,7 @@ inline bool writeKnownCode(TextEnv& env, uint16_t code, bool twoBytes) {
   if (writeTableText(env, code)) return true;
   if (!twoBytes || !passesRaw(code)) return false;
   Sink& out = env.io.outText;
-  char* at = out.room(2);
+  char* at = out.reserve(2);
   at[0] = static_cast<char>(code >> 8);
   at[1] = static_cast<char>(code & 0xFF);
   out.commit(at + 2);

@@ -17,7 +17,7 @@ void resetCodeSettings(TextEnv& env) {
 // "\n\n" closes the text; then the footer: the address range and the separator line.
 void writeFooter(TextEnv& env, int32_t start) {
   Sink& out = env.io.outText;
-  char* at = storeText(out.room(96), "\n\n\n//[");
+  char* at = storeText(out.reserve(96), "\n\n\n//[");
   at = Sink::storeHex(at, static_cast<uint32_t>(start), 6);
   *at++ = '-';
   at = Sink::storeHex(at, static_cast<uint32_t>(env.rom.currentAddress()), 6);
@@ -38,23 +38,23 @@ constexpr std::array<uint8_t, 256> kTerminatedCodeLengths = [] {
   return lengths;
 }();
 
-// The image's bytes from the read position on, read here; the image's own read position
-// is brought up to date (settle) before anything else reads or reports it. A byte at a
-// time through the image would store its position at every byte, and reload it after
-// every byte stored into the output.
+// The image's bytes from the read position on, read here; writeBack() brings the image's
+// read position up to date before anything else reads or reports it. Reading through
+// RomWindow would store its position at every byte and reload it after every output write.
 class ImageBytes {
  public:
-  explicit ImageBytes(RomWindow& rom) : rom_(rom) { resume(); }
+  explicit ImageBytes(RomWindow& rom) : rom_(rom) { reload(); }
   // As RomWindow::tryRead.
   bool read(uint8_t& byte) {
     if (at_ == end_) {
-      settle();
+      writeBack();
       return rom_.tryRead(byte);  // fails, as a read past the loaded bytes does
     }
     byte = *at_++;
     return true;
   }
-  void settle() {
+  // Moves the image's read position to what has been read here.
+  void writeBack() {
     rom_.moveOn(static_cast<int32_t>(at_ - from_));
     from_ = at_;
   }
@@ -71,8 +71,8 @@ class ImageBytes {
     }
     return false;
   }
-  // Takes up the image's read position again, once something else has moved it.
-  void resume() {
+  // Reads on from the image's read position, once something else has moved it.
+  void reload() {
     std::span<const uint8_t> ahead = rom_.bytesAhead();
     from_ = at_ = ahead.data();
     end_ = at_ + ahead.size();
@@ -92,13 +92,13 @@ struct Written {
   void control(uint8_t code) { writeControlCode(env, code); }
   void code(ImageBytes& in, uint16_t code, bool twoBytes) {
     if (writeKnownCode(env, code, twoBytes)) return;
-    in.settle();
+    in.writeBack();
     writeMissingCode(env, code, twoBytes);
   }
   void parameters(ImageBytes& in, int count) {
-    in.settle();
+    in.writeBack();
     env.rom.dumpBytes(count);
-    in.resume();
+    in.reload();
   }
   void lineEnd() { env.io.outText.put('\n'); }
   void footer(int32_t start) { writeFooter(env, start); }
@@ -160,7 +160,7 @@ void terminated(TextEnv& env, Out out) {
   uint8_t byte;
   while (in.read(byte) && takeTerminatedCode(in, out, byte)) {
   }
-  in.settle();
+  in.writeBack();
   out.footer(start);
 }
 
@@ -183,7 +183,7 @@ void fixed(TextEnv& env, Out out) {
       out.code(in, byte, false);
     }
   }
-  in.settle();
+  in.writeBack();
   out.footer(start);
 }
 
@@ -208,7 +208,7 @@ void skipTerminated(TextEnv& env) {
     while (in.read(byte) && takeTerminatedCode(in, out, byte)) {
     }
   }
-  in.settle();
+  in.writeBack();
 }
 
 void skipFixed(TextEnv& env) {
