@@ -17,6 +17,8 @@ constexpr uint32_t kLongAlone = 16;
 // the zeros of machine code.
 constexpr size_t kLeastBlock = 3;
 constexpr uint32_t kBlockCodesEach = 6;
+// A text this long that decodes in full ends where the next text begins.
+constexpr uint32_t kSolidCodes = 6;
 
 struct Code {
   uint32_t length = 1;  // bytes, a control code's parameters included
@@ -182,6 +184,8 @@ TextMap detectTexts(std::span<const uint8_t> image, const CharTable& table,
   auto size = static_cast<uint32_t>(image.size());
   uint32_t end = std::min(rules.end, size);
   std::vector<DetectedText> texts;
+  // Where the last text that surely is one ended: a text that follows a junk run which
+  // decoded by chance, as the runs of code do, may begin anywhere in its first bytes.
   uint32_t lastEnd = UINT32_MAX;
   bool rawPasses = namesFewWideCodes(table);
   for (uint32_t p = rules.begin; p < end;) {
@@ -204,6 +208,11 @@ TextMap detectTexts(std::span<const uint8_t> image, const CharTable& table,
     if (text.bad * 3 <= text.codes && d.firstGood) {
       text.exactStart =
           p == rules.begin || lastEnd == p || (p >= rules.begin + 2 && image[p - 2] == 0);
+      if (text.bad != 0 || text.codes < kSolidCodes) {
+        texts.push_back(text);
+        p = text.end;
+        continue;
+      }
       texts.push_back(text);
       lastEnd = text.end;
     } else {
@@ -214,7 +223,7 @@ TextMap detectTexts(std::span<const uint8_t> image, const CharTable& table,
         Decoded clean = decodeFrom(image, tail, end, table, rawPasses);
         if (clean.reachesTerminator && clean.text.end == text.end && clean.text.codes >= least) {
           texts.push_back(clean.text);
-          lastEnd = text.end;
+          if (clean.text.codes >= kSolidCodes) lastEnd = text.end;
         }
       }
     }

@@ -33,14 +33,15 @@ TEST(TextDetector, FindsTextsAndWhereTheyStart) {
     std::vector<Expected> texts;
   };
   const Case cases[] = {
-      {"texts one after another", "ABC\0DEF\0"s, {{0, 4, true}, {4, 8, true}}},
+      {"texts one after another", "ABCDEF\0GHI\0"s, {{0, 7, true}, {7, 11, true}}},
+      {"a text after a short one is a guess", "ABC\0DEF\0"s, {{0, 4, true}, {4, 8, false}}},
       {"zeros between texts", "\0\0ABC\0\0\0DEF\0"s, {{2, 6, true}, {8, 12, true}}},
       {"a raw two-byte code, a named one and a control code",
        "\x82\xA0\x81\x49\nA\0"s,
        {{0, 7, true}}},
       {"a text behind bytes that are not text: its start is a guess",
-       "\x02\x03\x04\x05\x06\x07\x08Q\0"s,
-       {{7, 9, false}}},
+       "\x02\x03\x04\x05\x06\x07\x08QRS\0"s,
+       {{7, 11, false}}},
       {"one unknown code in four is still a text",
        "AB\x02"
        "C\0"s,
