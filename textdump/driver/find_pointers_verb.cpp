@@ -94,7 +94,7 @@ bool takeOption(const std::string& name, const std::string& value, ScanOptions& 
 
 std::optional<Request> readRequest(const std::vector<std::string>& args, Sink& err) {
   if (args.size() < 3) {
-    reportFindBadOption(err, "FIND_POINTERS", "IMAGE and TABLE are needed");
+    reportFindBadOption(err, "arguments", "IMAGE and TABLE are needed");
     return std::nullopt;
   }
   Request request{args[1], args[2], {}};

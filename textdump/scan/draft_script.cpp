@@ -75,6 +75,7 @@ std::set<uint32_t> overlapped(std::span<const uint8_t> image, std::vector<uint32
   std::sort(texts.begin(), texts.end());
   std::set<uint32_t> inner;
   uint32_t end = 0;
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   for (uint32_t text : texts) {
     if (text < end) {
       inner.insert(text);
@@ -137,6 +138,20 @@ bool inTable(const ImageScan& scan, const DetectedText& text) {
   return false;
 }
 
+// Whether texts[index] follows or precedes a listed text, byte to byte, through a chain of
+// clean texts: a text of a block that no pointer names.
+bool besideListed(const Draft& draft, const std::vector<DetectedText>& texts, size_t index) {
+  auto clean = [](const DetectedText& t) { return t.bad == 0; };
+  for (size_t i = index; i > 0 && texts[i - 1].end == texts[i].start && clean(texts[i - 1]); --i) {
+    if (draft.listed.count(texts[i - 1].start) != 0) return true;
+  }
+  for (size_t i = index;
+       i + 1 < texts.size() && texts[i].end == texts[i + 1].start && clean(texts[i + 1]); ++i) {
+    if (draft.listed.count(texts[i + 1].start) != 0) return true;
+  }
+  return false;
+}
+
 void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int32_t minLength) {
   std::map<uint32_t, std::string> lines;  // text -> its active lines
   std::set<uint32_t> namedByCandidate;
@@ -157,9 +172,12 @@ void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int
     if (draft.listed.count(t.start) != 0 || lines.count(t.start) != 0 || inTable(scan, t)) {
       continue;
     }
-    bool named = namedByCandidate.count(t.start) != 0 && t.exactStart && t.bad == 0 &&
-                 t.codes >= static_cast<uint32_t>(std::max(minLength, 1));
-    if (!named && !scan.texts.standsAlone(i, draft.image, minLength)) continue;
+    bool clean = t.exactStart && t.bad == 0;
+    bool named = namedByCandidate.count(t.start) != 0 && clean;
+    if (!named && !scan.texts.standsAlone(i, draft.image, minLength) &&
+        !(clean && besideListed(draft, texts, i))) {
+      continue;
+    }
     lines[t.start] = rawLine(0xFFFFFFFF, t.start, "x" + hex(t.start, 4));
   }
   uint32_t end = 0;

@@ -58,12 +58,15 @@ void find68000(const ScanField& field, const std::vector<Mapping>& mappings,
 void findPlain(const ScanField& field, const std::vector<Mapping>& mappings,
                const TakenBytes& taken, std::vector<SinglePointer>& found) {
   for (const Mapping& m : mappings) {
-    if (m.width != 4 && m.k != 0) continue;  // a segment's or a bank's k is for its own width
+    // A value that is its text's own offset; under a load address, values in code that
+    // land on a text by chance are as common as pointers outside tables.
+    if (m.k != 0) continue;
     for (uint32_t at = (field.begin + 3) & ~3u; at + 4 <= field.end; at += 4) {
       uint32_t value = readValue(field.image, at, 4, m.bigEndian);
       uint32_t offset = 0;
       if (value == m.k || !field.lands(value, m.k, offset)) continue;
-      if (!field.texts.startsText(offset) || taken.holds(at, at + 4)) continue;
+      const DetectedText* text = field.texts.textHolding(offset);
+      if (!field.texts.startsText(offset) || text->bad != 0 || taken.holds(at, at + 4)) continue;
       found.push_back({at, offset, false, true});
     }
   }

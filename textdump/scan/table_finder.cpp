@@ -86,7 +86,8 @@ std::vector<Vote> collectVotes(const ScanField& field, const std::vector<Pointer
   return votes;
 }
 
-uint32_t countDistinct(const ScanField& field, const FoundTable& run) {
+// The distinct texts of run, and the texts of the image that begin among them.
+void countTexts(const ScanField& field, FoundTable& run) {
   std::vector<uint32_t> offsets;
   offsets.reserve(run.count);
   for (uint32_t i = 0; i < run.count; ++i) {
@@ -94,7 +95,13 @@ uint32_t countDistinct(const ScanField& field, const FoundTable& run) {
     offsets.push_back(readValue(field.image, at, run.form.width, run.form.bigEndian) - run.k);
   }
   std::sort(offsets.begin(), offsets.end());
-  return static_cast<uint32_t>(std::unique(offsets.begin(), offsets.end()) - offsets.begin());
+  run.distinct =
+      static_cast<uint32_t>(std::unique(offsets.begin(), offsets.end()) - offsets.begin());
+  const auto& texts = field.texts.texts();
+  auto byStart = [](const DetectedText& t, uint32_t at) { return t.start < at; };
+  auto first = std::lower_bound(texts.begin(), texts.end(), offsets.front(), byStart);
+  auto last = std::lower_bound(texts.begin(), texts.end(), offsets[run.distinct - 1] + 1, byStart);
+  run.spanned = static_cast<uint32_t>(std::max<ptrdiff_t>(last - first, 1));
 }
 
 bool entryLands(const ScanField& field, const PointerForm& form, uint32_t k, uint32_t at) {
@@ -103,10 +110,37 @@ bool entryLands(const ScanField& field, const PointerForm& form, uint32_t k, uin
          field.lands(readValue(field.image, at, form.width, form.bigEndian), k, offset);
 }
 
-// A run of one value, or of a few, lands on one text under some mapping: a table names many.
+// A run of one value, or of a few, lands on one text under some mapping: a table names
+// many. And it names most of the texts of a block, where values that land by chance name
+// texts scattered over the image.
 bool namesSeveralTexts(const FoundTable& run) {
   return run.count >= kLeastEntries && run.distinct >= kLeastEntries &&
-         run.distinct * 2 >= run.count;
+         run.distinct * 2 >= run.count && run.distinct * 2 >= run.spanned;
+}
+
+uint32_t entryOffset(const ScanField& field, const FoundTable& run, uint32_t index) {
+  uint32_t at = run.address + index * run.form.stride;
+  return readValue(field.image, at, run.form.width, run.form.bigEndian) - run.k;
+}
+
+// An entry at either end whose text lies far from the texts of the rest landed by chance:
+// values that follow a table, or precede it, often land on some text of the window.
+void trimStrays(const ScanField& field, FoundTable& run) {
+  if (run.count < 2 * kLeastEntries) return;
+  std::vector<uint32_t> offsets;
+  for (uint32_t i = 0; i < run.count; ++i) offsets.push_back(entryOffset(field, run, i));
+  std::vector<uint32_t> sorted = offsets;
+  std::sort(sorted.begin(), sorted.end());
+  size_t low = sorted.size() / 10, high = sorted.size() - 1 - sorted.size() / 10;
+  uint32_t reach = (sorted[high] - sorted[low]) / static_cast<uint32_t>(high - low + 1) * 8 + 64;
+  auto near = [&](uint32_t offset) {
+    return offset + reach >= sorted[low] && offset <= sorted[high] + reach;
+  };
+  size_t first = 0, last = offsets.size();
+  while (first < last && !near(offsets[first])) ++first;
+  while (last > first && !near(offsets[last - 1])) --last;
+  run.address += static_cast<uint32_t>(first) * run.form.stride;
+  run.count = static_cast<uint32_t>(last - first);
 }
 
 // The run of entries that holds at, walked both ways under k.
@@ -121,7 +155,8 @@ FoundTable walkRun(const ScanField& field, const PointerForm& form, uint32_t k, 
   run.count = (last - first) / s + 1;
   run.form = form;
   run.k = k;
-  run.distinct = countDistinct(field, run);
+  trimStrays(field, run);
+  if (run.count > 0) countTexts(field, run);
   return run;
 }
 
@@ -158,7 +193,8 @@ void walkMapping(const ScanField& field, const Mapping& mapping, std::vector<Fou
         if (!entryLands(field, form, mapping.k, at)) continue;
         FoundTable run = walkRun(field, form, mapping.k, at);
         if (namesSeveralTexts(run)) runs.push_back(run);
-        at = run.endAddress() - form.width;  // the loop steps past the run's last entry
+        // The loop steps past the run's last entry; trimmed strays are not walked again.
+        at = std::max(at, run.endAddress() - form.width);
       }
     }
   }
@@ -188,14 +224,57 @@ std::vector<FoundTable> dropGhosts(std::vector<FoundTable> runs) {
 }
 
 bool longEnoughAlone(const FoundTable& run) {
-  return run.count >= kSureEntries && run.distinct >= kSureTexts;
+  return run.count >= kSureEntries && run.distinct >= kSureTexts &&
+         run.distinct * 4 >= run.count * 3;
 }
 
-std::set<std::tuple<int, bool, uint32_t>> sureMappings(const std::vector<FoundTable>& runs,
+// A short run is vouched for by a mapping only when it names every text of its stretch,
+// each a text that begins exactly and, unless the mapping is the file offset itself,
+// decodes in full.
+bool namesAWholeBlock(const ScanField& field, const FoundTable& run) {
+  if (run.spanned != run.distinct) return false;
+  for (uint32_t i = 0; i < run.count; ++i) {
+    uint32_t offset = entryOffset(field, run, i);
+    const DetectedText* text = field.texts.textHolding(offset);
+    if (!field.texts.startsText(offset) || (run.k != 0 && text->bad != 0)) return false;
+  }
+  return true;
+}
+
+// Values that all step by one number are a count or a size, not pointers to texts.
+bool countsUp(const ScanField& field, const FoundTable& run) {
+  std::map<uint32_t, uint32_t> steps;
+  uint32_t most = 0;
+  for (uint32_t i = 0; i + 1 < run.count; ++i) {
+    most = std::max(most, ++steps[entryOffset(field, run, i + 1) - entryOffset(field, run, i)]);
+  }
+  return most * 4 >= (run.count - 1) * 3;
+}
+
+// A run that a known mapping, moved by a few bytes, explains: under that mapping its
+// values land inside texts, which is what a decoy or a table of other data does.
+bool landsInside(const ScanField& field, const FoundTable& run,
+                 const std::vector<FoundTable>& sure) {
+  for (const FoundTable& known : sure) {
+    uint32_t shift = run.k - known.k;
+    if (known.count <= run.count || shift == 0 || (shift > 0xFF && 0u - shift > 0xFF)) continue;
+    uint32_t inside = 0;
+    for (uint32_t i = 0; i < run.count; ++i) {
+      uint32_t offset = entryOffset(field, run, i) + shift;
+      const DetectedText* text = field.texts.textHolding(offset);
+      inside += text != nullptr && text->start != offset ? 1 : 0;
+    }
+    if (inside * 2 >= run.count) return true;
+  }
+  return false;
+}
+
+std::set<std::tuple<int, bool, uint32_t>> sureMappings(const ScanField& field,
+                                                       const std::vector<FoundTable>& runs,
                                                        const ScanOptions& options) {
   std::set<std::tuple<int, bool, uint32_t>> sure;
   for (const FoundTable& run : runs) {
-    if (longEnoughAlone(run) || run.k == 0 || options.offset) {
+    if (longEnoughAlone(run) || (run.k == 0 && namesAWholeBlock(field, run)) || options.offset) {
       sure.insert({run.form.width, run.form.bigEndian, run.k});
     }
   }
@@ -209,20 +288,33 @@ std::vector<FoundTable> findTables(const ScanField& field, const ScanOptions& op
   std::vector<FoundTable> runs;
   std::set<std::tuple<int, bool, uint32_t>> mappings;
   if (options.offset) {
-    for (const PointerForm& form : forms)
+    for (const PointerForm& form : forms) {
       mappings.insert({form.width, form.bigEndian, *options.offset});
+    }
   } else {
     walkVotedRuns(field, forms, collectVotes(field, forms, indexGaps(field.texts)), runs);
     runs = dropGhosts(std::move(runs));
-    mappings = sureMappings(runs, options);
+    mappings = sureMappings(field, runs, options);
   }
   for (const auto& [width, big, k] : mappings) walkMapping(field, {width, big, k}, runs);
+  runs.erase(std::remove_if(runs.begin(), runs.end(),
+                            [&](const FoundTable& run) { return countsUp(field, run); }),
+             runs.end());
   runs = dropGhosts(std::move(runs));
-  auto sure = sureMappings(runs, options);
-  for (FoundTable& run : runs) {
-    run.sure = longEnoughAlone(run) || sure.count({run.form.width, run.form.bigEndian, run.k}) != 0;
+  auto sure = sureMappings(field, runs, options);
+  std::vector<FoundTable> alone;
+  for (const FoundTable& run : runs) {
+    if (longEnoughAlone(run)) alone.push_back(run);
   }
-  return runs;
+  std::vector<FoundTable> kept;
+  for (FoundTable& run : runs) {
+    if (landsInside(field, run, alone)) continue;
+    bool vouched = sure.count({run.form.width, run.form.bigEndian, run.k}) != 0;
+    run.sure = longEnoughAlone(run) || (vouched && namesAWholeBlock(field, run)) ||
+               (options.offset && run.count >= kLeastEntries);
+    kept.push_back(run);
+  }
+  return kept;
 }
 
 FoundTable readGivenTable(const ScanField& field, const ScanOptions& options) {
@@ -251,7 +343,7 @@ FoundTable readGivenTable(const ScanField& field, const ScanOptions& options) {
     }
   }
   if (best.count > 0) {
-    best.distinct = countDistinct(field, best);
+    countTexts(field, best);
     best.sure = true;
   }
   return best;

@@ -17,6 +17,7 @@ struct FoundTable {
   PointerForm form;
   uint32_t k = 0;
   uint32_t distinct = 0;  // texts it names
+  uint32_t spanned = 0;   // texts that begin between the first and the last it names
   bool sure = false;
   uint32_t endAddress() const { return address + (count - 1) * form.stride + form.width; }
   Mapping mapping() const { return {form.width, form.bigEndian, k}; }

@@ -13,6 +13,12 @@ constexpr uint32_t kLongestText = 4096;
 constexpr uint32_t kIslandZeros = 4;
 // A text this long that decodes in full needs no neighbours.
 constexpr uint32_t kLongAlone = 16;
+// Three clean texts end to end are a block, unless they are as short as the runs between
+// the zeros of machine code.
+constexpr size_t kLeastBlock = 3;
+constexpr uint32_t kBlockCodesEach = 6;
+// A text this long that decodes in full ends where the next text begins.
+constexpr uint32_t kSolidCodes = 6;
 
 struct Code {
   uint32_t length = 1;  // bytes, a control code's parameters included
@@ -25,8 +31,24 @@ bool validTrail(uint8_t trail) {
   return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC);
 }
 
+// A table that names few two-byte codes leaves the Shift_JIS ones to pass raw: they count
+// as text. A table that names many decides about each.
+constexpr int kFewWideCodes = 256;
+
+bool namesFewWideCodes(const CharTable& table) {
+  int named = 0;
+  for (int lead = 0x80; lead <= 0xFF && named < kFewWideCodes; ++lead) {
+    if (lead >= 0xA0 && lead < 0xE0) continue;
+    for (int trail = 0; trail <= 0xFF; ++trail) {
+      named += table.has(static_cast<uint16_t>(lead << 8 | trail)) ? 1 : 0;
+    }
+  }
+  return named < kFewWideCodes;
+}
+
 // The code at image[i], read as the terminated extraction reads it, with end the limit.
-Code codeAt(std::span<const uint8_t> image, uint32_t i, uint32_t end, const CharTable& table) {
+Code codeAt(std::span<const uint8_t> image, uint32_t i, uint32_t end, const CharTable& table,
+            bool rawPasses) {
   uint8_t b = image[i];
   Code code;
   if (b == 0x00) {
@@ -41,7 +63,7 @@ Code codeAt(std::span<const uint8_t> image, uint32_t i, uint32_t end, const Char
     if (i + 1 < end) {
       uint8_t trail = image[i + 1];
       auto value = static_cast<uint16_t>(b << 8 | trail);
-      code.good = table.has(value) || (passesRaw(value) && validTrail(trail));
+      code.good = table.has(value) || (rawPasses && passesRaw(value) && validTrail(trail));
     }
   } else {
     code.good = table.has(b);
@@ -57,12 +79,12 @@ struct Decoded {
 };
 
 Decoded decodeFrom(std::span<const uint8_t> image, uint32_t start, uint32_t end,
-                   const CharTable& table) {
+                   const CharTable& table, bool rawPasses) {
   Decoded out;
   out.text.start = start;
   uint32_t i = start;
   while (i < end && i - start <= kLongestText) {
-    Code code = codeAt(image, i, end, table);
+    Code code = codeAt(image, i, end, table, rawPasses);
     if (code.terminator) {
       out.text.end = i + 1;
       out.reachesTerminator = true;
@@ -81,12 +103,12 @@ Decoded decodeFrom(std::span<const uint8_t> image, uint32_t start, uint32_t end,
 // The earliest byte of [from, terminator) from which every code decodes up to the
 // terminator: where a text may begin behind bytes that are not text.
 uint32_t cleanTail(std::span<const uint8_t> image, uint32_t from, uint32_t terminator,
-                   const CharTable& table) {
+                   const CharTable& table, bool rawPasses) {
   std::vector<uint8_t> clean(terminator - from + 1, 0);
   clean[terminator - from] = 1;
   uint32_t earliest = terminator;
   for (uint32_t i = terminator; i-- > from;) {
-    Code code = codeAt(image, i, terminator, table);
+    Code code = codeAt(image, i, terminator, table, rawPasses);
     uint32_t next = i + code.length;
     if (code.good && !code.terminator && next <= terminator && clean[next - from] != 0) {
       clean[i - from] = 1;
@@ -129,10 +151,19 @@ bool TextMap::standsAlone(size_t index, std::span<const uint8_t> image, int32_t 
   };
   if (!text.exactStart || !fits(text)) return false;
   if (text.codes >= kLongAlone) return true;
-  bool before = index > 0 && texts_[index - 1].end == text.start && fits(texts_[index - 1]);
-  bool after =
-      index + 1 < texts_.size() && texts_[index + 1].start == text.end && fits(texts_[index + 1]);
-  if (before || after) return true;
+  size_t first = index, last = index;
+  while (first > 0 && texts_[first - 1].end == texts_[first].start && fits(texts_[first - 1])) {
+    --first;
+  }
+  while (last + 1 < texts_.size() && texts_[last].end == texts_[last + 1].start &&
+         fits(texts_[last + 1])) {
+    ++last;
+  }
+  uint32_t codes = 0;
+  for (size_t i = first; i <= last; ++i) codes += texts_[i].codes;
+  if (last - first + 1 >= kLeastBlock && codes >= kBlockCodesEach * (last - first + 1)) {
+    return true;
+  }
   uint32_t zerosBefore = 0;
   while (zerosBefore < kIslandZeros && zerosBefore < text.start &&
          image[text.start - 1 - zerosBefore] == 0) {
@@ -153,33 +184,46 @@ TextMap detectTexts(std::span<const uint8_t> image, const CharTable& table,
   auto size = static_cast<uint32_t>(image.size());
   uint32_t end = std::min(rules.end, size);
   std::vector<DetectedText> texts;
+  // Where the last text that surely is one ended: a text that follows a junk run which
+  // decoded by chance, as the runs of code do, may begin anywhere in its first bytes.
   uint32_t lastEnd = UINT32_MAX;
+  bool rawPasses = namesFewWideCodes(table);
   for (uint32_t p = rules.begin; p < end;) {
     if (image[p] == 0) {
       ++p;
       continue;
     }
-    Decoded d = decodeFrom(image, p, end, table);
+    Decoded d = decodeFrom(image, p, end, table, rawPasses);
     if (!d.reachesTerminator) {
       // Bytes with no terminator in reach: the next zero may end a text that begins later.
       p = d.text.end;
       continue;
     }
     DetectedText& text = d.text;
+    auto least = static_cast<uint32_t>(std::max(rules.minLength, 1));
+    if (text.codes < least) {
+      p = text.end;  // too short to be a text; what follows does not follow a text
+      continue;
+    }
     if (text.bad * 3 <= text.codes && d.firstGood) {
       text.exactStart =
           p == rules.begin || lastEnd == p || (p >= rules.begin + 2 && image[p - 2] == 0);
+      if (text.bad != 0 || text.codes < kSolidCodes) {
+        texts.push_back(text);
+        p = text.end;
+        continue;
+      }
       texts.push_back(text);
       lastEnd = text.end;
     } else {
-      uint32_t tail = cleanTail(image, p, text.end - 1, table);
+      uint32_t tail = cleanTail(image, p, text.end - 1, table, rawPasses);
       if (tail < text.end - 1) {
         text.start = tail;
         text.codes = text.bad = text.wide = 0;
-        Decoded clean = decodeFrom(image, tail, end, table);
-        if (clean.reachesTerminator && clean.text.end == text.end) {
+        Decoded clean = decodeFrom(image, tail, end, table, rawPasses);
+        if (clean.reachesTerminator && clean.text.end == text.end && clean.text.codes >= least) {
           texts.push_back(clean.text);
-          lastEnd = text.end;
+          if (clean.text.codes >= kSolidCodes) lastEnd = text.end;
         }
       }
     }

@@ -10,7 +10,7 @@
 #include "text/char_table.h"
 
 struct TextRules {
-  int32_t minLength = 3;  // codes before the terminator, for a text that no pointer names
+  int32_t minLength = 3;  // codes before the terminator: shorter runs are no texts
   uint32_t begin = 0;     // texts lie in [begin, end) of the image
   uint32_t end = UINT32_MAX;
 };
@@ -41,7 +41,7 @@ class TextMap {
   // The text whose bytes hold offset, or nullptr.
   const DetectedText* textHolding(uint32_t offset) const;
   // Whether texts()[index] looks like text with no pointer to it: all its codes decode, it
-  // has minLength codes, and it stands among other texts, between zeros, or is long.
+  // has minLength codes, and it stands in a block of texts, between zeros, or is long.
   bool standsAlone(size_t index, std::span<const uint8_t> image, int32_t minLength) const;
 
  private:

@@ -33,14 +33,15 @@ TEST(TextDetector, FindsTextsAndWhereTheyStart) {
     std::vector<Expected> texts;
   };
   const Case cases[] = {
-      {"texts one after another", "ABC\0DEF\0"s, {{0, 4, true}, {4, 8, true}}},
-      {"zeros between texts", "\0\0ABC\0\0\0DE\0"s, {{2, 6, true}, {8, 11, true}}},
+      {"texts one after another", "ABCDEF\0GHI\0"s, {{0, 7, true}, {7, 11, true}}},
+      {"a text after a short one is a guess", "ABC\0DEF\0"s, {{0, 4, true}, {4, 8, false}}},
+      {"zeros between texts", "\0\0ABC\0\0\0DEF\0"s, {{2, 6, true}, {8, 12, true}}},
       {"a raw two-byte code, a named one and a control code",
        "\x82\xA0\x81\x49\nA\0"s,
        {{0, 7, true}}},
       {"a text behind bytes that are not text: its start is a guess",
-       "\x02\x03\x04\x05\x06\x07\x08Q\0"s,
-       {{7, 9, false}}},
+       "\x02\x03\x04\x05\x06\x07\x08QRS\0"s,
+       {{7, 11, false}}},
       {"one unknown code in four is still a text",
        "AB\x02"
        "C\0"s,
@@ -48,6 +49,7 @@ TEST(TextDetector, FindsTextsAndWhereTheyStart) {
       {"a text after an unknown byte and one zero is a guess", "\x02\0ABC\0"s, {{2, 6, false}}},
       {"a lead byte takes the zero after it: no terminator, no text", "AB\x81\0"s, {}},
       {"only zeros", std::string(64, '\0'), {}},
+      {"shorter than the least length, and what follows it", "AB\0CDE\0"s, {{3, 7, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,15 +97,17 @@ TEST(TextDetector, ATextStandsAloneInABlockBetweenZerosOrWhenLong) {
     bool alone;
   };
   const Case cases[] = {
-      {"among other texts", "\x02\x03\x04\x05\x06\x07\x08\0ABC\0DEF\0"s, 1, 3, true},
+      {"in a block", "\x02\x03\x04\x05\x06\x07\x08\0ABCDEF\0GHIJKL\0MNOPQR\0"s, 1, 3, true},
+      {"in a block of runs as short as those of code",
+       "\x02\x03\x04\x05\x06\x07\x08\0ABC\0DEF\0GHI\0"s, 1, 3, false},
+      {"two texts are no block", "\x02\x03\x04\x05\x06\x07\x08\0ABC\0DEF\0\x02"s, 1, 3, false},
       {"an island of zeros", std::string(8, '\0') + "LV\0\0\0\0"s, 0, 2, true},
       {"a short run among other bytes", "\x02\x03\x04\x05\0\0AB\0\x02\x03"s, 0, 2, false},
-      {"shorter than the least length", "\0\0\0\0AB\0\0\0\0"s, 0, 3, false},
       {"long enough alone", "\x02\x03\x04\x05\0\0ABCDEFGHIJKLMNOPQ\0\x02"s, 0, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TextMap map = detectTexts(bytes(c.image), table, {});
+    TextMap map = detectTexts(bytes(c.image), table, {c.minLength});
     ASSERT_GT(map.texts().size(), c.index);
     EXPECT_EQ(map.standsAlone(c.index, bytes(c.image), c.minLength), c.alone);
   }
