@@ -139,14 +139,19 @@ class MapInBrowser : public testing::Test {
   Browser browser_{folder_};
 };
 
-TEST_F(MapInBrowser, TheExampleShowsItsTableTextsCodeBlockAndMissingCodesAndTheHoverShowsTheText) {
+// Makes the example's image in the work folder.
+void writeExample(const TempFolder& folder) {
   for (const char* name : {"script.txt", "table.tbl", "rewind.txt"}) {
-    fs::copy(fs::path(TEXTDUMP_EXAMPLE_DIR) / name, folder_.path(name));
+    fs::copy(fs::path(TEXTDUMP_EXAMPLE_DIR) / name, folder.path(name));
   }
   ASSERT_EQ(run(shellQuoted(HEXBYTES_PROGRAM) + " " +
                 shellQuoted((fs::path(TEXTDUMP_EXAMPLE_DIR) / "game.bin.hex").string()) + " " +
-                shellQuoted(folder_.path("game.bin"))),
+                shellQuoted(folder.path("game.bin"))),
             0);
+}
+
+TEST_F(MapInBrowser, TheExampleShowsItsTableTextsCodeBlockAndMissingCodesAndTheHoverShowsTheText) {
+  ASSERT_NO_FATAL_FAILURE(writeExample(folder_));
   ASSERT_NO_FATAL_FAILURE(runTextdump(255));  // the example holds codes its table lacks
   std::string dom = browser_.dom(url("#at=100"));
   Layout layout = layoutOf(dom);
@@ -208,6 +213,17 @@ TEST_F(MapInBrowser, ATextNoPointerReachesIsShownAsAGuess) {
                  {0x60, kTextLike},
                  {0x64, kTextLike},
                  {0x65, kUntouched}});
+}
+
+// The draft of FIND_POINTERS on the example finds its table and the texts it names.
+TEST_F(MapInBrowser, TheDraftOfTheExampleShowsWhatItFound) {
+  ASSERT_NO_FATAL_FAILURE(writeExample(folder_));
+  ASSERT_EQ(run("cd " + shellQuoted(folder_.path()) + " && " + shellQuoted(TEXTDUMP_PROGRAM) +
+                " FIND_POINTERS game.bin table.tbl --map map.html >draft.txt 2>/dev/null"),
+            0);
+  Layout layout = layoutOf(browser_.dom(url()));
+  PngPixels shot = browser_.screenshot(url());
+  expectColours(shot, layout, {{0x00, kUntouched}, {0x10, kPointer}, {0x100, kListed}});
 }
 
 }  // namespace

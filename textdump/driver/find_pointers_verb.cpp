@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "driver/map_option.h"
 #include "io/reports.h"
 #include "rom/rom_window.h"
 #include "scan/draft_script.h"
@@ -47,6 +48,7 @@ bool fitsScript(const std::string& path) {
 struct Request {
   std::string image, table;
   ScanOptions options;
+  std::optional<std::string> map;  // --map FILE
 };
 
 bool takeOption(const std::string& name, const std::string& value, ScanOptions& o, Sink& err) {
@@ -97,7 +99,7 @@ std::optional<Request> readRequest(const std::vector<std::string>& args, Sink& e
     reportFindBadOption(err, "arguments", "IMAGE and TABLE are needed");
     return std::nullopt;
   }
-  Request request{args[1], args[2], {}};
+  Request request{args[1], args[2], {}, std::nullopt};
   for (size_t i = 3; i < args.size(); ++i) {
     std::string name = args[i], value;
     size_t equals = name.find('=');
@@ -107,7 +109,11 @@ std::optional<Request> readRequest(const std::vector<std::string>& args, Sink& e
     } else if (i + 1 < args.size()) {
       value = args[++i];
     }
-    if (!takeOption(name, value, request.options, err)) return std::nullopt;
+    if (name == "--map") {
+      request.map = value;
+    } else if (!takeOption(name, value, request.options, err)) {
+      return std::nullopt;
+    }
   }
   if (request.options.count && !request.options.tableAddress) {
     reportFindBadOption(err, "--count", "goes with --table ADDRESS");
@@ -204,5 +210,9 @@ int findPointers(const std::vector<std::string>& args, Console& console) {
   console.out.put(draft);
   reportFindSummary(console.err,
                     {s.tables, s.tablePointers, s.singles, s.looseTexts, s.candidates, s.texts});
+  if (request->map && !writeDraftMap(*request->map, scan, *image, *table,
+                                     {request->image, request->table}, console.err)) {
+    return -1;
+  }
   return 0;
 }

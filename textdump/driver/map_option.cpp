@@ -4,6 +4,7 @@
 
 #include "io/file_identity.h"
 #include "io/reports.h"
+#include "map/draft_record.h"
 #include "map/map_file.h"
 #include "map/map_page.h"
 
@@ -31,6 +32,28 @@ std::string drawRunMap(RunState& state, const std::string& scriptPath) {
   MapSource source{state.rom.bytesAhead(), state.table, *state.dump.record, state.dump.bankLow,
                    state.dump.bankHigh,    scriptPath,  &state.pool};
   return mapPage(source);
+}
+
+bool writeDraftMap(const std::string& path, const ImageScan& scan, std::span<const uint8_t> image,
+                   const CharTable& table, const std::vector<std::string>& inputs, Sink& err) {
+  for (const std::string& input : inputs) {
+    std::optional<FileIdentity> identity = identityOfPath(input);
+    if (identity &&
+        (identityOfPath(path) == identity || identityOfPath(path + ".part") == identity)) {
+      reportMapIsRunFile(err, path);
+      err.put('\n');
+      return false;
+    }
+  }
+  DraftRecord draft;
+  recordDraft(scan, image, draft);
+  MapSource source{image, table, draft.record, draft.bankLow, draft.bankHigh, "FIND_POINTERS"};
+  if (path.empty() || !writeBeside(path, mapPage(source))) {
+    reportCannotWriteMap(err, path);
+    err.put('\n');
+    return false;
+  }
+  return true;
 }
 
 void writeRunMap(RunState& state, const std::string& path, const std::string& page) {
