@@ -245,6 +245,7 @@ void reportUsage(Sink& out) {
       "  --min-length N       codes of a text that no pointer names (1-255, default 3)\n"
       "  --table ADDRESS      only the table at ADDRESS (hexadecimal), of --count N entries\n"
       "                       or up to the first that names no text\n"
+      "  --map FILE           also the page of --map for the draft: what it found, what it left\n"
       "\n"
       "The users' guide is share/doc/pc98-text-tools/users-guide.md in the folder the\n"
       "package was unpacked or installed into; the manual page is textdump(1).\n");
