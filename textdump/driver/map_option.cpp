@@ -23,7 +23,7 @@ bool isRunFile(const RunState& state, const std::string& path) {
 std::optional<std::string> takeMapOption(std::vector<std::string>& args) {
   if (args.empty() || args[0] != "--map") return std::nullopt;
   std::string path = args.size() > 1 ? args[1] : std::string();
-  args.erase(args.begin(), args.begin() + std::min<size_t>(2, args.size()));
+  args.erase(args.begin(), args.begin() + (args.size() > 1 ? 2 : 1));
   return path;
 }
 

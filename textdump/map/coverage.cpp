@@ -177,8 +177,9 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
     }
   }
   for (const ByteRange& r : textLike) {
-    auto first = map.byteKind.begin() + std::clamp<int64_t>(r.begin, 0, map.byteKind.size());
-    auto last = map.byteKind.begin() + std::clamp<int64_t>(r.end, 0, map.byteKind.size());
+    auto size = static_cast<int64_t>(map.byteKind.size());
+    auto first = map.byteKind.begin() + std::clamp<int64_t>(r.begin, 0, size);
+    auto last = map.byteKind.begin() + std::clamp<int64_t>(r.end, 0, size);
     if (std::all_of(first, last, [](Coverage c) { return c == Coverage::kUntouched; })) {
       std::fill(first, last, Coverage::kTextLike);
     }

@@ -19,15 +19,15 @@ void keepFirstPerPixel(std::vector<MapNote>& notes, int32_t bytesPerPixel, size_
   std::vector<MapNote> first;
   first.reserve(notes.size());
   int64_t lastPixel = -1;
-  for (MapNote& n : notes) {
+  for (const MapNote& n : notes) {
     int64_t pixel = n.begin / bytesPerPixel;
     if (pixel == lastPixel) continue;
     lastPixel = pixel;
-    first.push_back(std::move(n));
+    first.push_back(n);
   }
   size_t step =
       std::max<size_t>(1, most == 0 ? first.size() + 1 : (first.size() + most - 1) / most);
-  for (size_t i = 0; i < first.size(); i += step) kept.push_back(std::move(first[i]));
+  for (size_t i = 0; i < first.size(); i += step) kept.push_back(first[i]);
 }
 
 }  // namespace
