@@ -25,6 +25,7 @@ constexpr int kBigRuns = 7;
 // The pairs of the comparison with the baseline: a machine whose host takes cores back
 // now and then slows some pairs, and the median of many leaves them out.
 constexpr int kBaselinePairs = 15;
+constexpr int kMapPairs = 9;
 constexpr int kStartRuns = 41;
 constexpr int kDcpImages = 200;
 constexpr int kCopyRuns = 5;
@@ -112,6 +113,34 @@ void benchCheck(const Programs& programs, const fs::path& script) {
   addGoal("CHECK / DUMP_TEXT, 1,000,000 random lines", check / dump, 2);
 }
 
+// The coverage map of the million random lines against the same run without it, in
+// pairs; the listing and the console must be those of the run without it.
+void benchMap(const Programs& programs, const fs::path& script, const Checksums& found) {
+  fs::path folder = script.parent_path();
+  fs::path map = folder / "map.html";
+  std::vector<double> plainTimes, mapTimes;
+  bool sameOutput = true;
+  for (int i = 0; i < kMapPairs; ++i) {
+    plainTimes.push_back(
+        runProcess(programs.textdump, {"DUMP_TEXT", script.string()}, folder / "console.txt")
+            .seconds);
+    mapTimes.push_back(runProcess(programs.textdump,
+                                  {"--map", map.string(), "DUMP_TEXT", script.string()},
+                                  folder / "console.txt")
+                           .seconds);
+    std::string sums =
+        sha256OfFile(folder / "out.txt") + "," + sha256OfFile(folder / "console.txt");
+    sameOutput = sameOutput && sums == found.at(folder.filename().string());
+  }
+  double plain = median(plainTimes), withMap = median(mapTimes);
+  double megabytes = fs::exists(map) ? static_cast<double>(fs::file_size(map)) / 1e6 : 1e9;
+  std::cout << "  with --map " << fixed(withMap, 4) << " s, without " << fixed(plain, 4)
+            << " s, ratio " << fixed(withMap / plain, 2) << "; the map " << fixed(megabytes, 2)
+            << " MB" << (sameOutput ? "" : " (THE LISTING OR CONSOLE CHANGED)") << "\n";
+  addGoal("1,000,000 random lines with --map / without", sameOutput ? withMap / plain : 1e9, 1.1);
+  addGoal("map of a 4 MiB image with 1,000,000 pointers", megabytes, 2, " MB");
+}
+
 void benchScripts(const Programs& programs, const fs::path& root, const Checksums& expected,
                   Checksums& found) {
   fs::path imageFolder = root / "image";
@@ -161,6 +190,7 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
         << "  peak resident memory " << bigRun.peakKilobytes / 1000 << " MB\n";
     addGoal("1,000,000 random lines / moving the bytes", textdump / baseline, 1.5);
     benchCheck(programs, big);
+    benchMap(programs, big, found);
     addGoal("peak resident memory, 1,000,000 random lines",
             static_cast<double>(bigRun.peakKilobytes) / 1000, 64, " MB");
   }

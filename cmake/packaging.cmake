@@ -8,7 +8,7 @@ set(TOOLS_DOC_DIR share/doc/${PROJECT_NAME})
 if(NOT WIN32)
   install(FILES docs/man/textdump.1 docs/man/flatimg.1 DESTINATION share/man/man1)
 endif()
-install(FILES docs/users-guide.md docs/flatimg-dialog.png DESTINATION ${TOOLS_DOC_DIR})
+install(FILES docs/users-guide.md docs/flatimg-dialog.png docs/textdump-map.png DESTINATION ${TOOLS_DOC_DIR})
 install(FILES LICENSE DESTINATION ${TOOLS_DOC_DIR})
 
 # The example's image is kept as reviewable hexadecimal text; an installed example is

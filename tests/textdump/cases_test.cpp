@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "planted_image.h"
 
 namespace fs = std::filesystem;
 
@@ -219,6 +220,117 @@ TEST(HexFixture, WordsBecomeBytesAndBadWordsStopTheDecoding) {
     }
   }
   fs::remove_all(work);
+}
+
+// Runs the built program in work with args, standard output into .stdout and standard
+// error into .stderr; returns the exit status (-1 for 255).
+int runIn(const fs::path& work, const std::vector<std::string>& args) {
+  std::string command = "cd " + shellQuoted(work.string()) + " && " + shellQuoted(TEXTDUMP_PROGRAM);
+  for (const std::string& arg : args) command += " " + shellQuoted(arg);
+  command += " </dev/null >.stdout 2>.stderr";
+  int wait = std::system(command.c_str());
+  int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 1000;
+  return status == 255 ? -1 : status;
+}
+
+fs::path freshWork(const std::string& name) {
+  fs::path work = fs::path(TEXTDUMP_WORK_DIR) / name;
+  fs::remove_all(work);
+  fs::create_directories(work);
+  return work;
+}
+
+// FIND_POINTERS into draft.txt, then DUMP_TEXT on the draft; the draft's console text.
+std::string findAndDump(const fs::path& work, const std::string& image, const std::string& table) {
+  EXPECT_EQ(runIn(work, {"FIND_POINTERS", image, table}), 0) << readFileBytes(work / ".stderr");
+  std::string summary = readFileBytes(work / ".stderr");
+  EXPECT_TRUE(summary.starts_with("FIND_POINTERS: tables ")) << summary;
+  fs::rename(work / ".stdout", work / "draft.txt");
+  runIn(work, {"DUMP_TEXT", "draft.txt"});
+  EXPECT_EQ(readFileBytes(work / ".stderr").find("ERROR -"), std::string::npos)
+      << readFileBytes(work / ".stderr");
+  return readFileBytes(work / "draft.txt");
+}
+
+// The address lines of the texts of a listing, in order.
+std::vector<std::string> textRanges(const std::string& listing) {
+  std::vector<std::string> ranges;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("//[") && line.find('-') == 9) ranges.push_back(line);
+  }
+  return ranges;
+}
+
+TEST(FindPointers, TheExampleDraftFindsItsTableAndPointersAndListsEveryTextOfItsListing) {
+  fs::path work = freshWork("find_example");
+  fs::path example = TEXTDUMP_EXAMPLE_DIR;
+  ASSERT_EQ(decodeHex(example / "game.bin.hex", work / "game.bin"), 0);
+  fs::copy(example / "table.tbl", work / "table.tbl");
+  std::string draft = findAndDump(work, "game.bin", "table.tbl");
+  for (const char* line :
+       {"TABLE-16 0010 0010 t0010 t0010_end\n", "BASE_SET 0010 2 2\n", "RAW_LOGICAL 0 0100 ",
+        "RAW_LOGICAL 0 0130 ", "RAW_LOGICAL 0 0150 ", "RAW 0200 0180 ", "RAW 0204 0180 "}) {
+    EXPECT_NE(draft.find(line), std::string::npos) << line << " is not in\n" << draft;
+  }
+  std::vector<std::string> listed = textRanges(readFileBytes(work / "game.bin.txt"));
+  for (const std::string& range : textRanges(readFileBytes(example / "expected/listing.txt"))) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), range), listed.end()) << range;
+  }
+}
+
+TEST(FindPointers, ADraftOfAGeneratedImageRunsThroughDumpText) {
+  for (PlantedKind kind : {PlantedKind::kPc98, PlantedKind::kX68000, PlantedKind::kLinear24}) {
+    SCOPED_TRACE(kindName(kind));
+    fs::path work = freshWork("find_planted");
+    TextCodes codes = ownCodes();
+    PlantedImage image = plantImage({kind, 0x40000, 7, 0}, codes);
+    writeFileBytes(work / "image.bin", std::string(image.bytes.begin(), image.bytes.end()));
+    writeFileBytes(work / "image.tbl", codes.tableFile);
+    std::string draft = findAndDump(work, "image.bin", "image.tbl");
+    EXPECT_NE(draft.find("\nDUMP t"), std::string::npos);
+  }
+}
+
+TEST(FindPointers, BadInputIsRefusedWithALineAndNoScript) {
+  fs::path work = freshWork("find_bad");
+  writeFileBytes(work / "empty.bin", "");
+  writeFileBytes(work / "zeros.bin", std::string(0x10000, '\0'));
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 0x40000; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+  writeFileBytes(work / "noise.bin", noise);
+  writeFileBytes(work / "table.tbl", ownCodes().tableFile);
+  writeFileBytes(work / "blank.tbl", "; nothing\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"FIND_POINTERS", "missing.bin", "table.tbl"}, "cannot read the image missing.bin"},
+      {{"FIND_POINTERS", "zeros.bin", "missing.tbl"}, "cannot read the table missing.tbl"},
+      {{"FIND_POINTERS", "empty.bin", "table.tbl"}, "the image empty.bin is empty"},
+      {{"FIND_POINTERS", "zeros.bin", "blank.tbl"}, "the table blank.tbl holds no codes"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl"}, "no pointer table and no pointer found"},
+      {{"FIND_POINTERS", "noise.bin", "table.tbl"}, "no pointer table and no pointer found"},
+      {{"FIND_POINTERS", "zeros.bin"}, "arguments: IMAGE and TABLE are needed"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl", "--width", "5"}, "--width: 2, 3 or 4"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl", "--order", "me"}, "--order: le or be"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl", "--range", "200-100"}, "--range: START-END"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl", "--range", "20000-30000"},
+       "--range: START lies"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl", "--min-length", "0"}, "--min-length: 1 to 255"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl", "--count", "3"}, "--count: goes with --table"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl", "--offset", "x"}, "--offset: a hexadecimal"},
+      {{"FIND_POINTERS", "zeros.bin", "table.tbl", "--fast"}, "--fast: not an option"},
+      {{"FIND_POINTERS", "zeros bin", "table.tbl"}, "a script line cannot name zeros bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(runIn(work, c.args), -1);
+    EXPECT_EQ(readFileBytes(work / ".stdout"), "");
+    std::string said = readFileBytes(work / ".stderr");
+    EXPECT_TRUE(said.starts_with("FIND_POINTERS: " + c.message)) << said;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextdumpCase, testing::ValuesIn(caseFolders()),

@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "driver/check_script.h"
+#include "driver/find_pointers_verb.h"
+#include "driver/map_option.h"
 #include "driver/script_reader.h"
 #include "driver/standard_options.h"
 #include "io/reports.h"
@@ -35,20 +38,27 @@ void closeAfterOutOfMemory(RunState* state) {
   }
 }
 
-int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool explain) {
+// mapPath: where --map asked for the coverage map; none: no record is kept.
+int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool explain,
+             const std::optional<std::string>& mapPath) {
   std::unique_ptr<RunState> state;
   CodeReportTally tally;
+  PassRecord record;
   try {
     state = std::make_unique<RunState>(console);
     resetRunState(*state);
     state->io.explain = explain;
     if (explain) state->io.tally = &tally;
+    if (mapPath) state->dump.record = &record;
     runScript(*state, scriptPath);
     if (explain && !state->stopped) {
       const auto& kinds = tally.kinds;
       reportCodeCounts(console.out, kinds[0].count, kinds[1].count, kinds[2].count);
     }
+    bool drawsMap = mapPath && !state->stopped;
+    std::string page = drawsMap ? drawRunMap(*state, scriptPath) : std::string();
     state->closeFiles();
+    if (drawsMap) writeRunMap(*state, *mapPath, page);
     int status = state->io.exitStatus;
     if (end == RunEnd::kProcessExits && kExitMayEndThreads) leftToExit = state.release();
     return status;
@@ -65,18 +75,34 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool e
 
 }  // namespace
 
-int runTextdump(const std::vector<std::string>& allArgs, Console console, RunEnd end) {
-  if (answerStandardOption(allArgs, console)) return 0;
-  // --explain, only in front of the verb: every other argument form keeps its meaning.
-  bool explain = !allArgs.empty() && allArgs[0] == "--explain";
-  std::vector<std::string> args(allArgs.begin() + (explain ? 1 : 0), allArgs.end());
+int runTextdump(const std::vector<std::string>& given, Console console, RunEnd end) {
+  if (answerStandardOption(given, console)) return 0;
+  std::vector<std::string> args = given;
+  // --explain and --map FILE, only in front of the verb, in either order: every other
+  // argument form keeps its meaning.
+  bool explain = false;
+  std::optional<std::string> mapPath;
+  for (bool taken = true; taken;) {
+    taken = false;
+    if (!explain && !args.empty() && args[0] == "--explain") {
+      explain = taken = true;
+      args.erase(args.begin());
+    }
+    if (!mapPath && (mapPath = takeMapOption(args))) taken = true;
+  }
+  if (!args.empty() && args[0] == "FIND_POINTERS") {
+    int status = findPointers(args, console);
+    console.out.flush();
+    console.err.flush();
+    return console.out.good() && console.err.good() ? status : -1;
+  }
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;
   }
   if (args[0] == "CHECK") return checkScript(args[1], console);
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, end, explain);
+  int status = dumpText(args[1], console, end, explain, mapPath);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.

@@ -36,6 +36,8 @@ TEST_F(ProgramTest, ArgumentCheck) {
   Outcome extra = runArgs({"DUMP_TEXT", "script.txt", "more", "args"});
   EXPECT_EQ(extra.status, 0);
   EXPECT_TRUE(std::filesystem::exists("out.txt"));
+  EXPECT_EQ(runArgs({"DUMP_TEXT", "script.txt", "--map", "map.html"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists("map.html")) << "--map counts only before the verb";
 }
 
 TEST_F(ProgramTest, HelpAndVersionOnlyAsTheExactFirstArgument) {
@@ -60,6 +62,9 @@ TEST_F(ProgramTest, HelpAndVersionOnlyAsTheExactFirstArgument) {
       {{"--version", "x"}, 0, version, ""},
       {{"--versio", "script.txt"}, 0, "", ""},  // silent, as any first word but DUMP_TEXT
       {{"DUMP_TEXT", "--help"}, -1, "", "ERROR - no FILE --help\n"},
+      {{"--map"}, -1, "", "ERROR - no program args\n"},
+      {{"--map", "map.html", "DUMP_TEXT"}, -1, "", "ERROR - no program args\n"},
+      {{"--map", "map.html", "dump_text", "script.txt"}, 0, "", ""},
   };
   write("script.txt", "OUT_TEXT out.txt\n");
   for (const Case& c : cases) {
@@ -71,7 +76,8 @@ TEST_F(ProgramTest, HelpAndVersionOnlyAsTheExactFirstArgument) {
     EXPECT_EQ(outcome.charsRead, c.stderrText.empty() ? 0 : 1) << "only the stops wait for a key";
   }
   EXPECT_FALSE(std::filesystem::exists("out.txt")) << "an option never runs the script";
-  EXPECT_TRUE(usage.starts_with("usage: textdump [--explain] DUMP_TEXT SCRIPT\n"));
+  EXPECT_FALSE(std::filesystem::exists("map.html"));
+  EXPECT_TRUE(usage.starts_with("usage: textdump [--explain] [--map FILE] DUMP_TEXT SCRIPT\n"));
   EXPECT_NE(usage.find("textdump CHECK SCRIPT"), std::string::npos);
   EXPECT_NE(usage.find("users-guide.md"), std::string::npos);
   EXPECT_NE(std::string_view(kProjectVersion), "");

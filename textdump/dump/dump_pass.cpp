@@ -66,6 +66,7 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   env.io.place = {trapped->textAddress, {}};
   writeTextBlock(counters, env, trapped->textAddress);
   int32_t readAddress = env.rom.currentAddress();
+  if (counters.record != nullptr) counters.record->code(trapped->textAddress, readAddress);
   bool resolvedLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
   if (!resolvedLater) state.rewindList.popFront();
   return true;
@@ -75,8 +76,10 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
 struct ListWalk {
   static constexpr bool kWrites = true;
   DumpState& state;
-  PassCounters counters{state.textNumber, state.bankLow, state.bankHigh, state.dumpMode,
-                        state.fixedString};
+  PassCounters counters{
+      state.textNumber,  state.bankLow,
+      state.bankHigh,    state.dumpMode,
+      state.fixedString, state.record != nullptr ? &state.record->callerWalk() : nullptr};
 
   bool empty() const { return state.textList.empty(); }
   const PointerEntry& front() const { return state.textList.front(); }
@@ -120,9 +123,11 @@ void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
 
 void dumpPass(DumpState& state, TextEnv& text) {
   state.textNumber = 0;
+  if (state.record != nullptr) state.record->prepare(text.rom.loadedCount());
   dumpFrontInParallel(state, text);
   ListWalk walk{state};
   while (!walk.empty() && dumpStep(walk, text)) {
   }
   endPass(state, text);
+  if (state.record != nullptr) state.record->endPass();
 }

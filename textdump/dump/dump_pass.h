@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "dump/dump_state.h"
+#include "dump/pass_record.h"
 #include "dump/pointer_entry.h"
 #include "dump/pointer_lines.h"
 #include "io/reports.h"
@@ -29,6 +30,7 @@ struct PassCounters {
   std::array<int32_t, 256>& bankHigh;  // highest text end seen in each bank
   DumpMode dumpMode;
   bool fixedString;
+  WalkRecorder* record = nullptr;  // what the pass did, kept only for a coverage map
 };
 
 // Reads the text at textAddress in the pass's mode and writes it, noting its bank range.
@@ -53,6 +55,7 @@ void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
   while (!walk.empty() && walk.front().textAddress == first.textAddress) {
     const PointerEntry& further = walk.front();
     if (further.pointerAddress != kNone) writeFurtherPointerLine(out, further, fixed);
+    if (counters.record != nullptr) counters.record->pointer(further);
     ++counters.textNumber;
     walk.take();
   }
@@ -73,7 +76,12 @@ void countPointers(Walk& walk, const PointerEntry& first) {
 template <class Walk>
 bool dumpStep(Walk& walk, TextEnv& env) {
   PointerEntry entry = walk.front();
+  WalkRecorder* record = walk.counters.record;
   if (env.rom.currentAddress() > entry.textAddress) {
+    if (record != nullptr) {
+      record->missed(entry, env.rom.currentAddress());
+      record->pointer(entry);
+    }
     walk.missed(entry.textAddress);
     reportMissed(env.io.console, entry.pointerAddress, entry.textAddress);
     env.io.fail();
@@ -84,6 +92,7 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   if (walk.trap(env, entry.textAddress)) return true;
   if (entry.textAddress == kSentinelAddress) return false;
   walk.take();
+  if (record != nullptr) record->pointer(entry);
   if (walk.written(entry.textAddress)) {
     reportDuplicate(env.io.console, entry.pointerAddress, entry.textAddress);
     return true;
@@ -93,6 +102,7 @@ bool dumpStep(Walk& walk, TextEnv& env) {
     env.io.place = {entry.textAddress, entry.labelText()};
     writeHeaderAndPointers(walk, env.io.outText, entry);
     writeTextBlock(walk.counters, env, entry.textAddress);
+    if (record != nullptr) record->listed(entry, env.rom.currentAddress());
   } else {
     countPointers(walk, entry);
     skipTextBlock(walk.counters, env, entry.textAddress);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "dump/pass_record.h"
 #include "dump/pointer_list.h"
 #include "dump/tuning.h"
 #include "dump/written_marks.h"
@@ -23,8 +24,9 @@ struct DumpState {
   int32_t pendingTexts = 0;
   int32_t embWriteNumber = 0;
   DumpMode dumpMode = DumpMode::kTerminated;
-  bool fixedString = false;  // texts in place: a #JMP line first, #WRITE lines only
-  bool warnString = false;   // a #WARN line at the end of a pass of terminated texts
-  Tuning tuning;             // what the lists are given, by the run state
-  WorkPool* pool = nullptr;  // the run's threads; none: every step runs on the caller's thread
+  bool fixedString = false;      // texts in place: a #JMP line first, #WRITE lines only
+  bool warnString = false;       // a #WARN line at the end of a pass of terminated texts
+  Tuning tuning;                 // what the lists are given, by the run state
+  WorkPool* pool = nullptr;      // the run's threads; none: every step runs on the caller's thread
+  PassRecord* record = nullptr;  // none unless a coverage map is asked for
 };

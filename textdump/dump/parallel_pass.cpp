@@ -165,7 +165,8 @@ struct Rendered {
   CodeSettings settings;
   bool failed = false;
   size_t entries = 0;
-  std::atomic<size_t> readyPiece{0};  // 1 + the segment it holds once rendered; 0: none
+  std::unique_ptr<WalkRecorder> recorder;  // while a coverage map is asked for
+  std::atomic<size_t> readyPiece{0};       // 1 + the segment it holds once rendered; 0: none
 };
 
 class SplitPass {
@@ -354,6 +355,12 @@ class SplitPass {
       marks_[i].clear();
       SegmentWalk<false> w = walk<false>(segment.begin, segment.end, worker.counts);
       w.marks = &marks_[i];
+      if (state_.record != nullptr) {
+        if (out.recorder == nullptr) out.recorder = std::make_unique<WalkRecorder>(*state_.record);
+        out.recorder->restart();
+        out.recorder->expect(segment.end - segment.begin);
+        w.counters.record = out.recorder.get();
+      }
       runWalk(w, worker);
       worker.io.outText.close();  // flushed, and no longer tied to out
       worker.console.flush();
@@ -400,6 +407,7 @@ class SplitPass {
       state_.bankHigh[bank] = std::max(state_.bankHigh[bank], out.counts.bankHigh[bank]);
     }
     if (out.failed) env_.io.fail();
+    if (out.recorder != nullptr) state_.record->notes.append(out.recorder->notes);
     // Only a text read changes them (back to the same plain settings every time).
     if (out.settings.codeSet != firstSettings_.codeSet ||
         out.settings.byteOrder != firstSettings_.byteOrder) {

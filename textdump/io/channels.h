@@ -26,6 +26,7 @@ class OutputText final : public Sink {
   void protectInput(std::optional<FileIdentity> input);
   // Forgets the recorded inputs, for a new run on the same state (the fuzz targets).
   void forgetInputs() { inputs_.clear(); }
+  const std::vector<FileIdentity>& inputs() const { return inputs_; }
   // Closes the current file and sends what follows to target, which the caller keeps
   // alive: tests capture the text so, and the parallel pass writes into memory.
   void openTarget(Sink& target, const std::string& name);

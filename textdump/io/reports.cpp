@@ -62,6 +62,16 @@ void reportCannotWriteText(Sink& console, std::string_view path) {
   console.put(path);
 }
 
+void reportCannotWriteMap(Sink& console, std::string_view path) {
+  console.put("\nERROR - cannot write MAP ");
+  console.put(path);
+}
+
+void reportMapIsRunFile(Sink& console, std::string_view path) {
+  console.put("\nERROR - MAP is an input or the listing of the run, not written: ");
+  console.put(path);
+}
+
 void reportTableNotFound(Sink& console, std::string_view path) {
   console.put("\nTable file not found: ");
   console.put(path);
@@ -159,10 +169,79 @@ void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high) {
   console.hex(bits(high), 6);
 }
 
+namespace {
+
+void writeFind(Sink& err, std::string_view before, std::string_view path, std::string_view after) {
+  err.put("FIND_POINTERS: ");
+  err.put(before);
+  err.put(path);
+  err.put(after);
+  err.put('\n');
+}
+
+}  // namespace
+
+void reportFindCannotRead(Sink& err, std::string_view what, std::string_view path) {
+  err.put("FIND_POINTERS: cannot read the ");
+  err.put(what);
+  err.put(" ");
+  err.put(path);
+  err.put('\n');
+}
+
+void reportFindEmptyImage(Sink& err, std::string_view path) {
+  writeFind(err, "the image ", path, " is empty");
+}
+
+void reportFindEmptyTable(Sink& err, std::string_view path) {
+  writeFind(err, "the table ", path, " holds no codes");
+}
+
+void reportFindUnfitPath(Sink& err, std::string_view path) {
+  writeFind(err, "a script line cannot name ", path,
+            " (a path of at most 63 characters, without blanks)");
+}
+
+void reportFindBadOption(Sink& err, std::string_view option, std::string_view rule) {
+  writeFind(err, option, ": ", rule);
+}
+
+void reportFindNothing(Sink& err, std::string_view image) {
+  writeFind(err, "no pointer table and no pointer found in ", image, "; no script written");
+}
+
+void reportFindProgress(Sink& err, std::string_view stage) {
+  err.put("\rFIND_POINTERS: ");
+  err.put(stage);
+  err.put("...          ");
+  err.flush();
+}
+
+void reportFindProgressDone(Sink& err) {
+  err.put("\r                                                  \r");
+}
+
+void reportFindSummary(Sink& err, const FindCounts& counts) {
+  err.put("FIND_POINTERS: tables ");
+  err.dec(counts.tables);
+  err.put(" (pointers ");
+  err.dec(counts.tablePointers);
+  err.put("), pointers outside tables ");
+  err.dec(counts.singles);
+  err.put(", texts listed ");
+  err.dec(counts.texts);
+  err.put(" (with no pointer ");
+  err.dec(counts.looseTexts);
+  err.put("), candidates left as comments ");
+  err.dec(counts.candidates);
+  err.put('\n');
+}
+
 void reportUsage(Sink& out) {
   out.put(
-      "usage: textdump [--explain] DUMP_TEXT SCRIPT\n"
+      "usage: textdump [--explain] [--map FILE] DUMP_TEXT SCRIPT\n"
       "       textdump CHECK SCRIPT\n"
+      "       textdump FIND_POINTERS IMAGE TABLE [options] > SCRIPT\n"
       "       textdump --help | --version\n"
       "\n"
       "Runs the dump script SCRIPT. The script names an image (read as raw bytes), a\n"
@@ -177,6 +256,23 @@ void reportUsage(Sink& out) {
       "CHECK: reads the script, its image, table and rewind files as DUMP_TEXT would and\n"
       "writes no file; prints one line per mistake found (SCRIPT:LINE: what DUMP_TEXT will\n"
       "do, and why) and their count. Exit status 0: none, 1: some, 2: no script.\n"
+      "\n"
+      "--map FILE also writes FILE, one HTML page that draws the image a row per 64 KiB\n"
+      "bank, coloured by what the run did with its bytes: texts listed, code blocks,\n"
+      "texts missed or overlapping, the pointers' bytes, and text-like bytes that no\n"
+      "pointer reached (a guess). Open it in a web browser; it loads nothing else.\n"
+      "\n"
+      "FIND_POINTERS finds the texts of IMAGE that decode through TABLE, the pointer tables\n"
+      "and the pointers in code that name them, and writes a draft dump script for them to\n"
+      "standard output; what it is not sure of is left as comment lines. Options:\n"
+      "  --width 2|3|4        pointers of this width only\n"
+      "  --order le|be        pointers of this byte order only\n"
+      "  --offset K           the mapping: value = file offset + K (hexadecimal, may be -K)\n"
+      "  --range START-END    texts and pointers lie in [START, END) (hexadecimal)\n"
+      "  --min-length N       codes of a text that no pointer names (1-255, default 3)\n"
+      "  --table ADDRESS      only the table at ADDRESS (hexadecimal), of --count N entries\n"
+      "                       or up to the first that names no text\n"
+      "  --map FILE           also the page of --map for the draft: what it found, what it left\n"
       "\n"
       "The users' guide is share/doc/pc98-text-tools/users-guide.md in the folder the\n"
       "package was unpacked or installed into; the manual page is textdump(1).\n");

@@ -22,6 +22,9 @@ void reportNoText(Sink& err, std::string_view path);
 // Standard output: files.
 void reportCannotWriteText(Sink& console, std::string_view path);
 void reportTableNotFound(Sink& console, std::string_view path);
+// The coverage map of --map: a path that cannot be written, or one the run reads or lists to.
+void reportCannotWriteMap(Sink& console, std::string_view path);
+void reportMapIsRunFile(Sink& console, std::string_view path);
 
 // Standard output: codes the table lacks. address is that of the code's byte.
 void reportMissingOneByteCode(Sink& console, uint8_t code, uint32_t address);
@@ -52,6 +55,25 @@ void reportBadTextCount(Sink& console, int32_t pending);
 void reportEndOfFile(Sink& console, std::string_view name);
 // Standard output: the range of the texts read in one 64 KiB bank.
 void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high);
+
+// Standard error: FIND_POINTERS. Each line begins with "FIND_POINTERS: " and ends with a LF.
+// A file that cannot be read (what: "image" or "table").
+void reportFindCannotRead(Sink& err, std::string_view what, std::string_view path);
+void reportFindEmptyImage(Sink& err, std::string_view path);
+void reportFindEmptyTable(Sink& err, std::string_view path);
+// A path that a script line cannot hold as it is (blanks, or longer than 63 characters).
+void reportFindUnfitPath(Sink& err, std::string_view path);
+// An option that is unknown, lacks its value or has one out of range; rule says what fits.
+void reportFindBadOption(Sink& err, std::string_view option, std::string_view rule);
+// Nothing found that the draft could claim: no script is written.
+void reportFindNothing(Sink& err, std::string_view image);
+// The stage a long run is in, on a terminal: the line is taken back by the next one.
+void reportFindProgress(Sink& err, std::string_view stage);
+void reportFindProgressDone(Sink& err);
+struct FindCounts {
+  int tables, tablePointers, singles, looseTexts, candidates, texts;
+};
+void reportFindSummary(Sink& err, const FindCounts& counts);
 
 // Standard output: the answers to `textdump --help` and `textdump --version`.
 void reportUsage(Sink& out);

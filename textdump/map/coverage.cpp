@@ -1,0 +1,230 @@
+#include "map/coverage.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "map/code_walk.h"
+
+namespace {
+
+constexpr size_t kBankSize = 0x10000;
+constexpr int64_t kLongestMissedText = 0x1000;
+
+void raise(std::vector<Coverage>& kinds, int64_t begin, int64_t end, Coverage kind) {
+  auto size = static_cast<int64_t>(kinds.size());
+  begin = std::clamp<int64_t>(begin, 0, size);
+  end = std::clamp<int64_t>(end, begin, size);
+  for (int64_t i = begin; i < end; ++i) {
+    auto& at = kinds[static_cast<size_t>(i)];
+    at = std::max(at, kind);
+  }
+}
+
+int64_t textEnd(std::span<const uint8_t> image, int64_t begin) {
+  auto last = std::min<int64_t>(static_cast<int64_t>(image.size()), begin + kLongestMissedText);
+  int64_t i = std::max<int64_t>(begin, 0);
+  while (i < last && image[static_cast<size_t>(i)] != 0x00) ++i;
+  return std::min(i + 1, last);
+}
+
+// Runs work(bank) for every bank of size bytes, side by side when a pool is given.
+void eachBank(size_t size, WorkPool* pool, const std::function<void(size_t)>& work) {
+  size_t banks = (size + kBankSize - 1) / kBankSize;
+  if (pool != nullptr && pool->threads() >= 2 && banks >= 2) {
+    pool->run(banks, work);
+  } else {
+    for (size_t bank = 0; bank < banks; ++bank) work(bank);
+  }
+}
+
+// The kinds the planes give.
+void markBank(const PassRecord& record, std::vector<Coverage>& kinds, size_t bank) {
+  const uint8_t* texts = record.textPlane();
+  if (texts == nullptr) return;
+  size_t begin = bank * kBankSize;
+  size_t end = std::min(kinds.size(), begin + kBankSize);
+  for (size_t a = begin; a < end; ++a) {
+    kinds[a] = texts[a] != 0 ? Coverage::kListed : Coverage::kUntouched;
+  }
+}
+
+// The codes the table lacks of the texts that begin in the bank, once every bank is
+// marked. A text that runs on into the next bank is read to its end: the texts of the
+// record never overlap, so no other bank's walk writes its bytes.
+uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> image,
+                          const CharTable& table, std::vector<Coverage>& kinds, size_t bank) {
+  size_t begin = bank * kBankSize;
+  size_t end = std::min(image.size(), begin + kBankSize);
+  uint64_t missing = 0;
+  const uint8_t* texts = record.textPlane();
+  if (texts == nullptr) return 0;
+  for (size_t a = begin; a < end; ++a) {
+    if (texts[a] != PassRecord::kTextStart) continue;
+    size_t textEnd = a + 1;
+    while (textEnd < image.size() && texts[textEnd] == PassRecord::kTextByte) ++textEnd;
+    walkCodes(image, a, textEnd, table, [&](const WalkedCode& c) {
+      if (c.known) return true;
+      ++missing;
+      for (size_t i = c.at; i < std::min(textEnd, c.at + (c.length == 2 ? 2 : 1)); ++i) {
+        kinds[i] = std::max(kinds[i], Coverage::kMissingCode);
+      }
+      return true;
+    });
+  }
+  return missing;
+}
+
+// The pointers of the record that lie in the image, bank by bank, each bank's in the
+// order the walks met them: the runs are cut into one group per thread, each sorted
+// into banks on its own, and the groups joined in order.
+std::vector<std::vector<RecordedPointer>> pointersByBank(const PassRecord& record, size_t size,
+                                                         WorkPool* pool) {
+  const auto& runs = record.notes.pointerRuns;
+  size_t banks = (size + kBankSize - 1) / kBankSize;
+  size_t groups = pool != nullptr ? std::clamp<size_t>(pool->threads(), 1, runs.size()) : 1;
+  groups = std::max<size_t>(groups, 1);
+  std::vector<std::vector<std::vector<RecordedPointer>>> grouped(
+      groups, std::vector<std::vector<RecordedPointer>>(banks));
+  auto sortGroup = [&](size_t g) {
+    for (size_t r = g * runs.size() / groups; r < (g + 1) * runs.size() / groups; ++r) {
+      for (const RecordedPointer& p : runs[r]) {
+        if (p.at < size) grouped[g][p.at / kBankSize].push_back(p);
+      }
+    }
+  };
+  if (groups > 1) {
+    pool->run(groups, sortGroup);
+  } else {
+    sortGroup(0);
+  }
+  std::vector<std::vector<RecordedPointer>> byBank(banks);
+  for (size_t bank = 0; bank < banks; ++bank) {
+    for (size_t g = 0; g < groups; ++g) {
+      byBank[bank].insert(byBank[bank].end(), grouped[g][bank].begin(), grouped[g][bank].end());
+    }
+  }
+  return byBank;
+}
+
+// The bytes of the bank's pointers up to its end (those past it are left in spilled, for
+// after: the next bank's walk writes there), and the lowest pointer of each granule.
+void markPointers(const std::vector<RecordedPointer>& pointers, std::vector<Coverage>& kinds,
+                  size_t bankEnd, int32_t granule, std::vector<PointerNote>& notes,
+                  std::vector<RecordedPointer>& spilled) {
+  for (const RecordedPointer& p : pointers) {
+    size_t end = std::min<size_t>(kinds.size(), p.at + p.width);
+    if (end > bankEnd) spilled.push_back(p);
+    for (size_t i = p.at; i < std::min(end, bankEnd); ++i) {
+      kinds[i] = std::max(kinds[i], Coverage::kPointer);
+    }
+  }
+  std::vector<PointerNote> lowest;
+  for (const RecordedPointer& p : pointers) {
+    PointerNote note{static_cast<int32_t>(p.at), static_cast<int32_t>(p.width), p.textAddress};
+    lowest.push_back(note);
+  }
+  std::stable_sort(lowest.begin(), lowest.end(),
+                   [](const PointerNote& a, const PointerNote& b) { return a.at < b.at; });
+  int64_t last = -1;
+  for (const PointerNote& n : lowest) {
+    if (n.at / granule == last) continue;
+    last = n.at / granule;
+    notes.push_back(n);
+  }
+}
+
+}  // namespace
+
+CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
+                          const CharTable& table, const std::vector<ByteRange>& textLike,
+                          WorkPool* pool) {
+  CoverageMap map;
+  map.byteKind.assign(image.size(), Coverage::kUntouched);
+  std::vector<uint64_t> missing((image.size() + kBankSize - 1) / kBankSize);
+  eachBank(image.size(), pool, [&](size_t bank) { markBank(record, map.byteKind, bank); });
+  eachBank(image.size(), pool, [&](size_t bank) {
+    missing[bank] = markMissingCodes(record, image, table, map.byteKind, bank);
+  });
+  // Pointers last: a pointer's bytes may lie past its bank's end, in bytes that the
+  // marks above write.
+  std::vector<std::vector<RecordedPointer>> pointers = pointersByBank(record, image.size(), pool);
+  std::vector<std::vector<PointerNote>> notes(pointers.size());
+  std::vector<std::vector<RecordedPointer>> spilled(pointers.size());
+  int32_t granule = std::max(1, record.noteBytes());
+  eachBank(image.size(), pool, [&](size_t bank) {
+    size_t bankEnd = std::min(image.size(), (bank + 1) * kBankSize);
+    markPointers(pointers[bank], map.byteKind, bankEnd, granule, notes[bank], spilled[bank]);
+  });
+  for (const auto& bankSpill : spilled) {
+    for (const RecordedPointer& p : bankSpill) {
+      raise(map.byteKind, p.at, int64_t{p.at} + p.width, Coverage::kPointer);
+    }
+  }
+  for (const auto& bankNotes : notes) {
+    map.pointerNotes.insert(map.pointerNotes.end(), bankNotes.begin(), bankNotes.end());
+  }
+  CoverageTotals& totals = map.totals;
+  for (uint64_t n : missing) totals.missingCodes += n;
+  for (const RecordedSpan& s : record.notes.spans) {
+    if (s.kind == SpanKind::kCodeBlock) {
+      raise(map.byteKind, s.begin, s.end, Coverage::kCode);
+      ++totals.codeBlocks;
+    } else {
+      raise(map.byteKind, s.begin, std::min<int64_t>(s.end, textEnd(image, s.begin)),
+            Coverage::kMissed);
+      ++totals.missedTexts;
+    }
+  }
+  for (const ByteRange& r : textLike) {
+    auto size = static_cast<int64_t>(map.byteKind.size());
+    auto first = map.byteKind.begin() + std::clamp<int64_t>(r.begin, 0, size);
+    auto last = map.byteKind.begin() + std::clamp<int64_t>(r.end, 0, size);
+    if (std::all_of(first, last, [](Coverage c) { return c == Coverage::kUntouched; })) {
+      std::fill(first, last, Coverage::kTextLike);
+    }
+  }
+  totals.texts = record.notes.listedTexts;
+  totals.pointers = record.notes.pointers;
+  std::vector<std::array<uint64_t, kCoverageKinds>>& perBank = map.bankBytes;
+  perBank.assign(missing.size(), {});
+  eachBank(image.size(), pool, [&](size_t bank) {
+    size_t end = std::min(image.size(), (bank + 1) * kBankSize);
+    for (size_t a = bank * kBankSize; a < end; ++a)
+      ++perBank[bank][static_cast<int>(map.byteKind[a])];
+  });
+  for (const auto& counts : perBank) {
+    for (int k = 0; k < kCoverageKinds; ++k) totals.bytes[k] += counts[static_cast<size_t>(k)];
+  }
+  return map;
+}
+
+PixelRows cutIntoPixels(const std::vector<Coverage>& byteKind, int32_t bytesPerPixel,
+                        WorkPool* pool) {
+  PixelRows rows;
+  rows.bytesPerPixel = std::max(1, bytesPerPixel);
+  size_t size = byteKind.size();
+  auto step = static_cast<size_t>(rows.bytesPerPixel);
+  size_t rowStride = (kBankSize + step - 1) / step;
+  size_t banks = (size + kBankSize - 1) / kBankSize;
+  for (size_t bank = 0; bank < banks; ++bank) {
+    size_t bytes = std::min(size, (bank + 1) * kBankSize) - bank * kBankSize;
+    rows.rowPixels.push_back(static_cast<int32_t>((bytes + step - 1) / step));
+  }
+  std::vector<Coverage> spaced(banks * rowStride);
+  eachBank(size, pool, [&](size_t bank) {
+    size_t begin = bank * kBankSize;
+    size_t end = std::min(size, begin + kBankSize);
+    Coverage* out = spaced.data() + bank * rowStride;
+    for (size_t at = begin; at < end; at += step) {
+      *out++ = *std::max_element(
+          byteKind.begin() + static_cast<std::ptrdiff_t>(at),
+          byteKind.begin() + static_cast<std::ptrdiff_t>(std::min(end, at + step)));
+    }
+  });
+  for (size_t bank = 0; bank < banks; ++bank) {
+    auto first = spaced.begin() + static_cast<std::ptrdiff_t>(bank * rowStride);
+    rows.pixels.insert(rows.pixels.end(), first, first + rows.rowPixels[bank]);
+  }
+  return rows;
+}

@@ -1,0 +1,34 @@
+#include "map/text_like.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Two texts between zeros in each of three banks, one too short to stand alone; found
+// alike by a pool and without one.
+TEST(TextLike, TextsThatStandAloneAreFoundInEveryBankWithOrWithoutAPool) {
+  CharTable table;
+  table.set(0x41, "A");
+  table.set(0x42, "B");
+  table.set(0x00, "<END>");
+  std::string image(0x30000, '\0');
+  std::vector<ByteRange> expected;
+  for (int32_t bank = 0; bank < 3; ++bank) {
+    int32_t at = bank * 0x10000 + 0x100;
+    image.replace(static_cast<size_t>(at), 5, std::string("ABBA\0", 5));
+    image.replace(static_cast<size_t>(at) + 0x40, 3, std::string("AB\0", 3));
+    expected.push_back({at, at + 5});
+  }
+  WorkPool pool(3);
+  EXPECT_EQ(findTextLike(bytesOf(image), table), expected);
+  EXPECT_EQ(findTextLike(bytesOf(image), table, &pool), expected);
+}
+
+}  // namespace

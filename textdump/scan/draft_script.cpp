@@ -1,0 +1,239 @@
+#include "scan/draft_script.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+std::string hex(uint32_t value, int digits = 1) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value != 0 || static_cast<int>(text.size()) < digits);
+  return text;
+}
+
+std::string tableLabel(const FoundTable& table) {
+  return "t" + hex(table.address, 4);
+}
+
+std::string entryLabel(const FoundTable& table, uint32_t index) {
+  return tableLabel(table) + "_" + hex(index, 2);
+}
+
+std::string rawLine(uint32_t pointer, uint32_t text, const std::string& label) {
+  return "RAW " + hex(pointer, 4) + " " + hex(text, 4) + " " + label + "\n";
+}
+
+std::string mappingText(uint32_t k) {
+  auto signedK = static_cast<int32_t>(k);
+  if (signedK < 0) return "value + " + hex(0u - k, 4);
+  return "value - " + hex(k, 4);
+}
+
+std::string describe(const FoundTable& t) {
+  static constexpr const char* kBits[] = {"", "", "16-bit", "24-bit", "32-bit"};
+  return "; table at " + hex(t.address, 4) + ": " + std::to_string(t.count) + " entries, " +
+         kBits[t.form.width] + (t.form.bigEndian ? " big-endian" : " little-endian") + ", stride " +
+         std::to_string(t.form.stride) + ", file offset = " + mappingText(t.k) + ", " +
+         std::to_string(t.distinct) + " texts, " +
+         (t.sure ? "sure" : "not sure: its entries are candidates below") + "\n";
+}
+
+struct Draft {
+  std::span<const uint8_t> image;
+  std::string body;
+  std::string candidates;
+  DraftSummary summary;
+  std::set<uint32_t> listed;                 // texts of active lines
+  uint32_t readPosition = 0;                 // where the last DUMP left the image's read position
+  std::map<uint32_t, size_t> singlesByText;  // text -> index in the scan's singles
+  std::vector<bool> singleWritten;
+
+  void candidate(uint32_t pointer, uint32_t text, const std::string& label) {
+    candidates += "; " + rawLine(pointer, text, label);
+    summary.candidates++;
+  }
+  // A DUMP leaves the read position past its last text; a later group that begins
+  // before it reloads the image, which takes the position back to 0.
+  void openGroup(uint32_t lowestText, const std::string& imagePath) {
+    if (lowestText < readPosition) body += "LOAD_ROM " + imagePath + "\n";
+  }
+  void closeGroup(const std::string& name, uint32_t highestText) {
+    body += "DUMP " + name + "\n";
+    readPosition = terminatedEnd(image, highestText);
+  }
+};
+
+// Texts that begin inside the text before them would be missed by the dump: they are
+// left to the candidates.
+std::set<uint32_t> overlapped(std::span<const uint8_t> image, std::vector<uint32_t> texts) {
+  std::sort(texts.begin(), texts.end());
+  std::set<uint32_t> inner;
+  uint32_t end = 0;
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  for (uint32_t text : texts) {
+    if (text < end) {
+      inner.insert(text);
+    } else {
+      end = terminatedEnd(image, text);
+    }
+  }
+  return inner;
+}
+
+void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const DraftNames& names) {
+  std::vector<uint32_t> offsets;
+  for (uint32_t i = 0; i < t.count; ++i) {
+    offsets.push_back(
+        readValue(draft.image, t.address + i * t.form.stride, t.form.width, t.form.bigEndian) -
+        t.k);
+  }
+  std::set<uint32_t> inner = overlapped(draft.image, offsets);
+  draft.openGroup(*std::min_element(offsets.begin(), offsets.end()), names.image);
+  std::string at = hex(t.address, 4), stride = std::to_string(t.form.stride);
+  draft.body += describe(t) + "TABLE-" + std::to_string(t.form.width * 8) + " " + at + " " + at +
+                " " + tableLabel(t) + " " + tableLabel(t) + "_end\n" + "BASE_SET " + at + " " +
+                stride + " " + stride + "\nRAW_OFFSET " + hex(t.k) + "\nRAW_INDEX 0\n";
+  bool skipped = false;
+  for (uint32_t i = 0; i < t.count; ++i) {
+    uint32_t pointer = t.address + i * t.form.stride;
+    if (inner.count(offsets[i]) != 0) {
+      draft.candidate(pointer, offsets[i], entryLabel(t, i));
+      skipped = true;
+      continue;
+    }
+    if (skipped) draft.body += "RAW_INDEX " + hex(i * t.form.stride) + "\n";
+    skipped = false;
+    draft.body += "RAW_LOGICAL 0 " + hex(offsets[i] + t.k, 4) + " " + entryLabel(t, i) + "\n";
+    draft.summary.tablePointers++;
+    draft.listed.insert(offsets[i]);
+  }
+  // The pointers outside tables that name this table's texts go in its group: a later
+  // group would find their texts written already and drop their lines.
+  std::string singles;
+  for (uint32_t offset : offsets) {
+    auto it = draft.singlesByText.find(offset);
+    if (it == draft.singlesByText.end() || draft.singleWritten[it->second]) continue;
+    const SinglePointer& single = scan.singles[it->second];
+    singles +=
+        rawLine(single.address, offset, (single.inCode ? "c" : "p") + hex(single.address, 4));
+    draft.singleWritten[it->second] = true;
+    draft.summary.singles++;
+  }
+  if (!singles.empty()) draft.body += "BASE_SET FFFFFFFF\nRAW_OFFSET 0\n" + singles;
+  draft.closeGroup(tableLabel(t), *std::max_element(offsets.begin(), offsets.end()));
+  draft.summary.tables++;
+}
+
+// Whether a text would be read out of the bytes of a table.
+bool inTable(const ImageScan& scan, const DetectedText& text) {
+  for (const FoundTable& t : scan.tables) {
+    if (text.start < t.endAddress() && t.address < text.end) return true;
+  }
+  return false;
+}
+
+// Whether texts[index] follows or precedes a listed text, byte to byte, through a chain of
+// clean texts: a text of a block that no pointer names.
+bool besideListed(const Draft& draft, const std::vector<DetectedText>& texts, size_t index) {
+  auto clean = [](const DetectedText& t) { return t.bad == 0; };
+  for (size_t i = index; i > 0 && texts[i - 1].end == texts[i].start && clean(texts[i - 1]); --i) {
+    if (draft.listed.count(texts[i - 1].start) != 0) return true;
+  }
+  for (size_t i = index;
+       i + 1 < texts.size() && texts[i].end == texts[i + 1].start && clean(texts[i + 1]); ++i) {
+    if (draft.listed.count(texts[i + 1].start) != 0) return true;
+  }
+  return false;
+}
+
+void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int32_t minLength) {
+  std::map<uint32_t, std::string> lines;  // text -> its active lines
+  std::set<uint32_t> namedByCandidate;
+  for (size_t i = 0; i < scan.singles.size(); ++i) {
+    const SinglePointer& s = scan.singles[i];
+    std::string label = (s.inCode ? "c" : "p") + hex(s.address, 4);
+    if (draft.singleWritten[i]) continue;
+    if (!s.sure) {
+      draft.candidate(s.address, s.offset, label);
+      namedByCandidate.insert(s.offset);
+      continue;
+    }
+    lines[s.offset] += rawLine(s.address, s.offset, label);
+  }
+  const auto& texts = scan.texts.texts();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const DetectedText& t = texts[i];
+    if (draft.listed.count(t.start) != 0 || lines.count(t.start) != 0 || inTable(scan, t)) {
+      continue;
+    }
+    bool clean = t.exactStart && t.bad == 0;
+    bool named = namedByCandidate.count(t.start) != 0 && clean;
+    if (!named && !scan.texts.standsAlone(i, draft.image, minLength) &&
+        !(clean && besideListed(draft, texts, i))) {
+      continue;
+    }
+    lines[t.start] = rawLine(0xFFFFFFFF, t.start, "x" + hex(t.start, 4));
+  }
+  uint32_t end = 0;
+  std::string active;
+  for (const auto& [text, line] : lines) {
+    if (text < end) continue;  // inside the text before it: the dump would miss it
+    end = terminatedEnd(draft.image, text);
+    active += line;
+    if (line.compare(0, 12, "RAW FFFFFFFF") == 0) {
+      draft.summary.looseTexts++;
+    } else {
+      draft.summary.singles += static_cast<int>(std::count(line.begin(), line.end(), '\n'));
+    }
+    draft.listed.insert(text);
+  }
+  if (active.empty() && draft.candidates.empty()) return;
+  draft.openGroup(lines.empty() ? 0 : lines.begin()->first, names.image);
+  draft.body +=
+      "; pointers outside tables, then texts that no pointer names\n"
+      "BASE_SET FFFFFFFF\nRAW_OFFSET 0\n" +
+      active;
+  if (!draft.candidates.empty()) {
+    draft.body +=
+        "; not sure: delete the \"; \" of a line to make it a working line\n" + draft.candidates;
+  }
+  draft.body += "DUMP rest\n";
+}
+
+}  // namespace
+
+DraftSummary writeDraft(std::string& out, const DraftNames& names, const ImageScan& scan,
+                        std::span<const uint8_t> image, int32_t minLength) {
+  Draft draft;
+  draft.image = image;
+  draft.singleWritten.assign(scan.singles.size(), false);
+  for (size_t i = 0; i < scan.singles.size(); ++i) {
+    if (scan.singles[i].sure) draft.singlesByText.emplace(scan.singles[i].offset, i);
+  }
+  draft.body =
+      "; A draft dump script written by textdump FIND_POINTERS: check it before use.\n"
+      "OUT_TEXT " +
+      names.listing + "\nLOAD_ROM " + names.image + "\nLOAD_TABLE " + names.table + "\n";
+  for (const FoundTable& t : scan.tables) {
+    if (t.sure) {
+      writeTable(draft, t, scan, names);
+      continue;
+    }
+    draft.body += describe(t);
+    for (uint32_t i = 0; i < t.count; ++i) {
+      uint32_t pointer = t.address + i * t.form.stride;
+      uint32_t value = readValue(image, pointer, t.form.width, t.form.bigEndian);
+      draft.candidate(pointer, value - t.k, entryLabel(t, i));
+    }
+  }
+  writeRest(draft, scan, names, minLength);
+  draft.summary.texts = static_cast<int>(draft.listed.size());
+  out += draft.body;
+  return draft.summary;
+}

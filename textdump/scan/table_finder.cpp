@@ -1,0 +1,350 @@
+#include "scan/table_finder.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace {
+
+// A run this long that names this many texts is a table on its own; a shorter one needs
+// a mapping that a longer table, the user or the plain file offset vouches for.
+constexpr uint32_t kSureEntries = 6;
+constexpr uint32_t kSureTexts = 4;
+constexpr uint32_t kLeastEntries = 3;
+constexpr uint32_t kLargestGap = 0xFFFF;
+// Starts tried per pair of gaps: a pair that many texts share votes for nothing in particular.
+constexpr size_t kStartsPerGapPair = 8;
+
+struct GapIndex {
+  std::vector<uint64_t> firstGaps = std::vector<uint64_t>((kLargestGap + 1) / 64 + 1);
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (gap << 16 | next gap, start)
+
+  bool hasGap(uint32_t gap) const {
+    return gap - 1 < kLargestGap && ((firstGaps[gap / 64] >> (gap % 64)) & 1) != 0;
+  }
+};
+
+// The differences of every three neighbouring text starts.
+GapIndex indexGaps(const TextMap& texts) {
+  GapIndex index;
+  const auto& all = texts.texts();
+  for (size_t i = 0; i + 2 < all.size(); ++i) {
+    uint32_t g1 = all[i + 1].start - all[i].start;
+    uint32_t g2 = all[i + 2].start - all[i + 1].start;
+    if (g1 > kLargestGap || g2 > kLargestGap) continue;
+    index.firstGaps[g1 / 64] |= uint64_t{1} << (g1 % 64);
+    index.firstGaps[g2 / 64] |= uint64_t{1} << (g2 % 64);
+    index.pairs.emplace_back(g1 << 16 | g2, all[i].start);
+  }
+  std::sort(index.pairs.begin(), index.pairs.end());
+  return index;
+}
+
+struct Vote {
+  uint32_t form;
+  uint32_t k;
+  uint32_t at;
+  bool operator<(const Vote& o) const {
+    return std::tie(form, k, at) < std::tie(o.form, o.k, o.at);
+  }
+};
+
+void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, uint32_t form,
+             uint32_t at, std::vector<Vote>& votes) {
+  if (!index.hasGap(g1) || !index.hasGap(g2)) return;
+  uint32_t key = g1 << 16 | g2;
+  auto it = std::lower_bound(index.pairs.begin(), index.pairs.end(), std::make_pair(key, 0u));
+  for (size_t n = 0; it != index.pairs.end() && it->first == key && n < kStartsPerGapPair;
+       ++it, ++n) {
+    votes.push_back({form, value - it->second, at});
+  }
+}
+
+// Three neighbouring entries whose differences are those of three neighbouring texts, in
+// either order, vote for the mapping that puts them there.
+std::vector<Vote> collectVotes(const ScanField& field, const std::vector<PointerForm>& forms,
+                               const GapIndex& index) {
+  std::vector<Vote> votes;
+  for (uint32_t f = 0; f < forms.size(); ++f) {
+    const PointerForm& form = forms[f];
+    auto s = static_cast<uint32_t>(form.stride);
+    for (uint32_t p = field.begin; p + 2 * s + form.width <= field.end; ++p) {
+      uint32_t v1 = readValue(field.image, p, form.width, form.bigEndian);
+      uint32_t v2 = readValue(field.image, p + s, form.width, form.bigEndian);
+      uint32_t up = v2 - v1, down = v1 - v2;
+      if (up - 1 >= kLargestGap && down - 1 >= kLargestGap) continue;
+      uint32_t v3 = readValue(field.image, p + 2 * s, form.width, form.bigEndian);
+      if (up - 1 < kLargestGap) {
+        voteFor(index, up, v3 - v2, v1, f, p, votes);
+      } else {
+        voteFor(index, v2 - v3, down, v3, f, p, votes);
+      }
+    }
+  }
+  std::sort(votes.begin(), votes.end());
+  return votes;
+}
+
+// The distinct texts of run, and the texts of the image that begin among them.
+void countTexts(const ScanField& field, FoundTable& run) {
+  std::vector<uint32_t> offsets;
+  offsets.reserve(run.count);
+  for (uint32_t i = 0; i < run.count; ++i) {
+    uint32_t at = run.address + i * run.form.stride;
+    offsets.push_back(readValue(field.image, at, run.form.width, run.form.bigEndian) - run.k);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  run.distinct =
+      static_cast<uint32_t>(std::unique(offsets.begin(), offsets.end()) - offsets.begin());
+  const auto& texts = field.texts.texts();
+  auto byStart = [](const DetectedText& t, uint32_t at) { return t.start < at; };
+  auto first = std::lower_bound(texts.begin(), texts.end(), offsets.front(), byStart);
+  auto last = std::lower_bound(texts.begin(), texts.end(), offsets[run.distinct - 1] + 1, byStart);
+  run.spanned = static_cast<uint32_t>(std::max<ptrdiff_t>(last - first, 1));
+}
+
+bool entryLands(const ScanField& field, const PointerForm& form, uint32_t k, uint32_t at) {
+  uint32_t offset = 0;
+  return at >= field.begin && at + form.width <= field.end &&
+         field.lands(readValue(field.image, at, form.width, form.bigEndian), k, offset);
+}
+
+// A run of one value, or of a few, lands on one text under some mapping: a table names
+// many. And it names most of the texts of a block, where values that land by chance name
+// texts scattered over the image.
+bool namesSeveralTexts(const FoundTable& run) {
+  return run.count >= kLeastEntries && run.distinct >= kLeastEntries &&
+         run.distinct * 2 >= run.count && run.distinct * 2 >= run.spanned;
+}
+
+uint32_t entryOffset(const ScanField& field, const FoundTable& run, uint32_t index) {
+  uint32_t at = run.address + index * run.form.stride;
+  return readValue(field.image, at, run.form.width, run.form.bigEndian) - run.k;
+}
+
+// An entry at either end whose text lies far from the texts of the rest landed by chance:
+// values that follow a table, or precede it, often land on some text of the window.
+void trimStrays(const ScanField& field, FoundTable& run) {
+  if (run.count < 2 * kLeastEntries) return;
+  std::vector<uint32_t> offsets;
+  for (uint32_t i = 0; i < run.count; ++i) offsets.push_back(entryOffset(field, run, i));
+  std::vector<uint32_t> sorted = offsets;
+  std::sort(sorted.begin(), sorted.end());
+  size_t low = sorted.size() / 10, high = sorted.size() - 1 - sorted.size() / 10;
+  uint32_t reach = (sorted[high] - sorted[low]) / static_cast<uint32_t>(high - low + 1) * 8 + 64;
+  auto near = [&](uint32_t offset) {
+    return offset + reach >= sorted[low] && offset <= sorted[high] + reach;
+  };
+  size_t first = 0, last = offsets.size();
+  while (first < last && !near(offsets[first])) ++first;
+  while (last > first && !near(offsets[last - 1])) --last;
+  run.address += static_cast<uint32_t>(first) * run.form.stride;
+  run.count = static_cast<uint32_t>(last - first);
+}
+
+// The run of entries that holds at, walked both ways under k.
+FoundTable walkRun(const ScanField& field, const PointerForm& form, uint32_t k, uint32_t at) {
+  auto s = static_cast<uint32_t>(form.stride);
+  uint32_t first = at;
+  while (first >= field.begin + s && entryLands(field, form, k, first - s)) first -= s;
+  uint32_t last = at;
+  while (entryLands(field, form, k, last + s)) last += s;
+  FoundTable run;
+  run.address = first;
+  run.count = (last - first) / s + 1;
+  run.form = form;
+  run.k = k;
+  trimStrays(field, run);
+  if (run.count > 0) countTexts(field, run);
+  return run;
+}
+
+void walkVotedRuns(const ScanField& field, const std::vector<PointerForm>& forms,
+                   const std::vector<Vote>& votes, std::vector<FoundTable>& runs) {
+  FoundTable last;
+  bool haveLast = false;
+  for (const Vote& vote : votes) {
+    const PointerForm& form = forms[vote.form];
+    if (haveLast && last.form == form && last.k == vote.k && vote.at >= last.address &&
+        vote.at < last.endAddress() && (vote.at - last.address) % form.stride == 0) {
+      continue;
+    }
+    if (!entryLands(field, form, vote.k, vote.at)) continue;
+    last = walkRun(field, form, vote.k, vote.at);
+    haveLast = true;
+    if (namesSeveralTexts(last)) runs.push_back(last);
+  }
+}
+
+// Every run of a mapping that is known to hold, in each stride and phase; a 16-bit mapping
+// only near the 64 KiB window that its values reach.
+void walkMapping(const ScanField& field, const Mapping& mapping, std::vector<FoundTable>& runs) {
+  uint32_t from = field.begin, to = field.end;
+  if (mapping.width == 2) {
+    int64_t window = static_cast<int32_t>(0u - mapping.k);
+    from = static_cast<uint32_t>(std::clamp<int64_t>(window - 0x10000, field.begin, field.end));
+    to = static_cast<uint32_t>(std::clamp<int64_t>(window + 0x20000, field.begin, field.end));
+  }
+  for (const PointerForm& form : pointerForms(mapping.width, mapping.bigEndian ? 2 : 1)) {
+    auto s = static_cast<uint32_t>(form.stride);
+    for (uint32_t phase = 0; phase < s; ++phase) {
+      for (uint32_t at = from + phase; at + form.width <= to; at += s) {
+        if (!entryLands(field, form, mapping.k, at)) continue;
+        FoundTable run = walkRun(field, form, mapping.k, at);
+        if (namesSeveralTexts(run)) runs.push_back(run);
+        // The loop steps past the run's last entry; trimmed strays are not walked again.
+        at = std::max(at, run.endAddress() - form.width);
+      }
+    }
+  }
+}
+
+// Of runs that share bytes, the one that explains the most bytes stays: a reading in the
+// other byte order, another width or half the stride is a ghost of the true one.
+std::vector<FoundTable> dropGhosts(std::vector<FoundTable> runs) {
+  std::sort(runs.begin(), runs.end(), [](const FoundTable& a, const FoundTable& b) {
+    return std::make_tuple(-static_cast<int64_t>(a.count) * a.form.width, a.form.stride,
+                           a.address) <
+           std::make_tuple(-static_cast<int64_t>(b.count) * b.form.width, b.form.stride, b.address);
+  });
+  std::map<uint32_t, uint32_t> taken;  // start -> end of the bytes of kept runs
+  std::vector<FoundTable> kept;
+  for (const FoundTable& run : runs) {
+    uint32_t start = run.address, end = run.endAddress();
+    auto next = taken.lower_bound(start);
+    if (next != taken.end() && next->first < end) continue;
+    if (next != taken.begin() && std::prev(next)->second > start) continue;
+    taken[start] = end;
+    kept.push_back(run);
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const FoundTable& a, const FoundTable& b) { return a.address < b.address; });
+  return kept;
+}
+
+bool longEnoughAlone(const FoundTable& run) {
+  return run.count >= kSureEntries && run.distinct >= kSureTexts &&
+         run.distinct * 4 >= run.count * 3;
+}
+
+// A short run is vouched for by a mapping only when it names every text of its stretch,
+// each a text that begins exactly and, unless the mapping is the file offset itself,
+// decodes in full.
+bool namesAWholeBlock(const ScanField& field, const FoundTable& run) {
+  if (run.spanned != run.distinct) return false;
+  for (uint32_t i = 0; i < run.count; ++i) {
+    uint32_t offset = entryOffset(field, run, i);
+    const DetectedText* text = field.texts.textHolding(offset);
+    if (!field.texts.startsText(offset) || (run.k != 0 && text->bad != 0)) return false;
+  }
+  return true;
+}
+
+// Values that all step by one number are a count or a size, not pointers to texts.
+bool countsUp(const ScanField& field, const FoundTable& run) {
+  std::map<uint32_t, uint32_t> steps;
+  uint32_t most = 0;
+  for (uint32_t i = 0; i + 1 < run.count; ++i) {
+    most = std::max(most, ++steps[entryOffset(field, run, i + 1) - entryOffset(field, run, i)]);
+  }
+  return most * 4 >= (run.count - 1) * 3;
+}
+
+// A run that a known mapping, moved by a few bytes, explains: under that mapping its
+// values land inside texts, which is what a decoy or a table of other data does.
+bool landsInside(const ScanField& field, const FoundTable& run,
+                 const std::vector<FoundTable>& sure) {
+  for (const FoundTable& known : sure) {
+    uint32_t shift = run.k - known.k;
+    if (known.count <= run.count || shift == 0 || (shift > 0xFF && 0u - shift > 0xFF)) continue;
+    uint32_t inside = 0;
+    for (uint32_t i = 0; i < run.count; ++i) {
+      uint32_t offset = entryOffset(field, run, i) + shift;
+      const DetectedText* text = field.texts.textHolding(offset);
+      inside += text != nullptr && text->start != offset ? 1 : 0;
+    }
+    if (inside * 2 >= run.count) return true;
+  }
+  return false;
+}
+
+std::set<std::tuple<int, bool, uint32_t>> sureMappings(const ScanField& field,
+                                                       const std::vector<FoundTable>& runs,
+                                                       const ScanOptions& options) {
+  std::set<std::tuple<int, bool, uint32_t>> sure;
+  for (const FoundTable& run : runs) {
+    if (longEnoughAlone(run) || (run.k == 0 && namesAWholeBlock(field, run)) || options.offset) {
+      sure.insert({run.form.width, run.form.bigEndian, run.k});
+    }
+  }
+  return sure;
+}
+
+}  // namespace
+
+std::vector<FoundTable> findTables(const ScanField& field, const ScanOptions& options) {
+  std::vector<PointerForm> forms = pointerForms(options.width, options.order);
+  std::vector<FoundTable> runs;
+  std::set<std::tuple<int, bool, uint32_t>> mappings;
+  if (options.offset) {
+    for (const PointerForm& form : forms) {
+      mappings.insert({form.width, form.bigEndian, *options.offset});
+    }
+  } else {
+    walkVotedRuns(field, forms, collectVotes(field, forms, indexGaps(field.texts)), runs);
+    runs = dropGhosts(std::move(runs));
+    mappings = sureMappings(field, runs, options);
+  }
+  for (const auto& [width, big, k] : mappings) walkMapping(field, {width, big, k}, runs);
+  runs.erase(std::remove_if(runs.begin(), runs.end(),
+                            [&](const FoundTable& run) { return countsUp(field, run); }),
+             runs.end());
+  runs = dropGhosts(std::move(runs));
+  auto sure = sureMappings(field, runs, options);
+  std::vector<FoundTable> alone;
+  for (const FoundTable& run : runs) {
+    if (longEnoughAlone(run)) alone.push_back(run);
+  }
+  std::vector<FoundTable> kept;
+  for (FoundTable& run : runs) {
+    if (landsInside(field, run, alone)) continue;
+    bool vouched = sure.count({run.form.width, run.form.bigEndian, run.k}) != 0;
+    run.sure = longEnoughAlone(run) || (vouched && namesAWholeBlock(field, run)) ||
+               (options.offset && run.count >= kLeastEntries);
+    kept.push_back(run);
+  }
+  return kept;
+}
+
+FoundTable readGivenTable(const ScanField& field, const ScanOptions& options) {
+  FoundTable best;
+  uint32_t at = *options.tableAddress;
+  uint32_t wanted = options.count.value_or(UINT32_MAX);
+  for (const PointerForm& form : pointerForms(options.width, options.order)) {
+    if (at + form.width > field.image.size()) continue;
+    std::vector<uint32_t> ks;
+    if (options.offset) {
+      ks.push_back(*options.offset);
+    } else {
+      // The first entry names one of the texts: each text it may name gives a mapping.
+      uint32_t first = readValue(field.image, at, form.width, form.bigEndian);
+      for (const DetectedText& text : field.texts.texts()) ks.push_back(first - text.start);
+    }
+    for (uint32_t k : ks) {
+      uint32_t count = 0;
+      while (count < wanted && entryLands(field, form, k, at + count * form.stride)) ++count;
+      if (count > best.count && (!options.count || count == wanted)) {
+        best.address = at;
+        best.count = count;
+        best.form = form;
+        best.k = k;
+      }
+    }
+  }
+  if (best.count > 0) {
+    countTexts(field, best);
+    best.sure = true;
+  }
+  return best;
+}
