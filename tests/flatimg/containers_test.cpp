@@ -193,6 +193,9 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
   const Bytes r0 = nfdR0Image(nfdTracksOf(disk));
   const Bytes r1 = nfdR1Image(nfdTracksOf(disk));
   const Bytes extras = nfdR1Image(nfdWithGaps(disk, true));
+  std::vector<NfdTrack> blockTracks = nfdTracksOf(disk);
+  blockTracks.resize(164);
+  const Bytes blocks = nfdR1Image(blockTracks, {.emptyBlocks = true});
   const struct {
     const char* name;
     Bytes source;
@@ -283,13 +286,14 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
       {"nfd-empty.nfd", Bytes(), texts::kUnsupported},
       {"nfd-small-header.nfd", withWord(r0, kNfdHeaderSizeAt, 0x10A0F), texts::kUnsupported},
       {"nfd-small-header-r1.nfd", withWord(r1, kNfdHeaderSizeAt, 0x3BF), texts::kUnsupported},
+      // Empty blocks for tracks 154 to 163, which only the checks of the offsets refuse.
       {"nfd-offset-repeated-r1.nfd",
-       withWord(r1, nfdR1TrackOffsetAt(6), wordAt(r1, nfdR1TrackOffsetAt(5))), texts::kUnsupported},
-      {"nfd-offset-in-table-r1.nfd", withWord(r1, nfdR1TrackOffsetAt(0), 0x3B0),
+       withWord(blocks, nfdR1TrackOffsetAt(160), wordAt(blocks, nfdR1TrackOffsetAt(155))),
        texts::kUnsupported},
-      {"nfd-past-header-r1.nfd",
-       withWord(r1, nfdR1TrackOffsetAt(153), wordAt(r1, kNfdHeaderSizeAt) - 16),
+      {"nfd-offset-in-table-r1.nfd", withWord(blocks, nfdR1TrackOffsetAt(0), 0x3B0),
        texts::kUnsupported},
+      {"nfd-past-header-r1.nfd",  // track 163's block given a special entry
+       withWord(blocks, wordAt(blocks, nfdR1TrackOffsetAt(163)), 0x00010000), texts::kUnsupported},
       {"nfd-flawed-and-cut.nfd",
        cut(nfdR0Image(nfdWithSector(disk, 7, [](NfdSector& s) { s.r = 9; })), 0x20000),
        texts::kUnsupported},
