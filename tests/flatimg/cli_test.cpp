@@ -15,6 +15,7 @@
 
 #include "code_page.h"
 #include "image_files.h"
+#include "nfd_image.h"
 #include "project_version.h"
 #include "temp_folder.h"
 
@@ -121,7 +122,8 @@ TEST(CommandLine, OptionsAndUsage) {
   const Outcome help = flatimg(folder, "x.dim --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with(console(usage))) << help.out;
-  EXPECT_NE(help.out.find("(.dcp, .dcu, .dim, .hdm, .fdi, .d88)"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("(.dcp, .dcu, .dim, .hdm, .fdi, .d88, .nfd)"), std::string::npos)
+      << help.out;
   EXPECT_EQ(help.err, "");
 }
 
@@ -147,10 +149,19 @@ TEST(CommandLine, ContainersConvertToTheirRawDiskAndOtherLayoutsAreRefused) {
   const Bytes fdi = fdiImage(disk);
   writeFile(folder.path("cut.fdi"), Bytes(fdi.begin(), fdi.end() - 1));
   writeFile(folder.path("cut.hdm"), Bytes(disk.begin(), disk.end() - 1));
+  writeFile(folder.path("disk0.nfd"), nfdR0Image(nfdTracksOf(disk, {1, 5, 2, 6, 3, 7, 4, 8})));
+  writeFile(folder.path("DISK1.NFD"), nfdR1Image(nfdTracksOf(disk)));
+  std::vector<NfdTrack> basicNfd(kTracks);
+  for (int r = 1; r <= 26; ++r)
+    basicNfd[0].sectors.push_back({0, 0, static_cast<unsigned char>(r), 0, {Bytes(128, 7)}});
+  writeFile(folder.path("basic.nfd"), nfdR0Image(basicNfd));
+  const Bytes nfd = nfdR1Image(nfdTracksOf(disk));
+  writeFile(folder.path("short.nfd"), Bytes(nfd.begin(), nfd.end() - 1));
 
-  const Outcome run = flatimg(folder,
-                              "disk.hdm DISK2.FDI ゲーム.d88 inter.D88 basic.d88 missing.d88 "
-                              "2dd.fdi big.hdm cut.d88 cut.fdi cut.hdm");
+  const Outcome run =
+      flatimg(folder,
+              "disk.hdm DISK2.FDI ゲーム.d88 inter.D88 basic.d88 missing.d88 "
+              "2dd.fdi big.hdm cut.d88 cut.fdi cut.hdm disk0.nfd DISK1.NFD basic.nfd short.nfd");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, console("disk.hdm: Working...OK!\n"
@@ -164,11 +175,16 @@ TEST(CommandLine, ContainersConvertToTheirRawDiskAndOtherLayoutsAreRefused) {
                              "cut.d88: Working...リードエラー！\n"
                              "cut.fdi: Working...リードエラー！\n"
                              "cut.hdm: Working...未対応のフォーマット\n"
+                             "disk0.nfd: Working...OK!\n"
+                             "DISK1.NFD: Working...OK!\n"
+                             "basic.nfd: Working...未対応のフォーマット\n"
+                             "short.nfd: Working...リードエラー！\n"
                              "Complete.\n---------------------\n"));
-  for (const char* xdf : {"disk.xdf", "DISK2.xdf", "ゲーム.xdf", "inter.xdf"}) {
+  for (const char* xdf :
+       {"disk.xdf", "DISK2.xdf", "ゲーム.xdf", "inter.xdf", "disk0.xdf", "DISK1.xdf"}) {
     EXPECT_TRUE(readFile(folder.path(xdf)) == disk) << xdf;
   }
-  for (const char* xdf : {"basic.xdf", "missing.xdf", "2dd.xdf", "big.xdf"}) {
+  for (const char* xdf : {"basic.xdf", "missing.xdf", "2dd.xdf", "big.xdf", "short.xdf"}) {
     EXPECT_FALSE(std::filesystem::exists(folder.path(xdf))) << xdf;
   }
 }

@@ -76,29 +76,18 @@ TEST(ImageType, IsTakenFromTheLastDotOfTheNameIgnoringCase) {
     const char* path;
     const char* sameAs;
   } cases[] = {
-      {"GAME.DIM", "x.dim"},
-      {"game.dim", "x.dim"},
-      {"Game.Dim", "x.dim"},
-      {"disk.DCU", "x.dcu"},
-      {"disk.dcp", "x.dcp"},
-      {"x.D2F", "x.d2f"},
-      {"./disks/game.dim", "x.dim"},
-      {"my.game.DIM", "x.dim"},
-      {"C:\\a.b\\c.dcp", "x.dcp"},
-      {"DISK.HDM", "x.hdm"},
-      {"disk.Fdi", "x.fdi"},
-      {"a.b/GAME.D88", "x.d88"},
-      {"game", nullptr},
-      {"game.dim.bak", nullptr},
-      {"game.dimx", nullptr},
-      {"game.di", nullptr},
-      {"dir.dim/readme", nullptr},
-      {"dir.dim\\readme", nullptr},
-      {"", nullptr},
-      {"game.xdf", nullptr},
-      {"game. dim", nullptr},
-      {"game.d88.txt", nullptr},
-      {"game.d8", nullptr},
+      {"GAME.DIM", "x.dim"},         {"game.dim", "x.dim"},
+      {"Game.Dim", "x.dim"},         {"disk.DCU", "x.dcu"},
+      {"disk.dcp", "x.dcp"},         {"x.D2F", "x.d2f"},
+      {"./disks/game.dim", "x.dim"}, {"my.game.DIM", "x.dim"},
+      {"C:\\a.b\\c.dcp", "x.dcp"},   {"DISK.HDM", "x.hdm"},
+      {"disk.Fdi", "x.fdi"},         {"a.b/GAME.D88", "x.d88"},
+      {"disk.Nfd", "x.nfd"},         {"game", nullptr},
+      {"game.dim.bak", nullptr},     {"game.dimx", nullptr},
+      {"game.di", nullptr},          {"dir.dim/readme", nullptr},
+      {"dir.dim\\readme", nullptr},  {"", nullptr},
+      {"game.xdf", nullptr},         {"game. dim", nullptr},
+      {"game.d88.txt", nullptr},     {"game.d8", nullptr},
   };
   for (const auto& c : cases) {
     const ImageType expected =
@@ -119,11 +108,12 @@ TEST(ImageType, TheDialogTakesOnlyItsOwnKinds) {
         << path;
     EXPECT_NE(ImageTypeOf(path, FrontEnd::kDialog), kNotImage) << path;
   }
-  for (const char* path : {"a.hdm", "a.FDI", "a.d88"}) {
+  for (const char* path : {"a.hdm", "a.FDI", "a.d88", "a.NFD"}) {
     EXPECT_EQ(ImageTypeOf(path, FrontEnd::kDialog), kNotImage) << path;
   }
   EXPECT_EQ(convertedExtensions(FrontEnd::kDialog), ".dcp, .dcu, .dim");
-  EXPECT_EQ(convertedExtensions(FrontEnd::kCommandLine), ".dcp, .dcu, .dim, .hdm, .fdi, .d88");
+  EXPECT_EQ(convertedExtensions(FrontEnd::kCommandLine),
+            ".dcp, .dcu, .dim, .hdm, .fdi, .d88, .nfd");
 }
 
 // Each refusal leaves no output behind, and an earlier xdf of that name as it was.
