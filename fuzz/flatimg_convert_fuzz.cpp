@@ -1,11 +1,12 @@
 // Fuzzes the image conversion with sources built from the input, so that every check of
 // every kind is passed or failed at will: the input picks the kind, the media type, the
 // signature, the track flags, the geometry of an FDI, the sectors of a D88 track (their
-// order, sizes and numbers), how the file ends (whole, cut inside a track, with bytes to
-// spare, or of the size that stores every track) and what already has the output's name
-// (nothing, an earlier image, a link to the source, a folder...). Each run is then checked
-// against what the conversion must do: its result and reason, the image it leaves, a
-// source that is never written, and no file left behind that was not there before.
+// order, sizes and numbers), the revision and entries of an NFD (their order, gaps, retry
+// copies, special-read entries, one flaw, or bytes of its header at random), how the file ends
+// (whole, cut inside a track, with bytes to spare, or of the size that stores every track) and what
+// already has the output's name (nothing, an earlier image, a link to the source, a folder...).
+// Each run is then checked against what the conversion must do: its result and reason, the image it
+// leaves, a source that is never written, and no file left behind that was not there before.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "flatimg.h"
+#include "nfd_image.h"
 
 namespace {
 
@@ -135,6 +137,7 @@ struct Made {
   bool copies = false;           // the head is taken: an image is begun
   Bytes xdf;                     // with copies: the image of the whole source
   std::size_t tracksBefore = 0;  // with copies that fail: the tracks before the failure
+  bool anyOutcome = false;       // a header changed at random: only what holds for every run
 };
 
 enum class Ending { kWhole, kCut, kSpare, kEveryTrack };
@@ -403,12 +406,212 @@ Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
   return made;
 }
 
+enum class NfdFlaw {
+  kNone,
+  kSignature,
+  kHeaderSize,
+  kOffset,
+  kPastHeader,
+  kSizeCode,
+  kNumber,
+  kDoubled,
+  kCylinder,
+  kHead,
+  kPastDisk,
+  kPoke
+};
+
+// The departures of an NFD from the plain layout of the raw disk: those that the xdf
+// shows as zeros, those it must not show, and one flaw.
+struct NfdPlan {
+  bool r1;
+  bool emptyBlocks;
+  std::vector<int> order;
+  NfdFlaw flaw;
+  std::size_t flawed;        // a formatted track: the one the flaw is in
+  std::size_t missingTrack;  // kTrackCount for none
+  int missingR;
+  std::size_t retryTrack, retrySector, retries;
+  std::size_t specialTrack, specialCount, specialSize, specialRetries;
+  Bytes pokes;  // offset, offset, value: three bytes each
+  Bytes unformattedBits;
+};
+
+NfdPlan planNfd(FuzzedDataProvider& input) {
+  NfdPlan plan{};
+  plan.r1 = input.ConsumeBool();
+  plan.emptyBlocks = input.ConsumeBool();
+  const auto rotation = input.ConsumeIntegralInRange<int>(0, 7);
+  const int stride = 2 * input.ConsumeIntegralInRange<int>(0, 3) + 1;
+  for (int i = 0; i < 8; ++i) plan.order.push_back((rotation + i * stride) % 8 + 1);
+  plan.flaw =
+      input.ConsumeBool()
+          ? NfdFlaw::kNone
+          : input.PickValueInArray({NfdFlaw::kSignature, NfdFlaw::kHeaderSize, NfdFlaw::kOffset,
+                                    NfdFlaw::kPastHeader, NfdFlaw::kSizeCode, NfdFlaw::kNumber,
+                                    NfdFlaw::kDoubled, NfdFlaw::kCylinder, NfdFlaw::kHead,
+                                    NfdFlaw::kPastDisk, NfdFlaw::kPoke});
+  plan.flawed = input.ConsumeIntegralInRange<std::size_t>(0, kTrackCount - 1);
+  plan.missingTrack = input.ConsumeIntegralInRange<std::size_t>(0, kTrackCount);
+  plan.missingR = input.ConsumeIntegralInRange<int>(1, 8);
+  plan.retryTrack = input.ConsumeIntegralInRange<std::size_t>(0, kTrackCount - 1);
+  plan.retrySector = input.ConsumeIntegralInRange<std::size_t>(0, 7);
+  plan.retries = input.ConsumeIntegralInRange<std::size_t>(0, 3);
+  plan.specialTrack = input.ConsumeIntegralInRange<std::size_t>(0, 163);
+  plan.specialCount = input.ConsumeIntegralInRange<std::size_t>(0, 2);
+  plan.specialSize = input.ConsumeIntegralInRange<std::size_t>(0, 5000);
+  plan.specialRetries = input.ConsumeIntegralInRange<std::size_t>(0, 2);
+  plan.pokes = input.ConsumeBytes<unsigned char>(3 * input.ConsumeIntegralInRange<int>(1, 4));
+  plan.unformattedBits = input.ConsumeRemainingBytes<unsigned char>();
+  return plan;
+}
+
+// The tracks as planned, and into xdf the disk they hold.
+std::vector<NfdTrack> nfdTracks(const NfdPlan& plan, const Bytes& disk, Bytes& xdf) {
+  std::vector<NfdTrack> nfd = nfdTracksOf(disk, plan.order);
+  xdf = disk;
+  for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
+    const std::size_t byte = t / 8;
+    if (byte < plan.unformattedBits.size() && ((plan.unformattedBits[byte] >> (t % 8)) & 1) != 0 &&
+        t != plan.flawed) {
+      nfd[t].sectors.clear();
+      std::fill_n(xdf.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize), kTrackSize, 0);
+    }
+  }
+  if (plan.missingTrack != plan.flawed && plan.missingTrack < nfd.size()) {
+    std::vector<NfdSector>& sectors = nfd[plan.missingTrack].sectors;
+    for (auto it = sectors.begin(); it != sectors.end(); ++it) {
+      if (it->r != plan.missingR) continue;
+      sectors.erase(it);
+      std::fill_n(xdf.begin() + static_cast<std::ptrdiff_t>(plan.missingTrack * kTrackSize +
+                                                            (plan.missingR - 1) * kSector),
+                  kSector, 0);
+      break;
+    }
+  }
+  std::vector<NfdSector>& retried = nfd[plan.retryTrack].sectors;
+  if (plan.retrySector < retried.size()) {
+    for (std::size_t k = 0; k < plan.retries; ++k) {
+      retried[plan.retrySector].copies.emplace_back(kSector, static_cast<unsigned char>(0xE0 + k));
+    }
+  }
+  nfd.resize(164);
+  for (std::size_t k = 0; k < plan.specialCount; ++k) {
+    NfdSpecial special{0x02, {}};
+    for (std::size_t copy = 0; copy <= plan.specialRetries; ++copy) {
+      special.copies.emplace_back(plan.specialSize, static_cast<unsigned char>(0xD0 + copy));
+    }
+    nfd[plan.specialTrack].specials.push_back(special);
+  }
+  return nfd;
+}
+
+// Puts the plan's flaw into the tracks, or into the file once written (flawFile).
+void flawTracks(const NfdPlan& plan, std::vector<NfdTrack>& nfd, unsigned char seed) {
+  std::vector<NfdSector>& sectors = nfd[plan.flawed].sectors;
+  switch (plan.flaw) {
+    case NfdFlaw::kSizeCode:
+      sectors[0].n = 2;
+      sectors[0].copies = {Bytes(512, seed)};
+      break;
+    case NfdFlaw::kNumber:
+      sectors[0].r = static_cast<unsigned char>(seed % 2 == 0 ? 0 : 9 + seed % 200);
+      break;
+    case NfdFlaw::kDoubled:
+      sectors[1].r = sectors[0].r;
+      break;
+    case NfdFlaw::kCylinder:
+      sectors[0].c = static_cast<unsigned char>(sectors[0].c + 1 + seed % 100);
+      break;
+    case NfdFlaw::kHead:
+      sectors[0].h = static_cast<unsigned char>(sectors[0].h + 1 + seed % 3);
+      break;
+    case NfdFlaw::kPastDisk:
+      nfd[static_cast<std::size_t>(kTrackCount) + seed % (plan.r1 ? 10 : 9)].sectors = sectors;
+      break;
+    default:
+      break;
+  }
+}
+
+void flawFile(const NfdPlan& plan, Bytes& source) {
+  const std::uint32_t headerSize = littleEndianAt(source, kNfdHeaderSizeAt, 4);
+  switch (plan.flaw) {
+    case NfdFlaw::kSignature:
+      source[13] = '3';
+      break;
+    case NfdFlaw::kHeaderSize:
+      putLittleEndian(source, kNfdHeaderSizeAt, plan.r1 ? 0x3BF : 0x10A0F, 4);
+      break;
+    case NfdFlaw::kOffset: {
+      // The offset of the track before, or one within the table.
+      std::uint32_t before = 0x3B0;
+      for (std::size_t t = 0; t < plan.flawed; ++t) {
+        const std::uint32_t offset = littleEndianAt(source, nfdR1TrackOffsetAt(int(t)), 4);
+        if (offset != 0) before = offset;
+      }
+      putLittleEndian(source, nfdR1TrackOffsetAt(int(plan.flawed)), before, 4);
+      break;
+    }
+    case NfdFlaw::kPastHeader:
+      putLittleEndian(source, littleEndianAt(source, nfdR1TrackOffsetAt(int(plan.flawed)), 4) + 2,
+                      0xFFFF, 2);
+      break;
+    case NfdFlaw::kPoke:
+      for (std::size_t i = 0; i + 2 < plan.pokes.size(); i += 3) {
+        source[(plan.pokes[i] << 8 | plan.pokes[i + 1]) * std::size_t{headerSize} >> 16] =
+            plan.pokes[i + 2];
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// NFD r0 or r1 of the raw disk, made by the project's generator as planned, then ended.
+Made makeNfd(FuzzedDataProvider& input, Ending ending, std::size_t amount, const Tracks& tracks,
+             unsigned char seed) {
+  NfdPlan plan = planNfd(input);
+  if (!plan.r1 && (plan.flaw == NfdFlaw::kOffset || plan.flaw == NfdFlaw::kPastHeader)) {
+    plan.flaw = NfdFlaw::kDoubled;  // r0 has no track offsets
+  }
+  Made made;
+  std::vector<NfdTrack> nfd = nfdTracks(plan, rawDisk(tracks), made.xdf);
+  flawTracks(plan, nfd, seed);
+  Bytes& source = made.source;
+  source = plan.r1 ? nfdR1Image(nfd, {.emptyBlocks = plan.emptyBlocks}) : nfdR0Image(nfd);
+  const std::uint32_t headerSize = littleEndianAt(source, kNfdHeaderSizeAt, 4);
+  const std::size_t dataEnd = source.size();
+  flawFile(plan, source);
+  endAs(source, ending, amount, seed);
+
+  made.anyOutcome = plan.flaw == NfdFlaw::kPoke;
+  const std::size_t size = source.size();
+  const bool flawedHeader = plan.flaw == NfdFlaw::kHeaderSize;
+  if (size < 15 || plan.flaw == NfdFlaw::kSignature) {
+    made.reason = &texts::kUnsupported;
+  } else if (size < 0x120) {
+    made.reason = &texts::kReadError;
+  } else if (flawedHeader) {
+    made.reason = &texts::kUnsupported;
+  } else if (size < headerSize) {
+    made.reason = &texts::kReadError;
+  } else if (plan.flaw != NfdFlaw::kNone) {
+    made.reason = &texts::kUnsupported;
+  } else if (size < dataEnd) {
+    made.reason = &texts::kReadError;
+  }
+  made.copies = made.reason == nullptr;
+  return made;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const Folder folder;
-  static const char* const kExtensions[] = {"dcp", "DCU", "dim", "d2f", "Dim", "dcu", "hdm",
-                                            "HDM", "fdi", "Fdi", "d88", "D88", "d88", "fdi"};
+  static const char* const kExtensions[] = {"dcp", "DCU", "dim", "d2f", "Dim", "dcu",
+                                            "hdm", "HDM", "fdi", "Fdi", "d88", "D88",
+                                            "d88", "fdi", "nfd", "NFD", "nfd", "Nfd"};
   FuzzedDataProvider input(data, size);
   const std::string extension = input.PickValueInArray(kExtensions);
   const auto is = [&](const char* name) {
@@ -431,6 +634,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected = makeFdi(input, ending, amount, tracks, seed);
   } else if (is("x.d88")) {
     expected = makeD88(input, ending, amount, tracks, seed);
+  } else if (is("x.nfd")) {
+    expected = makeNfd(input, ending, amount, tracks, seed);
   } else {
     expected =
         makeFlagged(input, is("x.dcp") || is("x.dcu"), is("x.dim"), ending, amount, tracks, seed);
@@ -468,10 +673,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool complete = expected.copies && expected.reason == nullptr;
   const bool refusedName = complete && earlier == Earlier::kFolder;
 
-  const int result = convertQuietly(sourcePath, refusedName);
+  const int result = convertQuietly(
+      sourcePath, refusedName || (expected.anyOutcome && earlier == Earlier::kFolder));
 
   static Bytes found;
   require(readFile(sourcePath, found) == source, "the source was written");
+  if (expected.anyOutcome) {
+    // Taken whole or refused before anything is written.
+    const bool converted = result == 0 || (failureReason == nullptr && earlier == Earlier::kFolder);
+    require(converted == (failureReason == nullptr), "wrong reason");
+    require(failureReason == nullptr || failureReason == &texts::kUnsupported ||
+                failureReason == &texts::kReadError,
+            "wrong reason");
+    std::set<std::string> namesAfter = namesBefore;
+    if (result == 0) namesAfter.insert("image.xdf");
+    require(folder.names() == namesAfter, "files were left behind or lost");
+    if (result == 0) {
+      require(!fs::is_symlink(outputPath) && readFile(outputPath, found).size() == kXdfSize,
+              "wrong image");
+    } else if (earlier == Earlier::kImage) {
+      require(readFile(outputPath, found) == earlierImage, "an earlier image was replaced");
+    }
+    return 0;
+  }
   require(result == (complete && !refusedName ? 0 : 1), "wrong result");
   require(failureReason == (refusedName ? nullptr : expected.reason), "wrong reason");
   std::set<std::string> namesAfter = namesBefore;
