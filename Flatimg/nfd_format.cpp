@@ -45,8 +45,9 @@ static_assert(offsetof(NfdHead, headerSize) == 0x110);
 static_assert(offsetof(NfdHead, writeProtect) == 0x114);
 static_assert(offsetof(NfdHead, heads) == 0x115);
 
-struct NfdR0Sector {
-  std::uint8_t c;  // 0xFF: no sector
+// The part of a sector entry that both revisions share.
+struct NfdSectorId {
+  std::uint8_t c;  // r0: 0xFF for no sector
   std::uint8_t h;
   std::uint8_t r;
   std::uint8_t n;
@@ -54,6 +55,11 @@ struct NfdR0Sector {
   std::uint8_t deletedMark;
   std::uint8_t status;
   std::uint8_t st0, st1, st2;
+};
+static_assert(sizeof(NfdSectorId) == 10);
+
+struct NfdR0Sector {
+  NfdSectorId id;
   std::uint8_t deviceType;
   std::uint8_t reserved[5];
 };
@@ -84,14 +90,7 @@ struct NfdR1TrackId {
 static_assert(sizeof(NfdR1TrackId) == 16);
 
 struct NfdR1Sector {
-  std::uint8_t c;
-  std::uint8_t h;
-  std::uint8_t r;
-  std::uint8_t n;
-  std::uint8_t mfm;
-  std::uint8_t deletedMark;
-  std::uint8_t status;
-  std::uint8_t st0, st1, st2;
+  NfdSectorId id;
   std::uint8_t retries;  // the sector's data are stored 1 + retries times
   std::uint8_t deviceType;
   std::uint8_t reserved[4];
@@ -140,15 +139,14 @@ struct TrackSectors {
   unsigned seen = 0;  // bit R for each R met
 
   // False when the sector has no place on this track of a 2HD disk.
-  bool add(int track, std::uint8_t c, std::uint8_t h, std::uint8_t sectorR, std::uint8_t n,
-           std::uint32_t storedCopies) {
-    const unsigned bit = 1u << (sectorR & 31);
-    if (track >= kTrackCount || n != kSizeCode1024 || sectorR < 1 || sectorR > kSectors ||
-        (seen & bit) != 0 || c != track / 2 || h != track % 2) {
+  bool add(int track, const NfdSectorId& id, std::uint32_t storedCopies) {
+    const unsigned bit = 1u << (id.r & 31);
+    if (track >= kTrackCount || id.n != kSizeCode1024 || id.r < 1 || id.r > kSectors ||
+        (seen & bit) != 0 || id.c != track / 2 || id.h != track % 2) {
       return false;
     }
     seen |= bit;
-    r[count] = sectorR;
+    r[count] = id.r;
     copies[count] = storedCopies;
     ++count;
     return true;
@@ -162,7 +160,7 @@ struct TrackSectors {
 
 const Text* takeR0Sectors(const NfdR0Track& slots, int track, TrackSectors& sectors) {
   for (const NfdR0Sector& slot : slots) {
-    if (slot.c != 0xFF && !sectors.add(track, slot.c, slot.h, slot.r, slot.n, 1)) {
+    if (slot.id.c != 0xFF && !sectors.add(track, slot.id, 1)) {
       return &texts::kUnsupported;
     }
   }
@@ -192,8 +190,7 @@ const Text* readR1Block(PortFile source, std::uint32_t offset, std::uint32_t hea
   NfdR1Sector entries[kSectors];
   if (!readExactly(source, entries, sizeof entries[0] * sectorCount)) return &texts::kReadError;
   for (std::uint32_t i = 0; i < sectorCount; ++i) {
-    const NfdR1Sector& e = entries[i];
-    if (!sectors.add(track, e.c, e.h, e.r, e.n, 1u + e.retries)) return &texts::kUnsupported;
+    if (!sectors.add(track, entries[i].id, 1u + entries[i].retries)) return &texts::kUnsupported;
   }
   return nullptr;
 }
