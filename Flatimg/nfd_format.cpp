@@ -292,7 +292,7 @@ const Text* readNfdHead(PortFile source, SourceLayout& layout) {
 // revision and, in r1, where the track's block lies.
 const Text* readTrackSectors(PortFile source, int track, TrackSectors& sectors) {
   NfdR1Header header;
-  const std::uint32_t headSize = offsetof(NfdR1Header, trackOffsets) + 4 * (track + 1);
+  const std::uint32_t headSize = offsetof(NfdR1Header, trackOffsets) + std::size_t{4} * (track + 1);
   if (!portSeek(source, 0) || !readExactly(source, &header, headSize)) return &texts::kReadError;
   switch (revisionOf(header.head)) {
     case Revision::kR0:

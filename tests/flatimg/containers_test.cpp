@@ -75,7 +75,7 @@ std::vector<NfdTrack> nfdWithGaps(const Bytes& disk, bool extras) {
 
 // The disk that nfdWithGaps's tracks hold.
 Bytes withNfdGaps(const Bytes& disk) {
-  Bytes xdf = zeroed(disk, 10 * kTrackBytes + 2 * 1024, 1024);
+  Bytes xdf = zeroed(disk, 10 * kTrackBytes + std::size_t{2} * 1024, 1024);
   for (const int t : {0, 77, 153}) xdf = zeroed(xdf, t * kTrackBytes, kTrackBytes);
   return xdf;
 }
