@@ -177,6 +177,23 @@ TEST_P(FaultSweep, ASignalLeavesNoNewFile) {
   }
 }
 
+// The D88's header and its three formatted tracks' 24 sector headers are read before the
+// xdf is begun: a read that fails among them is a read error, and no xdf is made.
+TEST(FaultSweepD88, AReadErrorInTheLayoutCheckMakesNoXdf) {
+  const Container d88 = containers().back();
+  TempFolder folder{TempFolder::inMemory()};
+  TempFolder logs{TempFolder::inMemory()};
+  writeFile(folder.path(d88.name), d88.source);
+  for (long at = 1; at <= 1 + 3 * 8; ++at) {
+    const FaultRun run = runWithFault(FAULT_INJECTION_LIBRARY, {FLATIMG_PROGRAM, d88.name},
+                                      folder.path(), logs.path(), {"read", at});
+    EXPECT_EQ(run.status, 1) << at;
+    EXPECT_EQ(run.out, "disk.d88: Working...リードエラー！\nComplete.\n---------------------\n")
+        << at;
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{d88.name}) << at;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, FaultSweep, testing::ValuesIn(containers()),
                          [](const testing::TestParamInfo<Container>& info) {
                            return std::string(info.param.name).substr(5);
