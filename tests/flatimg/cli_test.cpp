@@ -129,9 +129,11 @@ TEST(CommandLine, OptionsAndUsage) {
 TEST(CommandLine, AConsoleThatCannotBeWrittenGivesStatusOne) {
   TempFolder folder;
   writeFile(folder.path("x.dim"), dimImage(0, {}));
+  const std::string program =
+      "cd '" + folder.path("") + "' && " + kLauncher + " '" + kProgram + "' ";
   for (const char* arguments : {"x.dim", "--help", "--version"}) {
-    const std::string command = "cd '" + folder.path("") + "' && " + kLauncher + " '" + kProgram +
-                                "' " + arguments + " >/dev/full 2>/dev/null";
+    std::string command = program;
+    command.append(arguments).append(" >/dev/full 2>/dev/null");
     const int raw = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << arguments << ": " << raw;
   }

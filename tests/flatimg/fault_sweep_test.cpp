@@ -37,7 +37,8 @@ std::vector<Container> containers() {
   Bytes d88Xdf(kXdfSize, 0);
   for (int t = 0; t < kTracks; ++t) {
     if (t == 0 || t == 76 || t == 153) {
-      std::copy_n(disk.begin() + t * kTrackBytes, kTrackBytes, d88Xdf.begin() + t * kTrackBytes);
+      const auto at = static_cast<std::ptrdiff_t>(t * kTrackBytes);
+      std::copy_n(disk.begin() + at, kTrackBytes, d88Xdf.begin() + at);
     } else {
       tracks[static_cast<std::size_t>(t)].clear();
     }

@@ -48,7 +48,9 @@ inline void readReport(const std::string& path, FaultRun& run) {
       std::string name;
       std::string fd;
       in >> name >> fd;
-      run.fired = name + " " + fd;
+      run.fired = name;
+      run.fired += ' ';
+      run.fired += fd;
     } else {
       in >> run.counts[word];
     }
@@ -78,13 +80,17 @@ inline FaultRun runWithFault(const std::string& library, const std::vector<std::
       std::string("FAULT_LASTING=") + (setting.lasting ? "1" : "0"),
       "FAULT_SIGNAL=" + std::to_string(setting.signal)};
   for (const char* keep : {"PATH", "LANG", "LC_ALL", "HOME"}) {
-    if (const char* value = std::getenv(keep))
-      environment.push_back(std::string(keep) + "=" + value);
+    if (const char* value = std::getenv(keep)) {
+      environment.push_back(keep);
+      environment.back().append("=").append(value);
+    }
   }
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
