@@ -136,10 +136,11 @@ PortFile createTemporary(const Scratch& scratch) {
 // which must never pass for an image.
 enum class Ending { kComplete, kStoppedShort, kFailedWhole };
 
-// Syncs and closes the new file; on a failure its reason is kept and *ending says which.
-int finishOutput(PortFile output, int copied, Ending* ending) {
-  *ending = copied == 0 ? Ending::kComplete : Ending::kStoppedShort;
-  int result = copied;
+// Syncs and closes the new file after the copy's result; on a failure its reason is kept
+// and *ending says which.
+int finishOutput(PortFile output, int copyResult, Ending* ending) {
+  *ending = copyResult == 0 ? Ending::kComplete : Ending::kStoppedShort;
+  int result = copyResult;
   if (result == 0 && !portSync(output)) {
     result = fail(texts::kWriteError);
     *ending = Ending::kFailedWhole;
@@ -176,8 +177,8 @@ int writeImage(const char* path, const Source& source, unsigned char* trackBuffe
   const PortFile output = createTemporary(scratch);
   if (output == kNoFile) return notice.keep(scratch.outputPath, texts::kCannotCreate);
   Ending ending = Ending::kComplete;
-  const int copied = copyTracks(source, output, trackBuffer, scratch.zeroBlock);
-  const int result = finishOutput(output, copied, &ending);
+  const int copyResult = copyTracks(source, output, trackBuffer, scratch.zeroBlock);
+  const int result = finishOutput(output, copyResult, &ending);
   return putInPlace(scratch, ending, result, notice);
 }
 

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -24,6 +25,11 @@ struct Container {
   Bytes source;
   Bytes xdf;  // empty for a kind that is never converted
 };
+
+// gtest names a container by its file in the tests' output.
+void PrintTo(const Container& container, std::ostream* out) {
+  *out << container.name;
+}
 
 // Small runs: stored tracks side by side go over in one read, and the D88 keeps its
 // sector reads few with only three formatted tracks.
