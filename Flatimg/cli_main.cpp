@@ -79,10 +79,11 @@ int usageError(std::string_view problem, const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = programArguments(argc, argv);
   std::vector<const char*> files;
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const char* argument = arguments[i].c_str();
     if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
       files.push_back(argument);
     } else if (std::strcmp(argument, "--") == 0) {

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "flatimg.h"
 
+// The program's arguments, its own name first, as the paths and names that the port takes.
+std::vector<std::string> programArguments(int argc, char** argv);
 // How the bytes of the program's arguments are read when their file names are cut.
 PathBytes argumentPathBytes();
 // A path or file name as the platform gave it.

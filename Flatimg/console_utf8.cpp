@@ -4,6 +4,10 @@
 
 #include "console.h"
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
+
 PathBytes argumentPathBytes() {
   return PathBytes::kPlain;
 }

@@ -36,9 +36,10 @@ struct Notice {
   }
 };
 
-// An open source and what its reader learnt from its head.
+// An open source and what its reader learnt from its head. The file is the caller's, so
+// that the source can be closed before its image takes the xdf's name.
 struct Source {
-  PortFile file;
+  PortFile& file;
   const ImageReader& reader;
   SourceLayout layout;
 };
@@ -142,13 +143,17 @@ int writeImage(const char* path, const Source& source, unsigned char* trackBuffe
   } else {
     result = copyTracks(source, output, trackBuffer, zeroBlock);
     if (!portClose(output) && result == 0) result = fail(texts::kWriteError);
+    // The xdf's name may be a hard link of the source, which Windows replaces only once
+    // the source is closed.
+    portClose(source.file);
+    source.file = kNoFile;
     result = putInPlace(temporaryPath, outputPath, result, notice);
   }
   portFree(zeroBlock);
   return result;
 }
 
-int convertSource(const char* path, PortFile file, const ImageReader& reader,
+int convertSource(const char* path, PortFile& file, const ImageReader& reader,
                   unsigned char* trackBuffer, Notice& notice) {
   Source source{file, reader, {}};
   source.layout.sourceSize = portSizeOf(file);
@@ -161,11 +166,11 @@ int convertSource(const char* path, PortFile file, const ImageReader& reader,
 int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer) {
   failureReason = nullptr;
   if (type == kNotImage) return fail(texts::kReadError);
-  const PortFile source = portOpenSource(path);
+  PortFile source = portOpenSource(path);
   if (source == kNoFile) return showFailure(path, texts::kCannotOpen);
   Notice notice;
   const int result = convertSource(path, source, *type->reader, trackBuffer, notice);
-  portClose(source);
+  if (source != kNoFile) portClose(source);
   if (notice.message != nullptr) showFailure(notice.path.c_str(), *notice.message);
   return result;
 }

@@ -21,6 +21,9 @@ test_needs=(
   wine64:/usr/lib/wine/wine64
   xvfb:Xvfb
   xauth:xauth
+  # The one font with every Japanese character that the dialog's tests name in place of
+  # the dialog's own.
+  fonts-droid-fallback:/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
   locales:localedef
   # The manual pages' check, the fuzz stage (libFuzzer's run-time), the house style, and
   # the browser that the page test drives.
