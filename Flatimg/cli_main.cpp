@@ -3,6 +3,7 @@
 // It takes every kind of image, the dialog's and the containers that only it reads.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,48 @@ class StdoutLog final : public LogSink {
   void show() override { std::fflush(stdout); }
 };
 
+// The xdf that a conversion of path writes: its last three bytes become "xdf".
+std::string xdfPathOf(const char* path) {
+  std::string xdf(path);
+  xdf.replace(xdf.size() < 3 ? 0 : xdf.size() - 3, std::string::npos, "xdf");
+  return xdf;
+}
+
+// The xdfs this call has finished, each with the file it was written from: a later file
+// whose xdf is one of them (X.d88 X.fdi, or the same file named twice) would replace it.
+class WrittenImages {
+ public:
+  // The file that an earlier conversion wrote xdf from, or nullptr.
+  const char* writerOf(const std::string& xdf) const {
+    FileIdentity identity{};
+    if (!identityOf(xdf.c_str(), &identity)) return nullptr;
+    const auto found = written_.find(identity);
+    return found == written_.end() ? nullptr : found->second;
+  }
+  // Only a finished xdf counts: the tracks that a failed conversion left under a name no
+  // file had may give way to a later file's image.
+  void note(const std::string& xdf, const char* source) {
+    FileIdentity identity{};
+    if (identityOf(xdf.c_str(), &identity)) written_[identity] = source;
+  }
+
+ private:
+  std::map<FileIdentity, const char*> written_;
+};
+
+void refuseRewrite(const char* file, const std::string& xdf, const char* writer) {
+  std::fflush(stdout);
+  write(stderr, kName);
+  write(stderr, ": ");
+  writeName(stderr, file);
+  write(stderr, ": not converted: ");
+  writeName(stderr, xdf.c_str());
+  write(stderr, " was already written from ");
+  writeName(stderr, writer);
+  write(stderr, "\n");
+  std::fflush(stderr);
+}
+
 int convertDrop(const std::vector<const char*>& files) {
   auto* trackBuffer = static_cast<unsigned char*>(portAllocate(kTrackSize));
   if (trackBuffer == nullptr) {
@@ -56,10 +99,20 @@ int convertDrop(const std::vector<const char*>& files) {
     return 1;
   }
   StdoutLog log;
+  WrittenImages written;
   int status = 0;
   for (const char* file : files) {
+    const std::string xdf = xdfPathOf(file);
+    const bool image = ImageTypeOf(file, FrontEnd::kCommandLine) != kNotImage;
+    if (const char* writer = image ? written.writerOf(xdf) : nullptr) {
+      refuseRewrite(file, xdf, writer);
+      status = 1;
+      continue;
+    }
     const char* name = fileNameOf(file, argumentPathBytes());
-    if (logDroppedFile(file, name, FrontEnd::kCommandLine, trackBuffer, log) != 0) status = 1;
+    const int result = logDroppedFile(file, name, FrontEnd::kCommandLine, trackBuffer, log);
+    if (result != 0) status = 1;
+    if (image && result == 0) written.note(xdf, file);
   }
   logDropEnd(log);
   portFree(trackBuffer);

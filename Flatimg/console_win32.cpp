@@ -68,6 +68,21 @@ void writeText(std::FILE* stream, const Text& text) {
   write(stream, wideOf(text.cp932, kTextCodePage));
 }
 
+bool identityOf(const char* path, FileIdentity* identity) {
+  const HANDLE file = CreateFileW(widePathOf(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(file, &information) != FALSE;
+  CloseHandle(file);
+  if (known) {
+    *identity = {information.dwVolumeSerialNumber,
+                 (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  }
+  return known;
+}
+
 void portShowFailure(const char* path, const char* message) {
   std::fflush(stdout);
   std::fputs(FLATIMG_CLI_NAME ": ", stderr);
