@@ -4,9 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console.h"
 #include "flatimg.h"
@@ -65,21 +68,83 @@ bool isFile(const char* argument, bool optionsEnded) {
   return optionsEnded || argument[0] != '-' || argument[1] == '\0';
 }
 
-// The files are the arguments that are no options, in their order.
-int convertDrop(int argc, char** argv) {
+// The xdf that a conversion of path writes: its last three bytes become "xdf".
+std::string xdfPathOf(const char* path) {
+  std::string xdf(path);
+  xdf.replace(xdf.size() < 3 ? 0 : xdf.size() - 3, std::string::npos, "xdf");
+  return xdf;
+}
+
+// The xdfs this call has finished, each with the file it was written from: a later file
+// whose xdf is one of them (X.d88 X.fdi, or the same file named twice) would replace it.
+class WrittenImages {
+ public:
+  // The file that an earlier conversion wrote xdf from, or nullptr.
+  const char* writerOf(const std::string& xdf) const {
+    FileIdentity identity{};
+    if (!identityOf(xdf.c_str(), &identity)) return nullptr;
+    const auto found = written_.find(identity);
+    return found == written_.end() ? nullptr : found->second;
+  }
+  // The memory of the next note, had before the conversion that it follows: once an xdf has
+  // taken its name, noting it must not fail for want of memory.
+  void reserveNote() {
+    if (!spare_.empty()) return;
+    std::map<FileIdentity, const char*> one{{FileIdentity{}, nullptr}};
+    spare_ = one.extract(one.begin());
+  }
+  // Only a finished xdf counts: the tracks that a failed conversion left under a name no
+  // file had may give way to a later file's image.
+  void note(const std::string& xdf, const char* source) {
+    FileIdentity identity{};
+    if (!identityOf(xdf.c_str(), &identity)) return;
+    if (const auto found = written_.find(identity); found != written_.end()) {
+      found->second = source;
+      return;
+    }
+    spare_.key() = identity;
+    spare_.mapped() = source;
+    written_.insert(std::move(spare_));
+  }
+
+ private:
+  using Map = std::map<FileIdentity, const char*>;
+  Map written_;
+  Map::node_type spare_;
+};
+
+void refuseRewrite(const char* file, const std::string& xdf, const char* writer) {
+  std::fflush(stdout);
+  write(stderr, kName);
+  write(stderr, ": ");
+  writeName(stderr, file);
+  write(stderr, ": not converted: ");
+  writeName(stderr, xdf.c_str());
+  write(stderr, " was already written from ");
+  writeName(stderr, writer);
+  write(stderr, "\n");
+  std::fflush(stderr);
+}
+
+int convertDrop(const std::vector<const char*>& files) {
   auto* trackBuffer = static_cast<unsigned char*>(portAllocate(kTrackSize));
   if (trackBuffer == nullptr) return cannotAllocate();
   StdoutLog log;
+  WrittenImages written;
   int status = 0;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* file = argv[i];
-    if (!isFile(file, optionsEnded)) {
-      optionsEnded = true;  // only "--" is left among the options by now
+  for (const char* file : files) {
+    const std::string xdf = xdfPathOf(file);
+    const bool image = ImageTypeOf(file, FrontEnd::kCommandLine) != kNotImage;
+    if (const char* writer = image ? written.writerOf(xdf) : nullptr) {
+      refuseRewrite(file, xdf, writer);
+      status = 1;
       continue;
     }
+    written.reserveNote();
     const char* name = fileNameOf(file, argumentPathBytes());
-    if (logDroppedFile(file, name, FrontEnd::kCommandLine, trackBuffer, log) != 0) status = 1;
+    const int result = logDroppedFile(file, name, FrontEnd::kCommandLine, trackBuffer, log);
+    if (result != 0) status = 1;
+    if (image && result == 0) written.note(xdf, file);
   }
   logDropEnd(log);
   portFree(trackBuffer);
@@ -99,12 +164,13 @@ int usageError(std::string_view problem, const char* argument) {
 // The options are read first: --help or --version anywhere, or a wrong one, and nothing is
 // converted.
 int run(int argc, char** argv) {
+  const std::vector<std::string> arguments = programArguments(argc, argv);
+  std::vector<const char*> files;
   bool optionsEnded = false;
-  bool anyFile = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const char* argument = arguments[i].c_str();
     if (isFile(argument, optionsEnded)) {
-      anyFile = true;
+      files.push_back(argument);
     } else if (std::strcmp(argument, "--") == 0) {
       optionsEnded = true;
     } else if (std::strcmp(argument, "--help") == 0) {
@@ -120,8 +186,8 @@ int run(int argc, char** argv) {
       return usageError("unknown option: ", argument);
     }
   }
-  if (!anyFile) return usageError("no file given", nullptr);
-  return convertDrop(argc, argv);
+  if (files.empty()) return usageError("no file given", nullptr);
+  return convertDrop(files);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ struct Notice {
   }
 };
 
-// An open source and what its reader learnt from its head.
+// An open source and what its reader learnt from its head. The file is the caller's, so
+// that the source can be closed before its image takes the xdf's name.
 struct Source {
-  PortFile file;
+  PortFile& file;
   const ImageReader& reader;
   SourceLayout layout;
 };
@@ -179,10 +180,14 @@ int writeImage(const char* path, const Source& source, unsigned char* trackBuffe
   Ending ending = Ending::kComplete;
   const int copyResult = copyTracks(source, output, trackBuffer, scratch.zeroBlock);
   const int result = finishOutput(output, copyResult, &ending);
+  // The xdf's name may be a hard link of the source, which Windows replaces only once
+  // the source is closed.
+  portClose(source.file);
+  source.file = kNoFile;
   return putInPlace(scratch, ending, result, notice);
 }
 
-int convertSource(const char* path, PortFile file, const ImageReader& reader,
+int convertSource(const char* path, PortFile& file, const ImageReader& reader,
                   unsigned char* trackBuffer, Scratch& scratch, Notice& notice) {
   Source source{file, reader, {}};
   source.layout.sourceSize = portSizeOf(file);
@@ -196,12 +201,12 @@ int convertSource(const char* path, PortFile file, const ImageReader& reader,
 int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer) {
   failureReason = nullptr;
   if (type == kNotImage) return fail(texts::kReadError);
-  const PortFile source = portOpenSource(path);
+  PortFile source = portOpenSource(path);
   if (source == kNoFile) return showFailure(path, texts::kCannotOpen);
   Notice notice;
   Scratch scratch{};
   const int result = convertSource(path, source, *type->reader, trackBuffer, scratch, notice);
-  portClose(source);
+  if (source != kNoFile) portClose(source);
   if (notice.message != nullptr) showFailure(notice.path, *notice.message);
   portFree(scratch.zeroBlock);
   return result;

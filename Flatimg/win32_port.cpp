@@ -1,9 +1,11 @@
-// The port on Windows: the byte-string (code page) forms of the file and memory calls.
-// Paths arrive as code page 932 bytes and go on untouched. How failures are shown is the
+// The port on Windows: the Unicode forms of the file calls, and the memory calls. Paths
+// arrive as UTF-8, as the front ends took them from Windows, so that any name opens on any
+// system language and a long path is not cut at MAX_PATH. How failures are shown is the
 // front end's: a message box for the dialog, standard error for the command line.
 #include <windows.h>
 
 #include "flatimg.h"
+#include "win32_wide.h"
 
 namespace {
 
@@ -19,9 +21,9 @@ PortFile portFileOf(HANDLE handle) {
 
 // A pipe or a device (CON.hdm) would be read until someone writes to it.
 PortFile portOpenSource(const char* path) {
-  const PortFile file =
-      portFileOf(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const PortFile file = portFileOf(
+      CreateFileW(widePathOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (file != kNoFile && GetFileType(handleOf(file)) != FILE_TYPE_DISK) {
     CloseHandle(handleOf(file));
     return kNoFile;
@@ -31,7 +33,7 @@ PortFile portOpenSource(const char* path) {
 
 PortFile portCreateNew(const char* path, bool* nameTaken) {
   const PortFile file =
-      portFileOf(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      portFileOf(CreateFileW(widePathOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   const DWORD error = GetLastError();
   *nameTaken = file == kNoFile && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
@@ -85,9 +87,9 @@ bool portClose(PortFile file) {
 
 // The name itself: a link opened as a link (FILE_FLAG_OPEN_REPARSE_POINT), with no access.
 bool portIsNamed(PortFile file, const char* path) {
-  const HANDLE named = CreateFileA(
-      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE named = CreateFileW(
+      widePathOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION open{};
   BY_HANDLE_FILE_INFORMATION name{};
@@ -100,10 +102,11 @@ bool portIsNamed(PortFile file, const char* path) {
   return same;
 }
 
-// MoveFileExA replaces a read-only file no more than CreateFileA would open it, so a
+// MoveFileExW replaces a read-only file no more than CreateFileW would open it, so a
 // write-protected image is kept here without asking.
 PortNaming portRename(const char* from, const char* to, bool replace) {
-  if (MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE) {
+  if (MoveFileExW(widePathOf(from).c_str(), widePathOf(to).c_str(),
+                  replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE) {
     return PortNaming::kNamed;
   }
   const DWORD error = GetLastError();
@@ -114,7 +117,7 @@ PortNaming portRename(const char* from, const char* to, bool replace) {
 }
 
 void portRemove(const char* path) {
-  DeleteFileA(path);
+  DeleteFileW(widePathOf(path).c_str());
 }
 
 void* portAllocate(std::size_t size) {

@@ -204,4 +204,54 @@ TEST(CommandLine, ContainersConvertToTheirRawDiskAndOtherLayoutsAreRefused) {
   }
 }
 
+// A later file of the call whose xdf an earlier one finished would replace that xdf: it is
+// refused and the first xdf kept. A failed conversion blocks nothing (the cut containers of
+// the test above leave their tracks under one name for the next to replace).
+TEST(CommandLine, AnXdfWrittenEarlierInTheCallIsKept) {
+  TempFolder folder;
+  const Bytes disk = rawDisk();
+  writeFile(folder.path("X.d88"), d88Image(d88TracksOf(disk)));
+  writeFile(folder.path("X.fdi"), fdiImage(Bytes(disk.size(), 0x33)));
+  const Outcome refused = flatimg(folder, "X.d88 X.fdi ./X.d88");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, console("X.d88: Working...OK!\nComplete.\n---------------------\n"));
+  EXPECT_EQ(refused.err,
+            console(kName + ": X.fdi: not converted: X.xdf was already written from X.d88\n" +
+                    kName + ": ./X.d88: not converted: ./X.xdf was already written from X.d88\n"));
+  EXPECT_TRUE(readFile(folder.path("X.xdf")) == disk);
+
+  writeFile(folder.path("Y.fdi"), Bytes(10, 0));  // stops in its header
+  writeFile(folder.path("Y.hdm"), disk);
+  const Outcome afterFailure = flatimg(folder, "Y.fdi Y.hdm");
+  EXPECT_EQ(afterFailure.status, 1);
+  EXPECT_EQ(afterFailure.err, "");
+  EXPECT_EQ(afterFailure.out, console("Y.fdi: Working...リードエラー！\nY.hdm: Working...OK!\n"
+                                      "Complete.\n---------------------\n"));
+  EXPECT_TRUE(readFile(folder.path("Y.xdf")) == disk);
+}
+
+// Run under a Western system language too: names in Japanese, a name outside every code
+// page but Unicode (an emoji), and a path longer than Windows' 260 characters convert the
+// same. What a redirected console shows of such names is its code page's, so only the
+// status and the files are compared.
+TEST(CommandLineOnAnySystem, NamesOutsideTheCodePageAndLongPathsConvert) {
+  TempFolder folder;
+  std::string deep;
+  for (char letter = 'a'; letter < 'g'; ++letter) deep += std::string(50, letter) + "/";
+  std::filesystem::create_directories(folder.path(deep));
+  const std::string names[] = {"ゲーム.DIM", "\xf0\x9f\x92\xbe.dim", deep + "GAME.DIM"};
+  std::string arguments;
+  for (int i = 0; i < 3; ++i) {
+    writeFile(folder.path(names[i]), dimImage(0, {i}));
+    arguments += " '" + names[i] + "'";
+  }
+  const Outcome run = flatimg(folder, arguments);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  for (int i = 0; i < 3; ++i) {
+    const std::string xdf = names[i].substr(0, names[i].size() - 3) + "xdf";
+    EXPECT_TRUE(readFile(folder.path(xdf)) == expectedXdf({i})) << xdf;
+  }
+}
+
 }  // namespace

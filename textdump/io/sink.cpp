@@ -7,6 +7,7 @@
 
 #include "io/cut_on_signal.h"
 #include "io/file_open.h"
+#include "io/windows_unicode.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ void Sink::pass(std::string_view bytes) {
 }
 
 bool StreamSink::emit(std::string_view bytes) {
+#if defined(_WIN32)
+  if (bool written = false; writeToConsole(stream_, bytes, &written)) return written;
+#endif
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
   return std::fflush(stream_) == 0 && ok;
 }
