@@ -5,6 +5,7 @@
 // name and the copy stopped short): a refused or failed conversion leaves an earlier xdf
 // alone, a link at the output's name is replaced, never written through, and a file that
 // holds every track but failed at its end never takes the name.
+#include <algorithm>
 #include <cstring>
 
 #include "image_format.h"
@@ -43,22 +44,29 @@ struct Source {
   SourceLayout layout;
 };
 
-// The zero block and the names of the output and of its new file, in one allocation, so that
-// memory is had once, before anything is written, and a failure to have it allocates nothing.
+// The tracks that a reader delivers go out this many at a time: a write for each track
+// made 200 NFD conversions take 262 ms against 150 ms with 16.
+constexpr int kGatheredTracks = 16;
+
+// The tracks' room and the names of the output and of its new file, in one allocation, so
+// that memory is had once, before anything is written, and a failure to have it allocates
+// nothing. The room is a block of zeros for the kinds whose tracks are copied as stored,
+// and kGatheredTracks tracks for those whose reader delivers them.
 struct Scratch {
-  unsigned char* zeroBlock;
+  unsigned char* tracks;
   char* outputPath;
   char* temporaryPath;
 };
 
 // path ends in its kind's extension, so its last three bytes are the extension's.
-bool allocateScratch(const char* path, Scratch& scratch) {
+bool allocateScratch(const char* path, const ImageReader& reader, Scratch& scratch) {
   const std::size_t length = std::strlen(path);
-  auto* block = static_cast<unsigned char*>(portAllocate(kTrackSize + 2 * (length + 1)));
+  const std::size_t room = std::size_t{kTrackSize} * (reader.readTrack ? kGatheredTracks : 1);
+  auto* block = static_cast<unsigned char*>(portAllocate(room + 2 * (length + 1)));
   if (block == nullptr) return false;
   std::memset(block, 0, kTrackSize);
-  scratch.zeroBlock = block;
-  scratch.outputPath = reinterpret_cast<char*>(block + kTrackSize);
+  scratch.tracks = block;
+  scratch.outputPath = reinterpret_cast<char*>(block + room);
   scratch.temporaryPath = scratch.outputPath + length + 1;
   std::memcpy(scratch.outputPath, path, length + 1);
   std::memcpy(scratch.outputPath + length - 3, "xdf", 3);
@@ -88,28 +96,43 @@ int copyFlaggedTracks(PortFile source, PortFile output, const std::uint32_t* fla
   return 0;
 }
 
-// Copies tracks 0 to 153 in order as the reader delivers them, unstored ones as zeros.
-int copyDeliveredTracks(const Source& source, PortFile output, unsigned char* trackBuffer,
-                        const unsigned char* zeroBlock) {
-  for (int track = 0; track < kTrackCount; ++track) {
+// Reads tracks first to first + count - 1 into gathered as the reader delivers them,
+// unstored ones as zeros; *read tells how many arrived before a failure.
+const Text* gatherTracks(const Source& source, int first, int count, unsigned char* gathered,
+                         int* read) {
+  for (*read = 0; *read < count; ++*read) {
+    unsigned char* const track = gathered + std::size_t{kTrackSize} * *read;
     bool stored = false;
     if (const Text* reason =
-            source.reader.readTrack(source.file, source.layout, track, trackBuffer, stored)) {
-      return fail(*reason);
+            source.reader.readTrack(source.file, source.layout, first + *read, track, stored)) {
+      return reason;
     }
-    if (!portWrite(output, stored ? trackBuffer : zeroBlock, kTrackSize)) {
+    if (!stored) std::memset(track, 0, kTrackSize);
+  }
+  return nullptr;
+}
+
+// Copies tracks 0 to 153 in order as the reader delivers them, kGatheredTracks to a write;
+// a track that cannot be read stops the copy with the tracks before it written.
+int copyDeliveredTracks(const Source& source, PortFile output, unsigned char* gathered) {
+  for (int first = 0; first < kTrackCount; first += kGatheredTracks) {
+    int read = 0;
+    const Text* reason =
+        gatherTracks(source, first, std::min(kGatheredTracks, kTrackCount - first), gathered, &read);
+    if (read > 0 && !portWrite(output, gathered, static_cast<std::uint32_t>(kTrackSize * read))) {
       return fail(texts::kWriteError);
     }
+    if (reason != nullptr) return fail(*reason);
   }
   return 0;
 }
 
 int copyTracks(const Source& source, PortFile output, unsigned char* trackBuffer,
-               const unsigned char* zeroBlock) {
+               unsigned char* tracks) {
   if (source.reader.readTrack == nullptr) {
-    return copyFlaggedTracks(source.file, output, source.layout.track, trackBuffer, zeroBlock);
+    return copyFlaggedTracks(source.file, output, source.layout.track, trackBuffer, tracks);
   }
-  return copyDeliveredTracks(source, output, trackBuffer, zeroBlock);
+  return copyDeliveredTracks(source, output, tracks);
 }
 
 // The new file's name: the output's with "~" and two hex digits in place of its "xdf",
@@ -178,7 +201,7 @@ int writeImage(const char* path, const Source& source, unsigned char* trackBuffe
   const PortFile output = createTemporary(scratch);
   if (output == kNoFile) return notice.keep(scratch.outputPath, texts::kCannotCreate);
   Ending ending = Ending::kComplete;
-  const int copyResult = copyTracks(source, output, trackBuffer, scratch.zeroBlock);
+  const int copyResult = copyTracks(source, output, trackBuffer, scratch.tracks);
   const int result = finishOutput(output, copyResult, &ending);
   // The xdf's name may be a hard link of the source, which Windows replaces only once
   // the source is closed.
@@ -192,7 +215,7 @@ int convertSource(const char* path, PortFile& file, const ImageReader& reader,
   Source source{file, reader, {}};
   source.layout.sourceSize = portSizeOf(file);
   if (const Text* reason = reader.readHead(file, source.layout)) return fail(*reason);
-  if (!allocateScratch(path, scratch)) return notice.keep(path, texts::kCannotAllocate);
+  if (!allocateScratch(path, reader, scratch)) return notice.keep(path, texts::kCannotAllocate);
   return writeImage(path, source, trackBuffer, scratch, notice);
 }
 
@@ -208,6 +231,6 @@ int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer) {
   const int result = convertSource(path, source, *type->reader, trackBuffer, scratch, notice);
   if (source != kNoFile) portClose(source);
   if (notice.message != nullptr) showFailure(notice.path, *notice.message);
-  portFree(scratch.zeroBlock);
+  portFree(scratch.tracks);
   return result;
 }

@@ -470,15 +470,34 @@ FUZZ_UNCOVERED NfdPlan planNfd(FuzzedDataProvider& input) {
   return plan;
 }
 
+// The tracks of the raw disk, kept with their memory from run to run as the sources are.
+// A run takes out what its plan leaves out and gives it back once its file is made
+// (restoreTracks), and frees what it added: one that ends holding more memory than it began
+// with makes libFuzzer look for a leak, which costs more than the run.
+struct KeptTracks {
+  std::vector<NfdTrack> tracks;
+  std::vector<std::vector<NfdSector>> unformatted = std::vector<std::vector<NfdSector>>(164);
+  NfdSector missing;
+  std::ptrdiff_t missingAt = -1;
+};
+
+KeptTracks& keptTracks() {
+  static KeptTracks kept;
+  return kept;
+}
+
 // The tracks as planned, and into xdf the disk they hold.
-FUZZ_UNCOVERED std::vector<NfdTrack> nfdTracks(const NfdPlan& plan, const Bytes& disk, Bytes& xdf) {
-  std::vector<NfdTrack> nfd = nfdTracksOf(disk, plan.order);
+FUZZ_UNCOVERED std::vector<NfdTrack>& nfdTracks(const NfdPlan& plan, const Bytes& disk,
+                                                Bytes& xdf) {
+  KeptTracks& kept = keptTracks();
+  std::vector<NfdTrack>& nfd = kept.tracks;
+  nfdTracksOf(disk, plan.order, nfd);
   append(xdf, disk.data(), disk.size());
   for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
     const std::size_t byte = t / 8;
     if (byte < plan.unformattedBits.size() && ((plan.unformattedBits[byte] >> (t % 8)) & 1) != 0 &&
         t != plan.flawed) {
-      nfd[t].sectors.clear();
+      nfd[t].sectors.swap(kept.unformatted[t]);
       std::fill_n(xdf.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize), kTrackSize, 0);
     }
   }
@@ -486,6 +505,8 @@ FUZZ_UNCOVERED std::vector<NfdTrack> nfdTracks(const NfdPlan& plan, const Bytes&
     std::vector<NfdSector>& sectors = nfd[plan.missingTrack].sectors;
     for (auto it = sectors.begin(); it != sectors.end(); ++it) {
       if (it->r != plan.missingR) continue;
+      kept.missing = std::move(*it);
+      kept.missingAt = it - sectors.begin();
       sectors.erase(it);
       std::fill_n(xdf.begin() + static_cast<std::ptrdiff_t>(plan.missingTrack * kTrackSize +
                                                             (plan.missingR - 1) * kSector),
@@ -508,6 +529,24 @@ FUZZ_UNCOVERED std::vector<NfdTrack> nfdTracks(const NfdPlan& plan, const Bytes&
     nfd[plan.specialTrack].specials.push_back(special);
   }
   return nfd;
+}
+
+// Gives the kept tracks back what nfdTracks took out, and frees what it and the flaw added.
+FUZZ_UNCOVERED void restoreTracks(const NfdPlan& plan) {
+  KeptTracks& kept = keptTracks();
+  std::vector<NfdTrack>& nfd = kept.tracks;
+  nfd.resize(kTrackCount);
+  for (std::size_t t = 0; t < nfd.size(); ++t) {
+    if (!kept.unformatted[t].empty()) nfd[t].sectors.swap(kept.unformatted[t]);
+    nfd[t].specials.clear();
+  }
+  if (kept.missingAt >= 0) {
+    std::vector<NfdSector>& sectors = nfd[plan.missingTrack].sectors;
+    sectors.insert(sectors.begin() + kept.missingAt, std::move(kept.missing));
+    kept.missingAt = -1;
+  }
+  std::vector<NfdSector>& retried = nfd[plan.retryTrack].sectors;
+  if (plan.retrySector < retried.size()) retried[plan.retrySector].copies.resize(1);
 }
 
 // Puts the plan's flaw into the tracks, or into the file once written (flawFile).
@@ -581,10 +620,15 @@ FUZZ_UNCOVERED Made& makeNfd(FuzzedDataProvider& input, Ending ending, std::size
     plan.flaw = NfdFlaw::kDoubled;  // r0 has no track offsets
   }
   Made& made = freshMade();
-  std::vector<NfdTrack> nfd = nfdTracks(plan, rawDisk(tracks), made.xdf);
+  std::vector<NfdTrack>& nfd = nfdTracks(plan, rawDisk(tracks), made.xdf);
   flawTracks(plan, nfd, seed);
   Bytes& source = made.source;
-  source = plan.r1 ? nfdR1Image(nfd, {.emptyBlocks = plan.emptyBlocks}) : nfdR0Image(nfd);
+  if (plan.r1) {
+    nfdR1Image(nfd, {.emptyBlocks = plan.emptyBlocks}, source);
+  } else {
+    nfdR0Image(nfd, source);
+  }
+  restoreTracks(plan);
   const std::uint32_t headerSize = littleEndianAt(source, kNfdHeaderSizeAt, 4);
   const std::size_t dataEnd = source.size();
   flawFile(plan, source);

@@ -17,13 +17,12 @@ void putLittleEndian(Bytes& bytes, std::size_t at, std::uint32_t value, int size
   for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-Bytes headOf(const char* signature, std::size_t size) {
-  Bytes bytes(size, 0);
+void putHead(const char* signature, std::size_t size, Bytes& bytes) {
+  bytes.assign(size, 0);
   std::memcpy(bytes.data(), signature, 15);
   const char comment[] = "TEST DISK";
   std::memcpy(bytes.data() + 0x10, comment, sizeof comment - 1);
   bytes[0x115] = 2;  // heads
-  return bytes;
 }
 
 // The fields of an entry from C to ST2, which both revisions share, as a good read of an
@@ -34,31 +33,51 @@ void putSectorId(Bytes& bytes, std::size_t at, const NfdSector& sector) {
   std::copy(std::begin(id), std::end(id), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// By memcpy: a vector's insert goes through memmove, which the sanitizers' runtime does a
+// byte at a time, and the fuzz target makes an image for most of its inputs.
 void append(Bytes& bytes, const Bytes& more) {
-  bytes.insert(bytes.end(), more.begin(), more.end());
+  const std::size_t at = bytes.size();
+  bytes.resize(at + more.size());
+  if (!more.empty()) std::memcpy(bytes.data() + at, more.data(), more.size());
 }
 
 }  // namespace
 
 std::vector<NfdTrack> nfdTracksOf(const Bytes& disk, const std::vector<int>& order) {
-  constexpr std::size_t kTrackSize = 8192;
-  std::vector<NfdTrack> tracks(disk.size() / kTrackSize);
-  for (std::size_t t = 0; t < tracks.size(); ++t) {
-    for (const int r : order) {
-      const auto begin =
-          disk.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize) + std::ptrdiff_t{r - 1} * 1024;
-      tracks[t].sectors.push_back({static_cast<unsigned char>(t / 2),
-                                   static_cast<unsigned char>(t % 2),
-                                   static_cast<unsigned char>(r),
-                                   3,
-                                   {Bytes(begin, begin + 1024)}});
-    }
-  }
+  std::vector<NfdTrack> tracks;
+  nfdTracksOf(disk, order, tracks);
   return tracks;
 }
 
+void nfdTracksOf(const Bytes& disk, const std::vector<int>& order, std::vector<NfdTrack>& into) {
+  constexpr std::size_t kTrackSize = 8192;
+  into.resize(disk.size() / kTrackSize);
+  for (std::size_t t = 0; t < into.size(); ++t) {
+    into[t].specials.clear();
+    into[t].sectors.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      NfdSector& sector = into[t].sectors[i];
+      const int r = order[i];
+      sector.c = static_cast<unsigned char>(t / 2);
+      sector.h = static_cast<unsigned char>(t % 2);
+      sector.r = static_cast<unsigned char>(r);
+      sector.n = 3;
+      sector.copies.resize(1);
+      sector.copies[0].resize(1024);
+      std::memcpy(sector.copies[0].data(), disk.data() + t * kTrackSize + std::size_t(r - 1) * 1024,
+                  1024);
+    }
+  }
+}
+
 Bytes nfdR0Image(const std::vector<NfdTrack>& tracks) {
-  Bytes bytes = headOf("T98FDDIMAGE.R0", kR0HeaderSize);
+  Bytes bytes;
+  nfdR0Image(tracks, bytes);
+  return bytes;
+}
+
+void nfdR0Image(const std::vector<NfdTrack>& tracks, Bytes& bytes) {
+  putHead("T98FDDIMAGE.R0", kR0HeaderSize, bytes);
   putLittleEndian(bytes, kNfdHeaderSizeAt, kR0HeaderSize, 4);
   for (std::size_t t = 0; t < 163; ++t) {
     for (std::size_t slot = 0; slot < kR0Slots; ++slot) {
@@ -77,16 +96,17 @@ Bytes nfdR0Image(const std::vector<NfdTrack>& tracks) {
       append(bytes, tracks[t].sectors[slot].copies.front());
     }
   }
-  return bytes;
 }
 
 namespace {
 
-Bytes r1Block(const NfdTrack& track) {
-  Bytes block(kEntrySize * (1 + track.sectors.size() + track.specials.size()), 0);
-  putLittleEndian(block, 0, static_cast<std::uint32_t>(track.sectors.size()), 2);
-  putLittleEndian(block, 2, static_cast<std::uint32_t>(track.specials.size()), 2);
-  std::size_t at = kEntrySize;
+// Appends the track's block to block.
+void appendR1Block(const NfdTrack& track, Bytes& block) {
+  const std::size_t begin = block.size();
+  block.resize(begin + kEntrySize * (1 + track.sectors.size() + track.specials.size()), 0);
+  putLittleEndian(block, begin, static_cast<std::uint32_t>(track.sectors.size()), 2);
+  putLittleEndian(block, begin + 2, static_cast<std::uint32_t>(track.specials.size()), 2);
+  std::size_t at = begin + kEntrySize;
   for (const NfdSector& sector : track.sectors) {
     putSectorId(block, at, sector);
     block[at + 10] = static_cast<unsigned char>(sector.copies.size() - 1);
@@ -103,19 +123,24 @@ Bytes r1Block(const NfdTrack& track) {
     block[at + 14] = k2hdDevice;
     at += kEntrySize;
   }
-  return block;
 }
 
 }  // namespace
 
 Bytes nfdR1Image(const std::vector<NfdTrack>& tracks, const NfdR1Options& options) {
-  Bytes bytes = headOf("T98FDDIMAGE.R1", kR1BlocksAt);
+  Bytes bytes;
+  nfdR1Image(tracks, options, bytes);
+  return bytes;
+}
+
+void nfdR1Image(const std::vector<NfdTrack>& tracks, const NfdR1Options& options, Bytes& bytes) {
+  putHead("T98FDDIMAGE.R1", kR1BlocksAt, bytes);
   for (std::size_t t = 0; t < tracks.size() && t < 164; ++t) {
     const bool empty = tracks[t].sectors.empty() && tracks[t].specials.empty();
     if (empty && !options.emptyBlocks) continue;
     putLittleEndian(bytes, nfdR1TrackOffsetAt(static_cast<int>(t)),
                     static_cast<std::uint32_t>(bytes.size()), 4);
-    append(bytes, r1Block(tracks[t]));
+    appendR1Block(tracks[t], bytes);
   }
   putLittleEndian(bytes, kNfdHeaderSizeAt, static_cast<std::uint32_t>(bytes.size()), 4);
   for (std::size_t t = 0; t < tracks.size() && t < 164; ++t) {
@@ -126,5 +151,4 @@ Bytes nfdR1Image(const std::vector<NfdTrack>& tracks, const NfdR1Options& option
       for (const Bytes& copy : special.copies) append(bytes, copy);
     }
   }
-  return bytes;
 }

@@ -43,6 +43,12 @@ struct NfdR1Options {
 };
 Bytes nfdR1Image(const std::vector<NfdTrack>& tracks, const NfdR1Options& options = {});
 
+// The same into a caller's tracks or bytes, whose memory is kept where it can be: for the
+// fuzz target, which makes one for most inputs, fresh pages would cost more than the rest.
+void nfdTracksOf(const Bytes& disk, const std::vector<int>& order, std::vector<NfdTrack>& into);
+void nfdR0Image(const std::vector<NfdTrack>& tracks, Bytes& into);
+void nfdR1Image(const std::vector<NfdTrack>& tracks, const NfdR1Options& options, Bytes& into);
+
 // Where track t's offset stands in an r1 file, and the header size in both.
 inline constexpr std::size_t kNfdHeaderSizeAt = 0x110;
 inline constexpr std::size_t nfdR1TrackOffsetAt(int t) {

@@ -10,17 +10,20 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
 
 #include "fault_run.h"
 #include "image_files.h"
+#include "nfd_image.h"
 #include "temp_folder.h"
 
 namespace {
 
 struct Container {
+  const char* label;  // the test's
   const char* name;
   Bytes source;
   Bytes xdf;  // empty for a kind that is never converted
@@ -28,11 +31,12 @@ struct Container {
 
 // gtest names a container by its file in the tests' output.
 void PrintTo(const Container& container, std::ostream* out) {
-  *out << container.name;
+  *out << container.label;
 }
 
-// Small runs: stored tracks side by side go over in one read, and the D88 keeps its
-// sector reads few with only three formatted tracks.
+// Small runs: stored tracks side by side go over in one read, and the D88 and the NFDs
+// keep their sector reads few with only three formatted tracks (the r1 with a retry copy
+// and a special-read entry too).
 std::vector<Container> containers() {
   std::vector<int> flagged;
   for (int t = 0; t < kTracks; ++t) {
@@ -40,22 +44,29 @@ std::vector<Container> containers() {
   }
   const Bytes disk = rawDisk();
   std::vector<D88Track> tracks = d88TracksOf(disk);
-  Bytes d88Xdf(kXdfSize, 0);
+  std::vector<NfdTrack> nfd = nfdTracksOf(disk, {8, 7, 6, 5, 4, 3, 2, 1});
+  Bytes threeTracks(kXdfSize, 0);
   for (int t = 0; t < kTracks; ++t) {
     if (t == 0 || t == 76 || t == 153) {
       const auto at = static_cast<std::ptrdiff_t>(t * kTrackBytes);
-      std::copy_n(disk.begin() + at, kTrackBytes, d88Xdf.begin() + at);
+      std::copy_n(disk.begin() + at, kTrackBytes, threeTracks.begin() + at);
     } else {
       tracks[static_cast<std::size_t>(t)].clear();
+      nfd[static_cast<std::size_t>(t)].sectors.clear();
     }
   }
+  const Bytes r0 = nfdR0Image(nfd);
+  nfd[76].sectors[2].copies.emplace_back(1024, 0xE0);
+  nfd[153].specials = {{0x02, {Bytes(300, 0xD0)}}};
   return {
-      {"disk.dcp", dcpImage(1, flagged), expectedXdf(flagged)},
-      {"disk.dim", dimImage(0, flagged), expectedXdf(flagged)},
-      {"disk.d2f", Bytes(128, 0), {}},
-      {"disk.hdm", disk, disk},
-      {"disk.fdi", fdiImage(disk), disk},
-      {"disk.d88", d88Image(tracks), d88Xdf},
+      {"dcp", "disk.dcp", dcpImage(1, flagged), expectedXdf(flagged)},
+      {"dim", "disk.dim", dimImage(0, flagged), expectedXdf(flagged)},
+      {"d2f", "disk.d2f", Bytes(128, 0), {}},
+      {"hdm", "disk.hdm", disk, disk},
+      {"fdi", "disk.fdi", fdiImage(disk), disk},
+      {"d88", "disk.d88", d88Image(tracks), threeTracks},
+      {"nfdR0", "disk.nfd", r0, threeTracks},
+      {"nfdR1", "disk.nfd", nfdR1Image(nfd), threeTracks},
   };
 }
 
@@ -85,7 +96,7 @@ class Sweep {
 
   // One run with the fault; every finding names the call and its turn.
   void check(const FaultSetting& setting, bool withEarlier) {
-    SCOPED_TRACE(std::string(container_.name) + ": " + setting.call + " " +
+    SCOPED_TRACE(std::string(container_.label) + ": " + setting.call + " " +
                  std::to_string(setting.at) + (setting.lasting ? " on" : "") +
                  (withEarlier ? ", earlier xdf" : ""));
     const FaultRun run = convert(setting, withEarlier);
@@ -120,7 +131,7 @@ class Sweep {
   // A signal at the write: the new file is removed (SIGKILL: at most it is left), the
   // earlier xdf stays.
   void checkSignal(long at, int signal) {
-    SCOPED_TRACE(std::string(container_.name) + ": signal " + std::to_string(signal) +
+    SCOPED_TRACE(std::string(container_.label) + ": signal " + std::to_string(signal) +
                  " at write " + std::to_string(at));
     const FaultRun run = convert({"write", at, false, signal}, true);
     ASSERT_FALSE(run.timedOut);
@@ -184,26 +195,36 @@ TEST_P(FaultSweep, ASignalLeavesNoNewFile) {
   }
 }
 
-// The D88's header and its three formatted tracks' 24 sector headers are read before the
-// xdf is begun: a read that fails among them is a read error, and no xdf is made.
-TEST(FaultSweepD88, AReadErrorInTheLayoutCheckMakesNoXdf) {
-  const Container d88 = containers().back();
-  TempFolder folder{TempFolder::inMemory()};
-  TempFolder logs{TempFolder::inMemory()};
-  writeFile(folder.path(d88.name), d88.source);
-  for (long at = 1; at <= 1 + 3 * 8; ++at) {
-    const FaultRun run = runWithFault(FAULT_INJECTION_LIBRARY, {FLATIMG_PROGRAM, d88.name},
-                                      folder.path(), logs.path(), {"read", at});
-    EXPECT_EQ(run.status, 1) << at;
-    EXPECT_EQ(run.out, "disk.d88: Working...リードエラー！\nComplete.\n---------------------\n")
-        << at;
-    EXPECT_EQ(namesIn(folder), std::set<std::string>{d88.name}) << at;
+// A D88's or an NFD's layout is read before the xdf is begun: a read that fails in it is a
+// read error, and no xdf is made. The reads: the D88's header and its three formatted
+// tracks' 24 sector headers; the r0's head and its table, 16 tracks a read; the r1's head,
+// its track offsets, and each formatted track's count, its sector entries and (on track
+// 153 alone) its special-read entries.
+TEST(FaultSweepLayout, AReadErrorInTheLayoutCheckMakesNoXdf) {
+  const std::map<std::string, long> layoutReads = {
+      {"d88", 1 + 3 * 8}, {"nfdR0", 1 + 11}, {"nfdR1", 2 + 3 * 2 + 1}};
+  for (const Container& container : containers()) {
+    const auto reads = layoutReads.find(container.label);
+    if (reads == layoutReads.end()) continue;
+    TempFolder folder{TempFolder::inMemory()};
+    TempFolder logs{TempFolder::inMemory()};
+    writeFile(folder.path(container.name), container.source);
+    for (long at = 1; at <= reads->second; ++at) {
+      const FaultRun run = runWithFault(FAULT_INJECTION_LIBRARY, {FLATIMG_PROGRAM, container.name},
+                                        folder.path(), logs.path(), {"read", at});
+      const std::string where = std::string(container.label) + " read " + std::to_string(at);
+      EXPECT_EQ(run.status, 1) << where;
+      EXPECT_EQ(run.out, std::string(container.name) +
+                             ": Working...リードエラー！\nComplete.\n---------------------\n")
+          << where;
+      EXPECT_EQ(namesIn(folder), std::set<std::string>{container.name}) << where;
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, FaultSweep, testing::ValuesIn(containers()),
                          [](const testing::TestParamInfo<Container>& info) {
-                           return std::string(info.param.name).substr(5);
+                           return std::string(info.param.label);
                          });
 
 }  // namespace
