@@ -117,8 +117,8 @@ const Text* gatherTracks(const Source& source, int first, int count, unsigned ch
 int copyDeliveredTracks(const Source& source, PortFile output, unsigned char* gathered) {
   for (int first = 0; first < kTrackCount; first += kGatheredTracks) {
     int read = 0;
-    const Text* reason =
-        gatherTracks(source, first, std::min(kGatheredTracks, kTrackCount - first), gathered, &read);
+    const Text* reason = gatherTracks(source, first, std::min(kGatheredTracks, kTrackCount - first),
+                                      gathered, &read);
     if (read > 0 && !portWrite(output, gathered, static_cast<std::uint32_t>(kTrackSize * read))) {
       return fail(texts::kWriteError);
     }
