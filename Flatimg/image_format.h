@@ -17,6 +17,9 @@ struct SourceLayout {
   // One word for each track, as the reader needs it: nonzero for a stored track, or where
   // the track lies.
   std::uint32_t track[kTrackCount] = {};
+  // A second word for each track, for a reader that delivers its tracks: what it learnt of
+  // the track's sectors from the head, so that it need not read them again.
+  std::uint32_t sectors[kTrackCount] = {};
 };
 
 struct ImageReader {

@@ -16,8 +16,9 @@
 // device type, write protect, heads and comment have no place in an xdf and are not read.
 //
 // Every entry is checked, and the data's end found, before anything is written, so that a
-// refused or cut file leaves no output. The layout keeps the offset of each track's data;
-// the revision and the track's entries are read again when the track is delivered.
+// refused or cut file leaves no output. The layout keeps the offset of each track's data
+// and the R of its entries in their order; only a track with retry copies has its entries
+// read again when it is delivered (the copies' counts do not fit in the layout's word).
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -152,6 +153,27 @@ struct TrackSectors {
     ++count;
     return true;
   }
+  // The layout's word of the track: the count in bits 0 to 3, then R - 1 of each entry in
+  // 3 bits; kEntriesReread where a sector has retry copies.
+  static constexpr std::uint32_t kEntriesReread = 1u << 31;
+  std::uint32_t word() const {
+    std::uint32_t word = static_cast<std::uint32_t>(count);
+    for (int i = 0; i < count; ++i) {
+      if (copies[i] != 1) return kEntriesReread;
+      word |= std::uint32_t{r[i] - 1u} << (4 + 3 * i);
+    }
+    return word;
+  }
+  static TrackSectors ofWord(std::uint32_t word) {
+    TrackSectors sectors;
+    sectors.count = static_cast<int>(word & 0xF);
+    for (int i = 0; i < sectors.count; ++i) {
+      sectors.r[i] = static_cast<std::uint8_t>(((word >> (4 + 3 * i)) & 7) + 1);
+      sectors.copies[i] = 1;
+      sectors.seen |= 1u << sectors.r[i];
+    }
+    return sectors;
+  }
   std::uint64_t dataSize() const {
     std::uint64_t size = 0;
     for (int i = 0; i < count; ++i) size += std::uint64_t{copies[i]} * kSectorSize;
@@ -221,6 +243,7 @@ struct DataWalk {
     if (sectors.count == 0 || t >= kTrackCount) return;
     if (offset > UINT32_MAX) pastWord = true;
     layout.track[t] = static_cast<std::uint32_t>(offset);
+    layout.sectors[t] = sectors.word();
     offset += sectors.dataSize();
   }
 };
@@ -368,8 +391,11 @@ const Text* readNfdTrack(PortFile source, const SourceLayout& layout, int track,
                          unsigned char* trackBuffer, bool& stored) {
   stored = layout.track[track] != 0;
   if (!stored) return nullptr;
-  TrackSectors sectors;
-  if (const Text* reason = readTrackSectors(source, track, sectors)) return reason;
+  TrackSectors sectors = TrackSectors::ofWord(layout.sectors[track]);
+  if (layout.sectors[track] == TrackSectors::kEntriesReread) {
+    sectors = {};
+    if (const Text* reason = readTrackSectors(source, track, sectors)) return reason;
+  }
   if (const Text* reason = readSectorData(source, layout.track[track], sectors, trackBuffer)) {
     return reason;
   }
