@@ -486,7 +486,8 @@ KeptTracks& keptTracks() {
   return kept;
 }
 
-// The tracks as planned, and into xdf the disk they hold.
+// The tracks as planned, and into xdf the disk they hold. The zeros go in by memset: fill_n
+// went a byte at a time under the sanitizer, and took a fifth of the target's time.
 FUZZ_UNCOVERED std::vector<NfdTrack>& nfdTracks(const NfdPlan& plan, const Bytes& disk,
                                                 Bytes& xdf) {
   KeptTracks& kept = keptTracks();
@@ -498,7 +499,7 @@ FUZZ_UNCOVERED std::vector<NfdTrack>& nfdTracks(const NfdPlan& plan, const Bytes
     if (byte < plan.unformattedBits.size() && ((plan.unformattedBits[byte] >> (t % 8)) & 1) != 0 &&
         t != plan.flawed) {
       nfd[t].sectors.swap(kept.unformatted[t]);
-      std::fill_n(xdf.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize), kTrackSize, 0);
+      std::memset(xdf.data() + t * kTrackSize, 0, kTrackSize);
     }
   }
   if (plan.missingTrack != plan.flawed && plan.missingTrack < nfd.size()) {
@@ -508,9 +509,8 @@ FUZZ_UNCOVERED std::vector<NfdTrack>& nfdTracks(const NfdPlan& plan, const Bytes
       kept.missing = std::move(*it);
       kept.missingAt = it - sectors.begin();
       sectors.erase(it);
-      std::fill_n(xdf.begin() + static_cast<std::ptrdiff_t>(plan.missingTrack * kTrackSize +
-                                                            (plan.missingR - 1) * kSector),
-                  kSector, 0);
+      std::memset(xdf.data() + plan.missingTrack * kTrackSize + (plan.missingR - 1) * kSector, 0,
+                  kSector);
       break;
     }
   }
