@@ -61,7 +61,7 @@ struct Scratch {
 // path ends in its kind's extension, so its last three bytes are the extension's.
 bool allocateScratch(const char* path, const ImageReader& reader, Scratch& scratch) {
   const std::size_t length = std::strlen(path);
-  const std::size_t room = std::size_t{kTrackSize} * (reader.readTrack ? kGatheredTracks : 1);
+  const std::size_t room = std::size_t{kTrackSize} * (reader.readTracks ? kGatheredTracks : 1);
   auto* block = static_cast<unsigned char*>(portAllocate(room + 2 * (length + 1)));
   if (block == nullptr) return false;
   std::memset(block, 0, kTrackSize);
@@ -96,29 +96,14 @@ int copyFlaggedTracks(PortFile source, PortFile output, const std::uint32_t* fla
   return 0;
 }
 
-// Reads tracks first to first + count - 1 into gathered as the reader delivers them,
-// unstored ones as zeros; *read tells how many arrived before a failure.
-const Text* gatherTracks(const Source& source, int first, int count, unsigned char* gathered,
-                         int* read) {
-  for (*read = 0; *read < count; ++*read) {
-    unsigned char* const track = gathered + std::size_t{kTrackSize} * *read;
-    bool stored = false;
-    if (const Text* reason =
-            source.reader.readTrack(source.file, source.layout, first + *read, track, stored)) {
-      return reason;
-    }
-    if (!stored) std::memset(track, 0, kTrackSize);
-  }
-  return nullptr;
-}
-
 // Copies tracks 0 to 153 in order as the reader delivers them, kGatheredTracks to a write;
 // a track that cannot be read stops the copy with the tracks before it written.
 int copyDeliveredTracks(const Source& source, PortFile output, unsigned char* gathered) {
   for (int first = 0; first < kTrackCount; first += kGatheredTracks) {
     int read = 0;
-    const Text* reason = gatherTracks(source, first, std::min(kGatheredTracks, kTrackCount - first),
-                                      gathered, &read);
+    const Text* reason =
+        source.reader.readTracks(source.file, source.layout, first,
+                                 std::min(kGatheredTracks, kTrackCount - first), gathered, &read);
     if (read > 0 && !portWrite(output, gathered, static_cast<std::uint32_t>(kTrackSize * read))) {
       return fail(texts::kWriteError);
     }
@@ -129,7 +114,7 @@ int copyDeliveredTracks(const Source& source, PortFile output, unsigned char* ga
 
 int copyTracks(const Source& source, PortFile output, unsigned char* trackBuffer,
                unsigned char* tracks) {
-  if (source.reader.readTrack == nullptr) {
+  if (source.reader.readTracks == nullptr) {
     return copyFlaggedTracks(source.file, output, source.layout.track, trackBuffer, tracks);
   }
   return copyDeliveredTracks(source, output, tracks);

@@ -14,6 +14,7 @@
 // of another layout, or one whose headers cannot be read, leaves no output; data that end
 // early are found while the tracks are copied.
 #include <cstddef>
+#include <cstring>
 
 #include "image_format.h"
 
@@ -125,12 +126,20 @@ const Text* readD88Head(PortFile source, SourceLayout& layout) {
   return nullptr;
 }
 
-const Text* readD88Track(PortFile source, const SourceLayout& layout, int track,
-                         unsigned char* trackBuffer, bool& stored) {
-  stored = layout.track[track] != 0;
-  return stored ? readSectors(source, track, layout.track[track], trackBuffer) : nullptr;
+const Text* readD88Tracks(PortFile source, const SourceLayout& layout, int first, int count,
+                          unsigned char* tracks, int* read) {
+  for (*read = 0; *read < count; ++*read) {
+    const int t = first + *read;
+    unsigned char* const track = tracks + std::size_t{kTrackSize} * *read;
+    if (layout.track[t] == 0) {
+      std::memset(track, 0, kTrackSize);
+    } else if (const Text* reason = readSectors(source, t, layout.track[t], track)) {
+      return reason;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-extern const ImageReader kD88Reader{readD88Head, readD88Track, true};
+extern const ImageReader kD88Reader{readD88Head, readD88Tracks, true};

@@ -388,9 +388,11 @@ const Text* readSectorData(PortFile source, std::uint32_t offset, const TrackSec
 }
 
 const Text* readNfdTrack(PortFile source, const SourceLayout& layout, int track,
-                         unsigned char* trackBuffer, bool& stored) {
-  stored = layout.track[track] != 0;
-  if (!stored) return nullptr;
+                         unsigned char* trackBuffer) {
+  if (layout.track[track] == 0) {
+    std::memset(trackBuffer, 0, kTrackSize);
+    return nullptr;
+  }
   TrackSectors sectors = TrackSectors::ofWord(layout.sectors[track]);
   if (layout.sectors[track] == TrackSectors::kEntriesReread) {
     sectors = {};
@@ -403,6 +405,43 @@ const Text* readNfdTrack(PortFile source, const SourceLayout& layout, int track,
   return nullptr;
 }
 
+// How many tracks from first on hold all 8 sectors and no retry copies, each one's data
+// right behind the one before's: those are read in one go.
+int fullTracksInARow(const SourceLayout& layout, int first, int count) {
+  int run = 0;
+  while (run < count && (layout.sectors[first + run] & 0xF) == kSectors &&
+         layout.sectors[first + run] != TrackSectors::kEntriesReread &&
+         (run == 0 || layout.track[first + run] == layout.track[first] + kTrackSize * run)) {
+    ++run;
+  }
+  return run;
+}
+
+// Full tracks in a row take one seek and one read (a seek and a read a track made 200
+// conversions 1.2 times slower); any other track is read by itself.
+const Text* readNfdTracks(PortFile source, const SourceLayout& layout, int first, int count,
+                          unsigned char* tracks, int* read) {
+  for (*read = 0; *read < count;) {
+    const int t = first + *read;
+    unsigned char* const at = tracks + std::size_t{kTrackSize} * *read;
+    const int run = fullTracksInARow(layout, t, count - *read);
+    if (run == 0) {
+      if (const Text* reason = readNfdTrack(source, layout, t, at)) return reason;
+      ++*read;
+      continue;
+    }
+    if (!portSeek(source, layout.track[t]) ||
+        !readExactly(source, at, static_cast<std::uint32_t>(kTrackSize * run))) {
+      return &texts::kReadError;
+    }
+    for (int i = 0; i < run; ++i) {
+      placeByR(TrackSectors::ofWord(layout.sectors[t + i]), at + std::size_t{kTrackSize} * i);
+    }
+    *read += run;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-extern const ImageReader kNfdReader{readNfdHead, readNfdTrack, true};
+extern const ImageReader kNfdReader{readNfdHead, readNfdTracks, true};
