@@ -45,7 +45,7 @@ struct Source {
 };
 
 // The tracks that a reader delivers go out this many at a time: a write for each track
-// made 200 NFD conversions take 262 ms against 150 ms with 16.
+// made 200 NFD conversions on a RAM disk 1.1 times slower (0.258 s against 0.231 s).
 constexpr int kGatheredTracks = 16;
 
 // The tracks' room and the names of the output and of its new file, in one allocation, so

@@ -418,7 +418,8 @@ int fullTracksInARow(const SourceLayout& layout, int first, int count) {
 }
 
 // Full tracks in a row take one seek and one read (a seek and a read a track made 200
-// conversions 1.2 times slower); any other track is read by itself.
+// conversions on a RAM disk 1.1 times slower, 0.231 s against 0.208 s); any other track
+// is read by itself.
 const Text* readNfdTracks(PortFile source, const SourceLayout& layout, int first, int count,
                           unsigned char* tracks, int* read) {
   for (*read = 0; *read < count;) {
