@@ -1,8 +1,14 @@
 // The console where there is no Windows: arguments and names go out as the system gave
 // them, the program's texts in UTF-8.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "console.h"
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
 
 PathBytes argumentPathBytes() {
   return PathBytes::kPlain;
@@ -14,4 +20,12 @@ void writeName(std::FILE* stream, const char* name) {
 
 void writeText(std::FILE* stream, const Text& text) {
   std::fwrite(text.utf8, 1, std::strlen(text.utf8), stream);
+}
+
+bool identityOf(const char* path, FileIdentity* identity) {
+  struct stat status {};
+  if (::stat(path, &status) != 0) return false;
+  *identity = {static_cast<std::uint64_t>(status.st_dev),
+               static_cast<std::uint64_t>(status.st_ino)};
+  return true;
 }

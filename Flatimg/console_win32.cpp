@@ -1,13 +1,18 @@
-// The console on Windows: the program's texts are code page 932 bytes and the arguments
-// come in the ANSI code page; both go out in the console's output code page, which on a
-// Japanese system is 932 as well, so that there nothing is converted. Failures that the
-// dialog shows in a message box are lines on standard error here.
+// The console on Windows. The arguments come from the Unicode command line and go on as
+// UTF-8; the program's texts are code page 932 bytes. A console is written through the
+// Unicode console call, which shows every name on any system language. Output that goes
+// to a file or a pipe is bytes in the console's code page, as programs that read it
+// expect (932 on a Japanese system); what that code page lacks becomes '?' there. Failures
+// that the dialog shows in a message box are lines on standard error here.
 #include <windows.h>
+// shellapi.h builds on windows.h
+#include <shellapi.h>
 
 #include <cstring>
 #include <string>
 
 #include "console.h"
+#include "win32_wide.h"
 
 namespace {
 
@@ -18,48 +23,71 @@ UINT consoleCodePage() {
   return codePage != 0 ? codePage : GetOEMCP();
 }
 
-// The bytes in the console's code page, or the bytes as they stand where they cannot be
-// converted.
-std::string inConsoleCodePage(const char* bytes, UINT codePage) {
-  const UINT console = consoleCodePage();
-  const int size = static_cast<int>(std::strlen(bytes));
-  if (codePage == console || size == 0) return bytes;
-  const int wide = MultiByteToWideChar(codePage, 0, bytes, size, nullptr, 0);
-  if (wide <= 0) return bytes;
-  std::wstring text(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(codePage, 0, bytes, size, text.data(), wide);
-  const int narrow =
-      WideCharToMultiByte(console, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-  if (narrow <= 0) return bytes;
-  std::string out(static_cast<std::size_t>(narrow), '\0');
-  WideCharToMultiByte(console, 0, text.data(), wide, out.data(), narrow, nullptr, nullptr);
-  return out;
+HANDLE handleOf(std::FILE* stream) {
+  return GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
 }
 
-void write(std::FILE* stream, const std::string& bytes) {
+// A console takes UTF-16; everything else gets the console code page's bytes. The stream's
+// buffer goes out first, so that the lines keep their order.
+void write(std::FILE* stream, const std::wstring& text) {
+  std::fflush(stream);
+  HANDLE handle = handleOf(stream);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) != FALSE) {
+    DWORD written = 0;
+    WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  const std::string bytes = bytesOf(text.data(), text.size(), consoleCodePage());
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
 }  // namespace
 
-// A cut by code page 932 rules is right only where the arguments are in that code page.
+std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 0; i < count; ++i) {
+    arguments.push_back(bytesOf(wide[i], std::wcslen(wide[i]), CP_UTF8));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
 PathBytes argumentPathBytes() {
-  return GetACP() == kTextCodePage ? PathBytes::kCodePage932 : PathBytes::kPlain;
+  return PathBytes::kPlain;
 }
 
 void writeName(std::FILE* stream, const char* name) {
-  write(stream, inConsoleCodePage(name, GetACP()));
+  write(stream, wideOf(name, CP_UTF8));
 }
 
 void writeText(std::FILE* stream, const Text& text) {
-  write(stream, inConsoleCodePage(text.cp932, kTextCodePage));
+  write(stream, wideOf(text.cp932, kTextCodePage));
+}
+
+bool identityOf(const char* path, FileIdentity* identity) {
+  const HANDLE file = CreateFileW(widePathOf(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(file, &information) != FALSE;
+  CloseHandle(file);
+  if (known) {
+    *identity = {information.dwVolumeSerialNumber,
+                 (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  }
+  return known;
 }
 
 void portShowFailure(const char* path, const char* message) {
   std::fflush(stdout);
-  write(stderr, FLATIMG_CLI_NAME ": ");
+  std::fputs(FLATIMG_CLI_NAME ": ", stderr);
   writeName(stderr, path);
-  write(stderr, ": " + inConsoleCodePage(message, kTextCodePage) + "\n");
+  write(stderr, L": " + wideOf(message, kTextCodePage) + L"\n");
   std::fflush(stderr);
 }
 

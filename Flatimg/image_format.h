@@ -17,18 +17,22 @@ struct SourceLayout {
   // One word for each track, as the reader needs it: nonzero for a stored track, or where
   // the track lies.
   std::uint32_t track[kTrackCount] = {};
+  // A second word for each track, for a reader that delivers its tracks: what it learnt of
+  // the track's sectors from the head, so that it need not read them again.
+  std::uint32_t sectors[kTrackCount] = {};
 };
 
 struct ImageReader {
   // Reads the head of the source and decides whether it is a 2HD image: nullptr when it is
   // taken, else the reason to log. layout.sourceSize is set on entry.
   const Text* (*readHead)(PortFile source, SourceLayout& layout);
-  // Reads one track into trackBuffer (kTrackSize bytes), or sets stored to false for a
-  // track that the source does not hold, which becomes zeros. nullptr or the reason.
-  // nullptr for the kinds whose stored tracks follow the head back to back in track
-  // order, with a nonzero layout word for each: the writer copies those itself.
-  const Text* (*readTrack)(PortFile source, const SourceLayout& layout, int track,
-                           unsigned char* trackBuffer, bool& stored);
+  // Reads tracks first to first + count - 1 into tracks (count x kTrackSize bytes), a track
+  // that the source does not hold as zeros: nullptr, or the reason, with *read telling how
+  // many tracks before the failure are whole. nullptr for the kinds whose stored tracks
+  // follow the head back to back in track order, with a nonzero layout word for each: the
+  // writer copies those itself.
+  const Text* (*readTracks)(PortFile source, const SourceLayout& layout, int first, int count,
+                            unsigned char* tracks, int* read);
   // False for a kind that is recognised but never converted: its head is always refused.
   bool converts;
 };

@@ -12,6 +12,7 @@ extern const ImageReader kD2fReader;
 extern const ImageReader kHdmReader;
 extern const ImageReader kFdiReader;
 extern const ImageReader kD88Reader;
+extern const ImageReader kNfdReader;
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 constexpr ImageKind kKinds[] = {
     {".dcp", &kDcpReader, true},  {".dcu", &kDcpReader, true},  {".dim", &kDimReader, true},
     {".d2f", &kD2fReader, true},  {".hdm", &kHdmReader, false}, {".fdi", &kFdiReader, false},
-    {".d88", &kD88Reader, false},
+    {".d88", &kD88Reader, false}, {".nfd", &kNfdReader, false},
 };
 
 bool takes(const ImageKind& kind, FrontEnd frontEnd) {

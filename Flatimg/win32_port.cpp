@@ -1,9 +1,11 @@
-// The port on Windows: the byte-string (code page) forms of the file and memory calls.
-// Paths arrive as code page 932 bytes and go on untouched. How failures are shown is the
+// The port on Windows: the Unicode forms of the file calls, and the memory calls. Paths
+// arrive as UTF-8, as the front ends took them from Windows, so that any name opens on any
+// system language and a long path is not cut at MAX_PATH. How failures are shown is the
 // front end's: a message box for the dialog, standard error for the command line.
 #include <windows.h>
 
 #include "flatimg.h"
+#include "win32_wide.h"
 
 namespace {
 
@@ -17,14 +19,21 @@ PortFile portFileOf(HANDLE handle) {
 
 }  // namespace
 
+// A pipe or a device (CON.hdm) would be read until someone writes to it.
 PortFile portOpenSource(const char* path) {
-  return portFileOf(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const PortFile file = portFileOf(
+      CreateFileW(widePathOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (file != kNoFile && GetFileType(handleOf(file)) != FILE_TYPE_DISK) {
+    CloseHandle(handleOf(file));
+    return kNoFile;
+  }
+  return file;
 }
 
 PortFile portCreateNew(const char* path, bool* nameTaken) {
   const PortFile file =
-      portFileOf(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      portFileOf(CreateFileW(widePathOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   const DWORD error = GetLastError();
   *nameTaken = file == kNoFile && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
@@ -68,14 +77,36 @@ std::uint64_t portSizeOf(PortFile file) {
   return (std::uint64_t{high} << 32) | low;
 }
 
+bool portSync(PortFile file) {
+  return FlushFileBuffers(handleOf(file)) != FALSE;
+}
+
 bool portClose(PortFile file) {
   return CloseHandle(handleOf(file)) != FALSE;
 }
 
-// MoveFileExA replaces a read-only file no more than CreateFileA would open it, so a
+// The name itself: a link opened as a link (FILE_FLAG_OPEN_REPARSE_POINT), with no access.
+bool portIsNamed(PortFile file, const char* path) {
+  const HANDLE named = CreateFileW(
+      widePathOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION open{};
+  BY_HANDLE_FILE_INFORMATION name{};
+  const bool same = GetFileInformationByHandle(handleOf(file), &open) != FALSE &&
+                    GetFileInformationByHandle(named, &name) != FALSE &&
+                    open.dwVolumeSerialNumber == name.dwVolumeSerialNumber &&
+                    open.nFileIndexHigh == name.nFileIndexHigh &&
+                    open.nFileIndexLow == name.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
+// MoveFileExW replaces a read-only file no more than CreateFileW would open it, so a
 // write-protected image is kept here without asking.
 PortNaming portRename(const char* from, const char* to, bool replace) {
-  if (MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE) {
+  if (MoveFileExW(widePathOf(from).c_str(), widePathOf(to).c_str(),
+                  replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE) {
     return PortNaming::kNamed;
   }
   const DWORD error = GetLastError();
@@ -86,7 +117,7 @@ PortNaming portRename(const char* from, const char* to, bool replace) {
 }
 
 void portRemove(const char* path) {
-  DeleteFileA(path);
+  DeleteFileW(widePathOf(path).c_str());
 }
 
 void* portAllocate(std::size_t size) {

@@ -27,7 +27,7 @@ constexpr int kBigRuns = 7;
 constexpr int kBaselinePairs = 15;
 constexpr int kMapPairs = 9;
 constexpr int kStartRuns = 41;
-constexpr int kDcpImages = 200;
+constexpr int kImages = 200;
 constexpr int kCopyRuns = 5;
 
 struct Programs {
@@ -217,8 +217,9 @@ void benchOneText(const Programs& programs, const fs::path& root, const Checksum
   addGoal("one-text script / start and exit", textdump / start, 2);
 }
 
-void benchFlatimg(const Programs& programs, const fs::path& root) {
-  std::vector<fs::path> images = writeDcpImages(root / "dcp", kDcpImages);
+// The images converted by one flatimg against cp of the same files, for each kind.
+void benchFlatimg(const Programs& programs, const fs::path& root, const std::string& kind,
+                  const std::vector<fs::path>& images) {
   fs::path copies = root / "copies";
   std::vector<std::string> imageArgs;
   imageArgs.reserve(images.size());
@@ -238,10 +239,11 @@ void benchFlatimg(const Programs& programs, const fs::path& root) {
     copyTimes.push_back(runProcess("/bin/cp", copyArgs).seconds);
   }
   double flatimg = median(flatimgTimes), copy = median(copyTimes);
-  std::cout << "flatimg, " << kDcpImages << " full DCP images: " << fixed(flatimg, 4)
+  std::cout << "flatimg, " << images.size() << " full " << kind << " images: " << fixed(flatimg, 4)
             << " s, cp of the same files " << fixed(copy, 4) << " s, ratio "
             << fixed(flatimg / copy, 2) << (converted ? "" : " (A CONVERSION FAILED)") << "\n";
-  addGoal("flatimg, 200 DCP images / cp", converted ? flatimg / copy : 1e9, 1.2);
+  addGoal("flatimg, " + std::to_string(images.size()) + " " + kind + " images / cp",
+          converted ? flatimg / copy : 1e9, 1.2);
 }
 
 }  // namespace
@@ -261,7 +263,10 @@ int main(int argc, char** argv) {
 
   benchScripts(programs, root, expected, found);
   benchOneText(programs, root, expected, found);
-  if (!record) benchFlatimg(programs, root);
+  if (!record) {
+    benchFlatimg(programs, root, "DCP", writeDcpImages(root / "dcp", kImages));
+    benchFlatimg(programs, root, "NFD (r0 and r1)", writeNfdImages(root / "nfd", kImages));
+  }
   fs::remove_all(root);
 
   if (record) {

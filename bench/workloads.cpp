@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 
+#include "nfd_image.h"
+
 namespace {
 
 constexpr int kRewindEntries = 10000;
@@ -170,6 +172,25 @@ std::vector<fs::path> writeDcpImages(const fs::path& folder, int count) {
   for (int i = 0; i < count; ++i) {
     image[kHeader] = static_cast<char>(i);  // no two alike
     paths.push_back(folder / ("DISK" + std::to_string(i) + ".DCP"));
+    writeFile(paths.back(), image);
+  }
+  return paths;
+}
+
+// Half r0 and half r1, each track's sectors in the order 1, 5, 2, 6, 3, 7, 4, 8.
+std::vector<fs::path> writeNfdImages(const fs::path& folder, int count) {
+  fs::create_directories(folder);
+  Bytes disk(size_t{8192} * 154);
+  std::mt19937 random(777);
+  for (unsigned char& byte : disk) byte = static_cast<unsigned char>(random());
+  const std::vector<NfdTrack> tracks = nfdTracksOf(disk, {1, 5, 2, 6, 3, 7, 4, 8});
+  const Bytes r0 = nfdR0Image(tracks);
+  const Bytes r1 = nfdR1Image(tracks);
+  std::vector<fs::path> paths;
+  for (int i = 0; i < count; ++i) {
+    std::string image(i % 2 == 0 ? r0.begin() : r1.begin(), i % 2 == 0 ? r0.end() : r1.end());
+    image.back() = static_cast<char>(i);  // no two alike
+    paths.push_back(folder / ("DISK" + std::to_string(i) + ".NFD"));
     writeFile(paths.back(), image);
   }
   return paths;

@@ -33,5 +33,7 @@ fs::path writeOneTextScript(const fs::path& folder);
 
 // count DCP images of all 154 tracks; returns their paths.
 std::vector<fs::path> writeDcpImages(const fs::path& folder, int count);
+// count NFD images of the same random disk, all 154 tracks with sectors interleaved.
+std::vector<fs::path> writeNfdImages(const fs::path& folder, int count);
 
 void writeFile(const fs::path& path, const std::string& bytes);

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+"$root/scripts/setup.sh" example
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target textdump hexbytes

@@ -7,12 +7,15 @@
 # First come the house habits: the tracked sources follow .clang-format, and after the
 # native build its sources pass .clang-tidy (each skipped with a plain message when the
 # tool is missing).
-# Without the cross tools (or the ja_JP.UTF-8 locale that gives Wine code page 932) the
-# Windows part is skipped with a plain message; REQUIRE_WINDOWS_TESTS=1 makes that a failure.
-# Without clang and libFuzzer the fuzz stage is skipped so; REQUIRE_FUZZ_TESTS=1 likewise.
+# Before all that, scripts/setup.sh installs what is missing (or says how, and stops).
+# Should the cross tools (or the ja_JP.UTF-8 and en_US.UTF-8 locales, under which Wine runs
+# the Windows programs) still be missing, the Windows part is skipped with a plain message;
+# REQUIRE_WINDOWS_TESTS=1 makes that a failure. Without clang and libFuzzer the fuzz stage is
+# skipped so; REQUIRE_FUZZ_TESTS=1 likewise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+"$root/scripts/setup.sh" test
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # The sources git tracks (every source below the root outside a git checkout).
@@ -36,6 +39,7 @@ windows_tools_present() {
   command -v wine >/dev/null || return 1
   command -v Xvfb >/dev/null || return 1
   locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' || return 1
+  locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$' || return 1
 }
 
 windows_args=()
@@ -46,8 +50,8 @@ if windows_tools_present; then
   cmake --build --preset windows -j "$jobs"
   windows_args=(-DWINDOWS_BUILD_DIR="$root/build/windows")
 else
-  echo "SKIPPED: Windows tests (need mingw-w64, wine, xvfb and the ja_JP.UTF-8 locale:" \
-    "apt-get install mingw-w64 wine wine64 xvfb locales && localedef -i ja_JP -f UTF-8 ja_JP.UTF-8)"
+  echo "SKIPPED: Windows tests (need mingw-w64, wine, xvfb and the ja_JP.UTF-8 and" \
+    "en_US.UTF-8 locales: scripts/setup.sh test tells how to get them)"
   if [ "${REQUIRE_WINDOWS_TESTS:-0}" = 1 ]; then
     echo "error: Windows tests are required here" >&2
     exit 1

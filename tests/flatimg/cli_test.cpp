@@ -15,6 +15,7 @@
 
 #include "code_page.h"
 #include "image_files.h"
+#include "nfd_image.h"
 #include "project_version.h"
 #include "temp_folder.h"
 
@@ -121,8 +122,24 @@ TEST(CommandLine, OptionsAndUsage) {
   const Outcome help = flatimg(folder, "x.dim --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with(console(usage))) << help.out;
-  EXPECT_NE(help.out.find("(.dcp, .dcu, .dim, .hdm, .fdi, .d88)"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("(.dcp, .dcu, .dim, .hdm, .fdi, .d88, .nfd)"), std::string::npos)
+      << help.out;
   EXPECT_EQ(help.err, "");
+}
+
+// A log line that cannot be written fails the run, though the conversion itself is done.
+TEST(CommandLine, AConsoleThatCannotBeWrittenGivesStatusOne) {
+  TempFolder folder;
+  writeFile(folder.path("x.dim"), dimImage(0, {}));
+  const std::string program =
+      "cd '" + folder.path("") + "' && " + kLauncher + " '" + kProgram + "' ";
+  for (const char* arguments : {"x.dim", "--help", "--version"}) {
+    std::string command = program;
+    command.append(arguments).append(" >/dev/full 2>/dev/null");
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << arguments << ": " << raw;
+  }
+  EXPECT_TRUE(readFile(folder.path("x.xdf")) == Bytes(kXdfSize, 0));
 }
 
 // One raw disk in every container the command line reads, and the refusals beside them.
@@ -147,10 +164,19 @@ TEST(CommandLine, ContainersConvertToTheirRawDiskAndOtherLayoutsAreRefused) {
   const Bytes fdi = fdiImage(disk);
   writeFile(folder.path("cut.fdi"), Bytes(fdi.begin(), fdi.end() - 1));
   writeFile(folder.path("cut.hdm"), Bytes(disk.begin(), disk.end() - 1));
+  writeFile(folder.path("disk0.nfd"), nfdR0Image(nfdTracksOf(disk, {1, 5, 2, 6, 3, 7, 4, 8})));
+  writeFile(folder.path("DISK1.NFD"), nfdR1Image(nfdTracksOf(disk)));
+  std::vector<NfdTrack> basicNfd(kTracks);
+  for (int r = 1; r <= 26; ++r)
+    basicNfd[0].sectors.push_back({0, 0, static_cast<unsigned char>(r), 0, {Bytes(128, 7)}});
+  writeFile(folder.path("basic.nfd"), nfdR0Image(basicNfd));
+  const Bytes nfd = nfdR1Image(nfdTracksOf(disk));
+  writeFile(folder.path("short.nfd"), Bytes(nfd.begin(), nfd.end() - 1));
 
-  const Outcome run = flatimg(folder,
-                              "disk.hdm DISK2.FDI ゲーム.d88 inter.D88 basic.d88 missing.d88 "
-                              "2dd.fdi big.hdm cut.d88 cut.fdi cut.hdm");
+  const Outcome run =
+      flatimg(folder,
+              "disk.hdm DISK2.FDI ゲーム.d88 inter.D88 basic.d88 missing.d88 "
+              "2dd.fdi big.hdm cut.d88 cut.fdi cut.hdm disk0.nfd DISK1.NFD basic.nfd short.nfd");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, console("disk.hdm: Working...OK!\n"
@@ -164,12 +190,67 @@ TEST(CommandLine, ContainersConvertToTheirRawDiskAndOtherLayoutsAreRefused) {
                              "cut.d88: Working...リードエラー！\n"
                              "cut.fdi: Working...リードエラー！\n"
                              "cut.hdm: Working...未対応のフォーマット\n"
+                             "disk0.nfd: Working...OK!\n"
+                             "DISK1.NFD: Working...OK!\n"
+                             "basic.nfd: Working...未対応のフォーマット\n"
+                             "short.nfd: Working...リードエラー！\n"
                              "Complete.\n---------------------\n"));
-  for (const char* xdf : {"disk.xdf", "DISK2.xdf", "ゲーム.xdf", "inter.xdf"}) {
+  for (const char* xdf :
+       {"disk.xdf", "DISK2.xdf", "ゲーム.xdf", "inter.xdf", "disk0.xdf", "DISK1.xdf"}) {
     EXPECT_TRUE(readFile(folder.path(xdf)) == disk) << xdf;
   }
-  for (const char* xdf : {"basic.xdf", "missing.xdf", "2dd.xdf", "big.xdf"}) {
+  for (const char* xdf : {"basic.xdf", "missing.xdf", "2dd.xdf", "big.xdf", "short.xdf"}) {
     EXPECT_FALSE(std::filesystem::exists(folder.path(xdf))) << xdf;
+  }
+}
+
+// A later file of the call whose xdf an earlier one finished would replace that xdf: it is
+// refused and the first xdf kept. A failed conversion blocks nothing (the cut containers of
+// the test above leave their tracks under one name for the next to replace).
+TEST(CommandLine, AnXdfWrittenEarlierInTheCallIsKept) {
+  TempFolder folder;
+  const Bytes disk = rawDisk();
+  writeFile(folder.path("X.d88"), d88Image(d88TracksOf(disk)));
+  writeFile(folder.path("X.fdi"), fdiImage(Bytes(disk.size(), 0x33)));
+  const Outcome refused = flatimg(folder, "X.d88 X.fdi ./X.d88");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, console("X.d88: Working...OK!\nComplete.\n---------------------\n"));
+  EXPECT_EQ(refused.err,
+            console(kName + ": X.fdi: not converted: X.xdf was already written from X.d88\n" +
+                    kName + ": ./X.d88: not converted: ./X.xdf was already written from X.d88\n"));
+  EXPECT_TRUE(readFile(folder.path("X.xdf")) == disk);
+
+  writeFile(folder.path("Y.fdi"), Bytes(10, 0));  // stops in its header
+  writeFile(folder.path("Y.hdm"), disk);
+  const Outcome afterFailure = flatimg(folder, "Y.fdi Y.hdm");
+  EXPECT_EQ(afterFailure.status, 1);
+  EXPECT_EQ(afterFailure.err, "");
+  EXPECT_EQ(afterFailure.out, console("Y.fdi: Working...リードエラー！\nY.hdm: Working...OK!\n"
+                                      "Complete.\n---------------------\n"));
+  EXPECT_TRUE(readFile(folder.path("Y.xdf")) == disk);
+}
+
+// Run under a Western system language too: names in Japanese, a name outside every code
+// page but Unicode (an emoji), and a path longer than Windows' 260 characters convert the
+// same. What a redirected console shows of such names is its code page's, so only the
+// status and the files are compared.
+TEST(CommandLineOnAnySystem, NamesOutsideTheCodePageAndLongPathsConvert) {
+  TempFolder folder;
+  std::string deep;
+  for (char letter = 'a'; letter < 'g'; ++letter) deep += std::string(50, letter) + "/";
+  std::filesystem::create_directories(folder.path(deep));
+  const std::string names[] = {"ゲーム.DIM", "\xf0\x9f\x92\xbe.dim", deep + "GAME.DIM"};
+  std::string arguments;
+  for (int i = 0; i < 3; ++i) {
+    writeFile(folder.path(names[i]), dimImage(0, {i}));
+    arguments += " '" + names[i] + "'";
+  }
+  const Outcome run = flatimg(folder, arguments);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  for (int i = 0; i < 3; ++i) {
+    const std::string xdf = names[i].substr(0, names[i].size() - 3) + "xdf";
+    EXPECT_TRUE(readFile(folder.path(xdf)) == expectedXdf({i})) << xdf;
   }
 }
 

@@ -2,6 +2,7 @@
 // messages of failures the user must see, and the xdf images made.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -76,29 +77,18 @@ TEST(ImageType, IsTakenFromTheLastDotOfTheNameIgnoringCase) {
     const char* path;
     const char* sameAs;
   } cases[] = {
-      {"GAME.DIM", "x.dim"},
-      {"game.dim", "x.dim"},
-      {"Game.Dim", "x.dim"},
-      {"disk.DCU", "x.dcu"},
-      {"disk.dcp", "x.dcp"},
-      {"x.D2F", "x.d2f"},
-      {"./disks/game.dim", "x.dim"},
-      {"my.game.DIM", "x.dim"},
-      {"C:\\a.b\\c.dcp", "x.dcp"},
-      {"DISK.HDM", "x.hdm"},
-      {"disk.Fdi", "x.fdi"},
-      {"a.b/GAME.D88", "x.d88"},
-      {"game", nullptr},
-      {"game.dim.bak", nullptr},
-      {"game.dimx", nullptr},
-      {"game.di", nullptr},
-      {"dir.dim/readme", nullptr},
-      {"dir.dim\\readme", nullptr},
-      {"", nullptr},
-      {"game.xdf", nullptr},
-      {"game. dim", nullptr},
-      {"game.d88.txt", nullptr},
-      {"game.d8", nullptr},
+      {"GAME.DIM", "x.dim"},         {"game.dim", "x.dim"},
+      {"Game.Dim", "x.dim"},         {"disk.DCU", "x.dcu"},
+      {"disk.dcp", "x.dcp"},         {"x.D2F", "x.d2f"},
+      {"./disks/game.dim", "x.dim"}, {"my.game.DIM", "x.dim"},
+      {"C:\\a.b\\c.dcp", "x.dcp"},   {"DISK.HDM", "x.hdm"},
+      {"disk.Fdi", "x.fdi"},         {"a.b/GAME.D88", "x.d88"},
+      {"disk.Nfd", "x.nfd"},         {"game", nullptr},
+      {"game.dim.bak", nullptr},     {"game.dimx", nullptr},
+      {"game.di", nullptr},          {"dir.dim/readme", nullptr},
+      {"dir.dim\\readme", nullptr},  {"", nullptr},
+      {"game.xdf", nullptr},         {"game. dim", nullptr},
+      {"game.d88.txt", nullptr},     {"game.d8", nullptr},
   };
   for (const auto& c : cases) {
     const ImageType expected =
@@ -119,11 +109,12 @@ TEST(ImageType, TheDialogTakesOnlyItsOwnKinds) {
         << path;
     EXPECT_NE(ImageTypeOf(path, FrontEnd::kDialog), kNotImage) << path;
   }
-  for (const char* path : {"a.hdm", "a.FDI", "a.d88"}) {
+  for (const char* path : {"a.hdm", "a.FDI", "a.d88", "a.NFD"}) {
     EXPECT_EQ(ImageTypeOf(path, FrontEnd::kDialog), kNotImage) << path;
   }
   EXPECT_EQ(convertedExtensions(FrontEnd::kDialog), ".dcp, .dcu, .dim");
-  EXPECT_EQ(convertedExtensions(FrontEnd::kCommandLine), ".dcp, .dcu, .dim, .hdm, .fdi, .d88");
+  EXPECT_EQ(convertedExtensions(FrontEnd::kCommandLine),
+            ".dcp, .dcu, .dim, .hdm, .fdi, .d88, .nfd");
 }
 
 // Each refusal leaves no output behind, and an earlier xdf of that name as it was.
@@ -363,6 +354,62 @@ TEST(Conversion, FilesOfTheNewFilesNamesAreLeftAlone) {
   EXPECT_TRUE(readFile(folder.path("disk.xdf")) == expectedXdf({0}));
   EXPECT_TRUE(readFile(folder.path("disk.~00")) == Bytes{'a'});
   EXPECT_TRUE(std::filesystem::is_symlink(folder.path("disk.~02")));
+  EXPECT_EQ(namesIn(folder).size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// A source reached through a link that ends at its own xdf's name would be lost with that
+// name: it is refused and keeps every byte, and so does the link.
+TEST(Conversion, ASourceThatIsALinkToItsOutputIsRefused) {
+  for (const char* name : {"real.d88", "real.dcp"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    const Bytes disk =
+        std::string(name).ends_with("d88") ? d88Image(d88TracksOf(rawDisk())) : dcpImage(1, {0, 7});
+    writeFile(folder.path("real.xdf"), disk);
+    std::filesystem::create_symlink("real.xdf", folder.path(name));
+    const Conversion got = convert(folder.path(name));
+    EXPECT_EQ(got.result, 1);
+    EXPECT_EQ(got.failure, "");
+    EXPECT_EQ(got.messages, "flatimg: " + folder.path("real.xdf") + ": cannot create file\n");
+    EXPECT_TRUE(readFile(folder.path("real.xdf")) == disk);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path(name)));
+    EXPECT_EQ(namesIn(folder).size(), 2u);
+  }
+}
+
+// Judged by the mode, so that it holds for root too (for whom access() allows any write);
+// a FIFO, whether it has the source's name or the xdf's, is refused without waiting for it.
+TEST(Conversion, WriteProtectedXdfsAndFifosAreRefused) {
+  TempFolder folder;
+  const Bytes earlier = {'k', 'e', 'p', 't'};
+  writeFile(folder.path("kept.dim"), dimImage(0, {1}));
+  writeFile(folder.path("kept.xdf"), earlier);
+  std::filesystem::permissions(folder.path("kept.xdf"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+  writeFile(folder.path("pipe.dim"), dimImage(0, {1}));
+  ASSERT_EQ(::mkfifo(folder.path("pipe.xdf").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(folder.path("p.hdm").c_str(), 0644), 0);
+  const struct {
+    const char* source;
+    const char* shown;
+    const char* message;
+  } cases[] = {
+      {"kept.dim", "kept.xdf", "cannot create file"},
+      {"pipe.dim", "pipe.xdf", "cannot create file"},
+      {"p.hdm", "p.hdm", "cannot open file"},
+  };
+  for (const auto& c : cases) {
+    const Conversion got = convert(folder.path(c.source));
+    EXPECT_EQ(got.result, 1) << c.source;
+    EXPECT_EQ(got.messages, "flatimg: " + folder.path(c.shown) + ": " + c.message + "\n");
+  }
+  EXPECT_EQ(readFile(folder.path("kept.xdf")), earlier);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.path("pipe.xdf")));
   EXPECT_EQ(namesIn(folder).size(), 5u);
 }
 

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "io/windows_unicode.h"
+
 namespace {
 
 std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
@@ -23,9 +25,9 @@ std::optional<FileIdentity> identityOf(std::FILE* file) {
 
 std::optional<FileIdentity> identityOfPath(const std::string& path) {
   // No access asked for, and sharing everything: this only looks, and disturbs no one.
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileW(widePathOf(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<FileIdentity> identity = identityOfHandle(handle);
   CloseHandle(handle);

@@ -2,12 +2,27 @@
 
 #include <sys/stat.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "io/windows_unicode.h"
+
+bool namesFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widePathOf(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+#else
 bool namesFolder(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+#endif
 
 std::FILE* openFile(const std::string& path, FileMode mode) {
   if (namesFolder(path)) return nullptr;
+#if defined(_WIN32)
+  return _wfopen(widePathOf(path).c_str(), mode == FileMode::ReadBinary ? L"rb" : L"wb");
+#else
   return std::fopen(path.c_str(), mode == FileMode::ReadBinary ? "rb" : "wb");
+#endif
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "io/windows_unicode.h"
+
 // Zeros before the eight digits, the whole at most sixteen wide.
 void Sink::paddedHex(uint32_t value, int minDigits) {
   for (int zeros = std::min(minDigits, 16) - kMostHexDigits; zeros > 0; --zeros) put('0');
@@ -52,6 +54,9 @@ void Sink::pass(std::string_view bytes) {
 }
 
 bool StreamSink::emit(std::string_view bytes) {
+#if defined(_WIN32)
+  if (bool written = false; writeToConsole(stream_, bytes, &written)) return written;
+#endif
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
   return std::fflush(stream_) == 0 && ok;
 }

@@ -12,6 +12,7 @@
 #include "check.h"
 #include "flatimg.h"
 #include "image_files.h"
+#include "picture.h"
 #include "program.h"
 #include "template_bytes.h"
 
@@ -20,17 +21,17 @@ namespace {
 constexpr DWORD kExitMs = 30000;
 const std::wstring kBlockEnd = L"Complete.\r\n---------------------\r\n";
 
+std::string utf8(const std::wstring& text) {
+  std::string out(text.size() * 3 + 1, '\0');
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(size));
+  return out;
+}
+
 // Compares a window's text with the expected one and shows both when they differ.
 bool same(const std::wstring& actual, const std::wstring& expected) {
   if (actual == expected) return true;
-  auto utf8 = [](const std::wstring& text) {
-    std::string out(text.size() * 3 + 1, '\0');
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                            static_cast<int>(out.size()), nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(size));
-    return out;
-  };
   std::fputs(("expected: [" + utf8(expected) + "]\nactual:   [" + utf8(actual) + "]\n").c_str(),
              stderr);
   return false;
@@ -213,6 +214,88 @@ void aFailedConversionKeepsAnEarlierImage(const Setting& s) {
   CHECK(program.endsWithZero(kExitMs));
 }
 
+// The source still open while its image replaces the xdf's name, which here is a hard
+// link of the source itself: the source keeps its bytes under its own name.
+void aHardLinkOfTheSourceIsReplaced(const Setting& s) {
+  const Bytes source = dimImage(0, {1});
+  writeFile(s.path("LINKED.DIM"), source);
+  CHECK(CreateHardLinkA(s.path("LINKED.xdf").c_str(), s.path("LINKED.DIM").c_str(), nullptr));
+  Program program(s.exe);
+  CHECK(program.ok());
+  CHECK(program.drop({s.path("LINKED.DIM")}));
+  CHECK(same(program.logText(), L"LINKED.DIM: Working...OK!\r\n" + kBlockEnd));
+  CHECK(readFile(s.path("LINKED.xdf")) == expectedXdf({1}));
+  CHECK(readFile(s.path("LINKED.DIM")) == source);
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
+std::wstring wideOf(const std::string& systemBytes) {
+  std::wstring text(systemBytes.size(), L'\0');
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, systemBytes.data(), static_cast<int>(systemBytes.size()),
+                          text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(size));
+  return text;
+}
+
+bool writeWide(const std::wstring& path, const Bytes& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+// The folder that holds the work folders of every scenario: the pictures of one run are
+// kept there for the run under the other system language.
+std::string sessionFolder(const Setting& s) {
+  const std::string work = s.folder.substr(0, s.folder.size() - 1);
+  return work.substr(0, work.find_last_of('\\') + 1);
+}
+
+// Files with Japanese names whose lines are Japanese, dropped as a Unicode shell drops
+// them: the log and the button must read the same, pixel for pixel, whatever the system's
+// code page. The run under the Japanese one keeps its pictures for the other to compare.
+void looksTheSameOnAnySystem(const Setting& s, bool japanese) {
+  CHECK((GetACP() == 932) == japanese);
+  const std::wstring folder = wideOf(s.folder);
+  Bytes cut = dcpImage(1, {0, 1});
+  cut.resize(cut.size() - 1);
+  CHECK(writeWide(folder + L"ゲーム.DIM", dimImage(0, {0})));
+  CHECK(writeWide(folder + L"読んでね.txt", {'h', 'i'}));
+  CHECK(writeWide(folder + L"ソフト.dim", dimImage(0, {}, 0, "NONE")));
+  CHECK(writeWide(folder + L"ディスク.DCP", cut));
+  Program program(s.exe);
+  CHECK(program.ok());
+  CHECK(program.drop(std::vector<std::wstring>{folder + L"ゲーム.DIM", folder + L"読んでね.txt",
+                                               folder + L"ソフト.dim", folder + L"ディスク.DCP"}));
+  CHECK(same(program.logText(),
+             L"ゲーム.DIM: Working...OK!\r\n"
+             L"読んでね.txt: イメージファイルではありません\r\n"
+             L"ソフト.dim: Working....dimファイルではありません\r\n"
+             L"ディスク.DCP: Working...リードエラー！\r\n" +
+                 kBlockEnd));
+  CHECK(windowText(program.item(1001)) == L"終了");
+  CHECK(GetFileAttributesW((folder + L"ゲーム.xdf").c_str()) != INVALID_FILE_ATTRIBUTES);
+  Sleep(500);  // let the last paint land
+  const std::string log = pictureOf(program.item(1002));
+  const std::string button = pictureOf(program.item(1001));
+  CHECK(!log.empty() && !button.empty());
+  const std::string kept = sessionFolder(s) + "looks-japanese-";
+  const std::string mine = sessionFolder(s) + (japanese ? "looks-japanese-" : "looks-western-");
+  writeFile(mine + "log.bmp", Bytes(log.begin(), log.end()));
+  writeFile(mine + "button.bmp", Bytes(button.begin(), button.end()));
+  if (!japanese) {
+    CHECK(readFile(kept + "log.bmp") == Bytes(log.begin(), log.end()));
+    CHECK(readFile(kept + "button.bmp") == Bytes(button.begin(), button.end()));
+  }
+  PostMessageA(program.item(1001), BM_CLICK, 0, 0);
+  CHECK(program.endsWithZero(kExitMs));
+}
+
 // Keys reach the dialog as the keyboard delivers them: to the focused button.
 void key(const Program& program, UINT message, WPARAM virtualKey, bool altDown) {
   const LPARAM flags = 1 | (altDown ? (1 << 29) : 0);
@@ -255,21 +338,23 @@ void resourcesAreAsDesigned(const Setting& s) {
   CHECK(icons[6] == 32 && icons[7] == 32 && icons[8] == 16);  // 32 x 32, 16 colours
 }
 
-// A log past its store drops its oldest lines, keeps whole lines and shows its end.
+// A log past its store drops its oldest lines, keeps whole lines and shows its end. The
+// store holds the log in UTF-8, as the program keeps it.
 void aFullLogKeepsTheNewestLines(const Setting& s) {
   Program program(s.exe);
   CHECK(program.ok());
   std::vector<std::string> notes;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 300; ++i) {
     notes.push_back(s.path("note number " + std::to_string(1000 + i) + " of a long drop.txt"));
   }
   CHECK(program.drop(notes));
   CHECK(program.drop(notes));
+  const std::string stored = utf8(program.logText());
+  CHECK(stored.size() <= 32767);
+  CHECK(stored.size() > 32767 - 200);
   const std::string bytes = program.logBytes();
-  CHECK(bytes.size() <= 32767);
-  CHECK(bytes.size() > 32767 - 200);
   CHECK(bytes.starts_with("note number "));
-  CHECK(bytes.ends_with(std::string("note number 1399 of a long drop.txt") +
+  CHECK(bytes.ends_with(std::string("note number 1299 of a long drop.txt") +
                         texts::kNotImageLine.cp932 + "\r\nComplete.\r\n---------------------\r\n"));
   HWND box = program.item(1002);
   DWORD start = 0;
@@ -316,6 +401,9 @@ int main(int argc, char** argv) {
       {"uncreatable", anUncreatableOutputIsShownOnceTheSourceIsClosed},
       {"longpath", aLongPathIsTakenWhole},
       {"keepsearlier", aFailedConversionKeepsAnEarlierImage},
+      {"hardlink", aHardLinkOfTheSourceIsReplaced},
+      {"looksjapanese", [](const Setting& s) { looksTheSameOnAnySystem(s, true); }},
+      {"lookswestern", [](const Setting& s) { looksTheSameOnAnySystem(s, false); }},
       {"button",
        [](const Setting& s) {
          endsBy(s, [](Program& p) { PostMessageA(p.item(1001), BM_CLICK, 0, 0); });

@@ -97,18 +97,20 @@ std::string Program::logBytes() const {
 // The shell hands a drop over as a DROPFILES block followed by the paths, each ended by a
 // NUL and the list by one more, in memory of the receiving process. A fixed block is a
 // plain pointer to its memory, so the block is written straight into the program.
-bool Program::drop(const std::vector<std::string>& paths, bool expectBox) {
-  std::string list;
-  for (const std::string& path : paths) list.append(path).push_back('\0');
-  list.push_back('\0');
-  std::vector<char> block(sizeof(DROPFILES) + list.size());
+template <typename Char>
+bool Program::dropList(const std::vector<std::basic_string<Char>>& paths, bool expectBox) {
+  std::basic_string<Char> list;
+  for (const auto& path : paths) list.append(path).push_back(Char{0});
+  list.push_back(Char{0});
+  const std::size_t listBytes = list.size() * sizeof(Char);
+  std::vector<char> block(sizeof(DROPFILES) + listBytes);
   DROPFILES header = {};
   header.pFiles = sizeof(DROPFILES);
   header.pt = {20, 40};
   header.fNC = FALSE;
-  header.fWide = FALSE;
+  header.fWide = sizeof(Char) == sizeof(wchar_t) ? TRUE : FALSE;
   std::memcpy(block.data(), &header, sizeof header);
-  std::memcpy(block.data() + sizeof header, list.data(), list.size());
+  std::memcpy(block.data() + sizeof header, list.data(), listBytes);
   void* remote = VirtualAllocEx(process_.hProcess, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
                                 PAGE_READWRITE);
   if (remote == nullptr ||
@@ -124,6 +126,14 @@ bool Program::drop(const std::vector<std::string>& paths, bool expectBox) {
     Sleep(kPollMs);
   }
   return false;
+}
+
+bool Program::drop(const std::vector<std::string>& paths, bool expectBox) {
+  return dropList(paths, expectBox);
+}
+
+bool Program::drop(const std::vector<std::wstring>& paths, bool expectBox) {
+  return dropList(paths, expectBox);
 }
 
 HWND Program::messageBox(DWORD timeoutMs) const {

@@ -24,8 +24,10 @@ class Program {
   std::string logBytes() const;
 
   // Drops the files, as the shell does, and waits until the log has grown by one
-  // separator more (or a message box has come up, when expectBox).
+  // separator more (or a message box has come up, when expectBox). The paths are bytes of
+  // the system's code page, or UTF-16 as the shell of a Unicode system hands them over.
   bool drop(const std::vector<std::string>& paths, bool expectBox = false);
+  bool drop(const std::vector<std::wstring>& paths, bool expectBox = false);
 
   // A message box the program has open, or nullptr; waits up to timeoutMs.
   HWND messageBox(DWORD timeoutMs) const;
@@ -36,6 +38,8 @@ class Program {
   bool running() const;
 
  private:
+  template <typename Char>
+  bool dropList(const std::vector<std::basic_string<Char>>& paths, bool expectBox);
   PROCESS_INFORMATION process_ = {};
   HWND dialog_ = nullptr;
 };
