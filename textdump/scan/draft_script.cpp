@@ -130,12 +130,13 @@ void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const 
   draft.summary.tables++;
 }
 
-// Whether a text would be read out of the bytes of a table.
+// Whether a text would be read out of the bytes of a table (the tables are in order of
+// address and do not overlap).
 bool inTable(const ImageScan& scan, const DetectedText& text) {
-  for (const FoundTable& t : scan.tables) {
-    if (text.start < t.endAddress() && t.address < text.end) return true;
-  }
-  return false;
+  auto after = std::upper_bound(scan.tables.begin(), scan.tables.end(), text.start,
+                                [](uint32_t at, const FoundTable& t) { return at < t.address; });
+  if (after != scan.tables.end() && after->address < text.end) return true;
+  return after != scan.tables.begin() && std::prev(after)->endAddress() > text.start;
 }
 
 // Whether texts[index] follows or precedes a listed text, byte to byte, through a chain of

@@ -9,9 +9,10 @@ namespace {
 
 // A run this long that names this many texts is a table on its own; a shorter one needs
 // a mapping that a longer table, the user or the plain file offset vouches for.
-constexpr uint32_t kSureEntries = 6;
+constexpr uint32_t kSureEntries = 8;
 constexpr uint32_t kSureTexts = 4;
 constexpr uint32_t kLeastEntries = 3;
+constexpr size_t kWideMappings = 4;
 constexpr uint32_t kLargestGap = 0xFFFF;
 // Starts tried per pair of gaps: a pair that many texts share votes for nothing in particular.
 constexpr size_t kStartsPerGapPair = 8;
@@ -143,37 +144,53 @@ void trimStrays(const ScanField& field, FoundTable& run) {
   run.count = static_cast<uint32_t>(last - first);
 }
 
-// The run of entries that holds at, walked both ways under k.
-FoundTable walkRun(const ScanField& field, const PointerForm& form, uint32_t k, uint32_t at) {
-  auto s = static_cast<uint32_t>(form.stride);
-  uint32_t first = at;
-  while (first >= field.begin + s && entryLands(field, form, k, first - s)) first -= s;
-  uint32_t last = at;
-  while (entryLands(field, form, k, last + s)) last += s;
+// The entries walked, first to last, and the run they hold once strays are trimmed.
+struct Walk {
   FoundTable run;
-  run.address = first;
-  run.count = (last - first) / s + 1;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  bool holds(uint32_t at) const {
+    return at >= first && at <= last && (at - first) % run.form.stride == 0;
+  }
+};
+
+// The run of entries that holds at, walked both ways under k.
+Walk walkRun(const ScanField& field, const PointerForm& form, uint32_t k, uint32_t at) {
+  auto s = static_cast<uint32_t>(form.stride);
+  Walk walk;
+  walk.first = at;
+  while (walk.first >= field.begin + s && entryLands(field, form, k, walk.first - s)) {
+    walk.first -= s;
+  }
+  walk.last = at;
+  while (entryLands(field, form, k, walk.last + s)) walk.last += s;
+  FoundTable& run = walk.run;
+  run.address = walk.first;
+  run.count = (walk.last - walk.first) / s + 1;
   run.form = form;
   run.k = k;
+  if (run.count < kLeastEntries) return walk;  // most walks: a value that landed by chance
   trimStrays(field, run);
-  if (run.count > 0) countTexts(field, run);
-  return run;
+  countTexts(field, run);
+  return walk;
 }
 
 void walkVotedRuns(const ScanField& field, const std::vector<PointerForm>& forms,
                    const std::vector<Vote>& votes, std::vector<FoundTable>& runs) {
-  FoundTable last;
-  bool haveLast = false;
-  for (const Vote& vote : votes) {
+  // The last walk of each phase of the current form and mapping: votes come in order of
+  // address, those of a table's other phases between its own.
+  std::vector<Walk> lastOfPhase;
+  for (size_t i = 0; i < votes.size(); ++i) {
+    const Vote& vote = votes[i];
     const PointerForm& form = forms[vote.form];
-    if (haveLast && last.form == form && last.k == vote.k && vote.at >= last.address &&
-        vote.at < last.endAddress() && (vote.at - last.address) % form.stride == 0) {
-      continue;
+    if (i == 0 || vote.form != votes[i - 1].form || vote.k != votes[i - 1].k) {
+      lastOfPhase.assign(static_cast<size_t>(form.stride), Walk{});
     }
+    Walk& last = lastOfPhase[vote.at % form.stride];
+    if (last.run.count != 0 && last.holds(vote.at)) continue;
     if (!entryLands(field, form, vote.k, vote.at)) continue;
     last = walkRun(field, form, vote.k, vote.at);
-    haveLast = true;
-    if (namesSeveralTexts(last)) runs.push_back(last);
+    if (namesSeveralTexts(last.run)) runs.push_back(last.run);
   }
 }
 
@@ -186,16 +203,27 @@ void walkMapping(const ScanField& field, const Mapping& mapping, std::vector<Fou
     from = static_cast<uint32_t>(std::clamp<int64_t>(window - 0x10000, field.begin, field.end));
     to = static_cast<uint32_t>(std::clamp<int64_t>(window + 0x20000, field.begin, field.end));
   }
+  // Whether a value lands does not hang on the stride: one pass finds every landing, and
+  // the runs of each stride are read from those alone.
+  std::vector<uint32_t> landings;
+  std::vector<uint64_t> landed((to - from) / 64 + 2);
+  PointerForm any{mapping.width, mapping.bigEndian, mapping.width};
+  for (uint32_t at = from; at + mapping.width <= to; ++at) {
+    if (!entryLands(field, any, mapping.k, at)) continue;
+    landings.push_back(at);
+    landed[(at - from) / 64] |= uint64_t{1} << ((at - from) % 64);
+  }
+  auto landsAt = [&](uint32_t at) {
+    uint32_t i = at - from;
+    return at < to && ((landed[i / 64] >> (i % 64)) & 1) != 0;
+  };
   for (const PointerForm& form : pointerForms(mapping.width, mapping.bigEndian ? 2 : 1)) {
     auto s = static_cast<uint32_t>(form.stride);
-    for (uint32_t phase = 0; phase < s; ++phase) {
-      for (uint32_t at = from + phase; at + form.width <= to; at += s) {
-        if (!entryLands(field, form, mapping.k, at)) continue;
-        FoundTable run = walkRun(field, form, mapping.k, at);
-        if (namesSeveralTexts(run)) runs.push_back(run);
-        // The loop steps past the run's last entry; trimmed strays are not walked again.
-        at = std::max(at, run.endAddress() - form.width);
-      }
+    for (uint32_t at : landings) {
+      if (at >= from + s && landsAt(at - s)) continue;  // not the first entry of its run
+      if (!landsAt(at + s) || !landsAt(at + 2 * s)) continue;
+      Walk walk = walkRun(field, form, mapping.k, at);
+      if (namesSeveralTexts(walk.run)) runs.push_back(walk.run);
     }
   }
 }
@@ -223,9 +251,20 @@ std::vector<FoundTable> dropGhosts(std::vector<FoundTable> runs) {
   return kept;
 }
 
-bool longEnoughAlone(const FoundTable& run) {
-  return run.count >= kSureEntries && run.distinct >= kSureTexts &&
-         run.distinct * 4 >= run.count * 3;
+// Long, naming as many texts as entries, nearly all of them texts that begin exactly and
+// decode in full: in code, where runs of bytes that look like text lie close together, a
+// run of values lands on the others.
+bool longEnoughAlone(const ScanField& field, const FoundTable& run) {
+  if (run.count < kSureEntries || run.distinct < kSureTexts || run.distinct * 4 < run.count * 3) {
+    return false;
+  }
+  uint32_t solid = 0;
+  for (uint32_t i = 0; i < run.count; ++i) {
+    uint32_t offset = entryOffset(field, run, i);
+    const DetectedText* text = field.texts.textHolding(offset);
+    solid += field.texts.startsText(offset) && text->bad == 0 ? 1 : 0;
+  }
+  return solid * 4 >= run.count * 3;
 }
 
 // A short run is vouched for by a mapping only when it names every text of its stretch,
@@ -272,12 +311,26 @@ bool landsInside(const ScanField& field, const FoundTable& run,
 std::set<std::tuple<int, bool, uint32_t>> sureMappings(const ScanField& field,
                                                        const std::vector<FoundTable>& runs,
                                                        const ScanOptions& options) {
-  std::set<std::tuple<int, bool, uint32_t>> sure;
+  std::map<std::tuple<int, bool, uint32_t>, uint32_t> entries;
   for (const FoundTable& run : runs) {
-    if (longEnoughAlone(run) || (run.k == 0 && namesAWholeBlock(field, run)) || options.offset) {
-      sure.insert({run.form.width, run.form.bigEndian, run.k});
+    if (longEnoughAlone(field, run) || (run.k == 0 && namesAWholeBlock(field, run)) ||
+        options.offset) {
+      entries[{run.form.width, run.form.bigEndian, run.k}] += run.count;
     }
   }
+  // A 16-bit mapping is walked over its window alone; a wider one over the whole image, so
+  // only those that explain the most entries are kept (a program has one load address).
+  std::vector<std::pair<uint32_t, std::tuple<int, bool, uint32_t>>> wide;
+  std::set<std::tuple<int, bool, uint32_t>> sure;
+  for (const auto& [mapping, count] : entries) {
+    if (std::get<0>(mapping) == 2) {
+      sure.insert(mapping);
+    } else {
+      wide.emplace_back(count, mapping);
+    }
+  }
+  std::sort(wide.rbegin(), wide.rend());
+  for (size_t i = 0; i < wide.size() && i < kWideMappings; ++i) sure.insert(wide[i].second);
   return sure;
 }
 
@@ -304,13 +357,13 @@ std::vector<FoundTable> findTables(const ScanField& field, const ScanOptions& op
   auto sure = sureMappings(field, runs, options);
   std::vector<FoundTable> alone;
   for (const FoundTable& run : runs) {
-    if (longEnoughAlone(run)) alone.push_back(run);
+    if (longEnoughAlone(field, run)) alone.push_back(run);
   }
   std::vector<FoundTable> kept;
   for (FoundTable& run : runs) {
     if (landsInside(field, run, alone)) continue;
     bool vouched = sure.count({run.form.width, run.form.bigEndian, run.k}) != 0;
-    run.sure = longEnoughAlone(run) || (vouched && namesAWholeBlock(field, run)) ||
+    run.sure = longEnoughAlone(field, run) || (vouched && namesAWholeBlock(field, run)) ||
                (options.offset && run.count >= kLeastEntries);
     kept.push_back(run);
   }

@@ -19,6 +19,9 @@ constexpr size_t kLeastBlock = 3;
 constexpr uint32_t kBlockCodesEach = 6;
 // A text this long that decodes in full ends where the next text begins.
 constexpr uint32_t kSolidCodes = 6;
+// How far into a text whose start is a guess its true start may lie: the bytes of code
+// before a block of texts that decode by chance are a few.
+constexpr uint32_t kGuessReach = 24;
 
 struct Code {
   uint32_t length = 1;  // bytes, a control code's parameters included
@@ -131,7 +134,7 @@ TextMap::TextMap(std::vector<DetectedText> texts, uint32_t imageSize)
       setBits(exact_, text.start, text.start + 1);
       setBits(possible_, text.start, text.start + 1);
     } else {
-      setBits(possible_, text.start, text.end - 1);
+      setBits(possible_, text.start, std::min(text.end - 1, text.start + kGuessReach));
     }
   }
 }
