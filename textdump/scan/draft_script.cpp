@@ -132,23 +132,27 @@ void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const 
 
 // Whether a text would be read out of the bytes of a table (the tables are in order of
 // address and do not overlap).
-bool inTable(const ImageScan& scan, const DetectedText& text) {
-  auto after = std::upper_bound(scan.tables.begin(), scan.tables.end(), text.start,
+bool inTable(const std::vector<FoundTable>& tables, const DetectedText& text) {
+  auto after = std::upper_bound(tables.begin(), tables.end(), text.start,
                                 [](uint32_t at, const FoundTable& t) { return at < t.address; });
-  if (after != scan.tables.end() && after->address < text.end) return true;
-  return after != scan.tables.begin() && std::prev(after)->endAddress() > text.start;
+  if (after != tables.end() && after->address < text.end) return true;
+  return after != tables.begin() && std::prev(after)->endAddress() > text.start;
 }
 
 // Whether texts[index] follows or precedes a listed text, byte to byte, through a chain of
 // clean texts: a text of a block that no pointer names.
-bool besideListed(const Draft& draft, const std::vector<DetectedText>& texts, size_t index) {
+bool besideListed(const Draft& draft, const std::map<uint32_t, std::string>& lines,
+                  const std::vector<DetectedText>& texts, size_t index) {
+  auto listed = [&](uint32_t start) {
+    return draft.listed.count(start) != 0 || lines.count(start) != 0;
+  };
   auto clean = [](const DetectedText& t) { return t.bad == 0; };
   for (size_t i = index; i > 0 && texts[i - 1].end == texts[i].start && clean(texts[i - 1]); --i) {
-    if (draft.listed.count(texts[i - 1].start) != 0) return true;
+    if (listed(texts[i - 1].start)) return true;
   }
   for (size_t i = index;
        i + 1 < texts.size() && texts[i].end == texts[i + 1].start && clean(texts[i + 1]); ++i) {
-    if (draft.listed.count(texts[i + 1].start) != 0) return true;
+    if (listed(texts[i + 1].start)) return true;
   }
   return false;
 }
@@ -167,16 +171,22 @@ void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int
     }
     lines[s.offset] += rawLine(s.address, s.offset, label);
   }
+  std::vector<FoundTable> sure;
+  std::copy_if(scan.tables.begin(), scan.tables.end(), std::back_inserter(sure),
+               [](const FoundTable& t) { return t.sure; });
   const auto& texts = scan.texts.texts();
   for (size_t i = 0; i < texts.size(); ++i) {
     const DetectedText& t = texts[i];
-    if (draft.listed.count(t.start) != 0 || lines.count(t.start) != 0 || inTable(scan, t)) {
+    auto inner = draft.listed.upper_bound(t.start);
+    bool holdsListed = inner != draft.listed.end() && *inner < t.end;
+    if (draft.listed.count(t.start) != 0 || lines.count(t.start) != 0 || holdsListed ||
+        inTable(sure, t)) {
       continue;
     }
     bool clean = t.exactStart && t.bad == 0;
     bool named = namedByCandidate.count(t.start) != 0 && clean;
     if (!named && !scan.texts.standsAlone(i, draft.image, minLength) &&
-        !(clean && besideListed(draft, texts, i))) {
+        !(clean && besideListed(draft, lines, texts, i))) {
       continue;
     }
     lines[t.start] = rawLine(0xFFFFFFFF, t.start, "x" + hex(t.start, 4));
