@@ -64,24 +64,47 @@ void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, ui
 
 // Three neighbouring entries whose differences are those of three neighbouring texts, in
 // either order, vote for the mapping that puts them there.
+// The value of Width bytes at bytes[0], the width and order known when compiled: the vote
+// reads every byte of the image in every form, and a loop over the bytes costs 3 times this.
+template <int Width, bool BigEndian>
+uint32_t valueAt(const uint8_t* bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < Width; ++i) value = value << 8 | bytes[BigEndian ? i : Width - 1 - i];
+  return value;
+}
+
+template <int Width, bool BigEndian>
+void voteInForm(const ScanField& field, uint32_t f, uint32_t s, const GapIndex& index,
+                std::vector<Vote>& votes) {
+  const uint8_t* image = field.image.data();
+  for (uint32_t p = field.begin; p + 2 * s + Width <= field.end; ++p) {
+    uint32_t v1 = valueAt<Width, BigEndian>(image + p);
+    uint32_t v2 = valueAt<Width, BigEndian>(image + p + s);
+    uint32_t up = v2 - v1, down = v1 - v2;
+    if (up - 1 >= kLargestGap && down - 1 >= kLargestGap) continue;
+    uint32_t v3 = valueAt<Width, BigEndian>(image + p + 2 * s);
+    if (up - 1 < kLargestGap) {
+      voteFor(index, up, v3 - v2, v1, f, p, votes);
+    } else {
+      voteFor(index, v2 - v3, down, v3, f, p, votes);
+    }
+  }
+}
+
 std::vector<Vote> collectVotes(const ScanField& field, const std::vector<PointerForm>& forms,
                                const GapIndex& index) {
+  using Voter = void (*)(const ScanField&, uint32_t, uint32_t, const GapIndex&,
+                         std::vector<Vote>&);
+  static constexpr Voter kVoters[5][2] = {{nullptr, nullptr},
+                                          {nullptr, nullptr},
+                                          {voteInForm<2, false>, voteInForm<2, true>},
+                                          {voteInForm<3, false>, voteInForm<3, true>},
+                                          {voteInForm<4, false>, voteInForm<4, true>}};
   std::vector<Vote> votes;
   for (uint32_t f = 0; f < forms.size(); ++f) {
     const PointerForm& form = forms[f];
-    auto s = static_cast<uint32_t>(form.stride);
-    for (uint32_t p = field.begin; p + 2 * s + form.width <= field.end; ++p) {
-      uint32_t v1 = readValue(field.image, p, form.width, form.bigEndian);
-      uint32_t v2 = readValue(field.image, p + s, form.width, form.bigEndian);
-      uint32_t up = v2 - v1, down = v1 - v2;
-      if (up - 1 >= kLargestGap && down - 1 >= kLargestGap) continue;
-      uint32_t v3 = readValue(field.image, p + 2 * s, form.width, form.bigEndian);
-      if (up - 1 < kLargestGap) {
-        voteFor(index, up, v3 - v2, v1, f, p, votes);
-      } else {
-        voteFor(index, v2 - v3, down, v3, f, p, votes);
-      }
-    }
+    kVoters[form.width][form.bigEndian ? 1 : 0](field, f, static_cast<uint32_t>(form.stride),
+                                                index, votes);
   }
   std::sort(votes.begin(), votes.end());
   return votes;
