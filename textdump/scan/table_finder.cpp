@@ -82,7 +82,7 @@ void voteInForm(const ScanField& field, uint32_t f, uint32_t s, const GapIndex& 
     uint32_t v2 = valueAt<Width, BigEndian>(image + p + s);
     uint32_t up = v2 - v1, down = v1 - v2;
     if (up - 1 >= kLargestGap && down - 1 >= kLargestGap) continue;
-    uint32_t v3 = valueAt<Width, BigEndian>(image + p + 2 * s);
+    uint32_t v3 = valueAt<Width, BigEndian>(image + p + static_cast<size_t>(2) * s);
     if (up - 1 < kLargestGap) {
       voteFor(index, up, v3 - v2, v1, f, p, votes);
     } else {
