@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bench_find TEXTDUMP [TABLE...]\n";
     return 2;
   }
+  // First, while this process is small: a child's peak memory counts the pages it shares
+  // with its parent when it starts.
+  benchSpeed(argv[1]);
   benchFigures("own table", ownCodes());
   for (int i = 2; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
@@ -167,7 +170,6 @@ int main(int argc, char** argv) {
     }
     benchFigures(fs::path(argv[i]).filename().string(), codesOfTable(text.str()));
   }
-  benchSpeed(argv[1]);
   bool allMet = true;
   for (const Goal& goal : goals) {
     bool met = goal.atLeast ? goal.figure >= goal.bound : goal.figure <= goal.bound;

@@ -16,10 +16,21 @@ constexpr size_t kWideMappings = 4;
 constexpr uint32_t kLargestGap = 0xFFFF;
 // Starts tried per pair of gaps: a pair that many texts share votes for nothing in particular.
 constexpr size_t kStartsPerGapPair = 8;
+constexpr int kPairBitsLog = 20;
+constexpr size_t kPairBits = size_t{1} << kPairBitsLog;
 
 struct GapIndex {
   std::vector<uint64_t> firstGaps = std::vector<uint64_t>((kLargestGap + 1) / 64 + 1);
   std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (gap << 16 | next gap, start)
+
+  // One bit per hash of a pair: most pairs of differences that the values of code make
+  // are told apart here, before a search of the pairs.
+  std::vector<uint64_t> pairBits = std::vector<uint64_t>(kPairBits / 64);
+  static uint32_t pairBit(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kPairBitsLog); }
+  bool mayHold(uint32_t key) const {
+    uint32_t bit = pairBit(key);
+    return ((pairBits[bit / 64] >> (bit % 64)) & 1) != 0;
+  }
 
   bool hasGap(uint32_t gap) const {
     return gap - 1 < kLargestGap && ((firstGaps[gap / 64] >> (gap % 64)) & 1) != 0;
@@ -37,6 +48,8 @@ GapIndex indexGaps(const TextMap& texts) {
     index.firstGaps[g1 / 64] |= uint64_t{1} << (g1 % 64);
     index.firstGaps[g2 / 64] |= uint64_t{1} << (g2 % 64);
     index.pairs.emplace_back(g1 << 16 | g2, all[i].start);
+    uint32_t bit = GapIndex::pairBit(g1 << 16 | g2);
+    index.pairBits[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   std::sort(index.pairs.begin(), index.pairs.end());
   return index;
@@ -55,6 +68,7 @@ void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, ui
              uint32_t at, std::vector<Vote>& votes) {
   if (!index.hasGap(g1) || !index.hasGap(g2)) return;
   uint32_t key = g1 << 16 | g2;
+  if (!index.mayHold(key)) return;
   auto it = std::lower_bound(index.pairs.begin(), index.pairs.end(), std::make_pair(key, 0u));
   for (size_t n = 0; it != index.pairs.end() && it->first == key && n < kStartsPerGapPair;
        ++it, ++n) {
@@ -93,8 +107,7 @@ void voteInForm(const ScanField& field, uint32_t f, uint32_t s, const GapIndex& 
 
 std::vector<Vote> collectVotes(const ScanField& field, const std::vector<PointerForm>& forms,
                                const GapIndex& index) {
-  using Voter = void (*)(const ScanField&, uint32_t, uint32_t, const GapIndex&,
-                         std::vector<Vote>&);
+  using Voter = void (*)(const ScanField&, uint32_t, uint32_t, const GapIndex&, std::vector<Vote>&);
   static constexpr Voter kVoters[5][2] = {{nullptr, nullptr},
                                           {nullptr, nullptr},
                                           {voteInForm<2, false>, voteInForm<2, true>},
@@ -103,8 +116,8 @@ std::vector<Vote> collectVotes(const ScanField& field, const std::vector<Pointer
   std::vector<Vote> votes;
   for (uint32_t f = 0; f < forms.size(); ++f) {
     const PointerForm& form = forms[f];
-    kVoters[form.width][form.bigEndian ? 1 : 0](field, f, static_cast<uint32_t>(form.stride),
-                                                index, votes);
+    kVoters[form.width][form.bigEndian ? 1 : 0](field, f, static_cast<uint32_t>(form.stride), index,
+                                                votes);
   }
   std::sort(votes.begin(), votes.end());
   return votes;
