@@ -117,7 +117,30 @@ double decodePass(const PlantedImage& image, const CharTable& table) {
   });
 }
 
-void benchSpeed(const std::string& textdump) {
+// Before anything else, while this process is small: a child's peak memory counts the
+// pages it shares with its parent as it starts.
+void benchMemory(const std::string& textdump) {
+  TextCodes codes = ownCodes();
+  fs::path folder = fs::temp_directory_path() / ("textdump_find_bench_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  {
+    PlantedImage image = plantImage({PlantedKind::kX68000, kBigImage, 1, kBigTable}, codes);
+    std::ofstream(folder / "image.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.bytes.data()),
+               static_cast<std::streamsize>(image.bytes.size()));
+  }
+  std::ofstream(folder / "image.tbl", std::ios::binary) << codes.tableFile;
+  ProcessRun run = runProcess(textdump, {"FIND_POINTERS", (folder / "image.bin").string(),
+                                         (folder / "image.tbl").string()});
+  fs::remove_all(folder);
+  double megabytes = static_cast<double>(run.peakKilobytes) / 1000;
+  std::cout << "textdump FIND_POINTERS as a process, 4 MiB image: status " << run.status << ", "
+            << run.seconds << " s, peak resident memory " << megabytes << " MB\n";
+  goals.push_back(
+      {"FIND_POINTERS peak resident memory (MB)", run.status == 0 ? megabytes : 1e9, 100, false});
+}
+
+void benchSpeed() {
   TextCodes codes = ownCodes();
   CharTable table;
   fillTable(table, codes);
@@ -132,21 +155,6 @@ void benchSpeed(const std::string& textdump) {
             << find / findSmall << "\n";
   goals.push_back({"FIND_POINTERS 4 MiB / one decoder pass", find / decode, 5, false});
   goals.push_back({"FIND_POINTERS 4 MiB / 256 KiB", find / findSmall, 20, false});
-
-  fs::path folder = fs::temp_directory_path() / ("textdump_find_bench_" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  std::ofstream(folder / "image.bin", std::ios::binary)
-      .write(reinterpret_cast<const char*>(big.bytes.data()),
-             static_cast<std::streamsize>(big.bytes.size()));
-  std::ofstream(folder / "image.tbl", std::ios::binary) << codes.tableFile;
-  ProcessRun run = runProcess(textdump, {"FIND_POINTERS", (folder / "image.bin").string(),
-                                         (folder / "image.tbl").string()});
-  fs::remove_all(folder);
-  double megabytes = static_cast<double>(run.peakKilobytes) / 1000;
-  std::cout << "  textdump FIND_POINTERS as a process: status " << run.status << ", " << run.seconds
-            << " s, peak resident memory " << megabytes << " MB\n";
-  goals.push_back(
-      {"FIND_POINTERS peak resident memory (MB)", run.status == 0 ? megabytes : 1e9, 100, false});
 }
 
 }  // namespace
@@ -156,9 +164,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bench_find TEXTDUMP [TABLE...]\n";
     return 2;
   }
-  // First, while this process is small: a child's peak memory counts the pages it shares
-  // with its parent when it starts.
-  benchSpeed(argv[1]);
+  benchMemory(argv[1]);
+  benchSpeed();
   benchFigures("own table", ownCodes());
   for (int i = 2; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);

@@ -17,8 +17,16 @@ std::string hex(uint32_t value, int digits = 1) {
   return text;
 }
 
+// A kind letter and an address: appended, not prefixed, which GCC 12 mistakes for an
+// overlapping copy (-Wrestrict) when the strings are short.
+std::string label(char kind, uint32_t address) {
+  std::string text(1, kind);
+  text += hex(address, 4);
+  return text;
+}
+
 std::string tableLabel(const FoundTable& table) {
-  return "t" + hex(table.address, 4);
+  return label('t', table.address);
 }
 
 std::string entryLabel(const FoundTable& table, uint32_t index) {
@@ -120,8 +128,7 @@ void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const 
     auto it = draft.singlesByText.find(offset);
     if (it == draft.singlesByText.end() || draft.singleWritten[it->second]) continue;
     const SinglePointer& single = scan.singles[it->second];
-    singles +=
-        rawLine(single.address, offset, (single.inCode ? "c" : "p") + hex(single.address, 4));
+    singles += rawLine(single.address, offset, label(single.inCode ? 'c' : 'p', single.address));
     draft.singleWritten[it->second] = true;
     draft.summary.singles++;
   }
@@ -162,14 +169,14 @@ void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int
   std::set<uint32_t> namedByCandidate;
   for (size_t i = 0; i < scan.singles.size(); ++i) {
     const SinglePointer& s = scan.singles[i];
-    std::string label = (s.inCode ? "c" : "p") + hex(s.address, 4);
+    std::string name = label(s.inCode ? 'c' : 'p', s.address);
     if (draft.singleWritten[i]) continue;
     if (!s.sure) {
-      draft.candidate(s.address, s.offset, label);
+      draft.candidate(s.address, s.offset, name);
       namedByCandidate.insert(s.offset);
       continue;
     }
-    lines[s.offset] += rawLine(s.address, s.offset, label);
+    lines[s.offset] += rawLine(s.address, s.offset, name);
   }
   std::vector<FoundTable> sure;
   std::copy_if(scan.tables.begin(), scan.tables.end(), std::back_inserter(sure),
@@ -189,7 +196,7 @@ void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int
         !(clean && besideListed(draft, lines, texts, i))) {
       continue;
     }
-    lines[t.start] = rawLine(0xFFFFFFFF, t.start, "x" + hex(t.start, 4));
+    lines[t.start] = rawLine(0xFFFFFFFF, t.start, label('x', t.start));
   }
   uint32_t end = 0;
   std::string active;
