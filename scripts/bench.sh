@@ -14,6 +14,9 @@ build=build/default
 find_status=0
 # shellcheck disable=SC2086
 "$build/bench/bench_find" "$build/textdump/textdump" ${FIND_TABLES:-} || find_status=$?
-[ "$find_status" -eq 0 ] || echo "FIND_POINTERS: a goal was not met"
-exec "$build/bench/bench" "$build/textdump/textdump" "$build/Flatimg/flatimg" \
-  "$build/bench/bench_baseline" "$build/bench/bench_start_and_exit" bench/listing_checksums.txt "$@"
+status=0
+"$build/bench/bench" "$build/textdump/textdump" "$build/Flatimg/flatimg" \
+  "$build/bench/bench_baseline" "$build/bench/bench_start_and_exit" bench/listing_checksums.txt "$@" ||
+  status=$?
+[ "$find_status" -eq 0 ] || status=1
+exit "$status"
