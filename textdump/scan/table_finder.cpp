@@ -13,6 +13,7 @@ constexpr uint32_t kSureEntries = 8;
 constexpr uint32_t kSureTexts = 4;
 constexpr uint32_t kLeastEntries = 3;
 constexpr size_t kWideMappings = 4;
+constexpr uint32_t kNearTexts = 0x400;
 constexpr uint32_t kLargestGap = 0xFFFF;
 // Starts tried per pair of gaps: a pair that many texts share votes for nothing in particular.
 constexpr size_t kStartsPerGapPair = 8;
@@ -160,24 +161,38 @@ uint32_t entryOffset(const ScanField& field, const FoundTable& run, uint32_t ind
   return readValue(field.image, at, run.form.width, run.form.bigEndian) - run.k;
 }
 
-// An entry at either end whose text lies far from the texts of the rest landed by chance:
-// values that follow a table, or precede it, often land on some text of the window.
+// Entries whose texts lie far from the texts of the rest landed by chance: values around a
+// table often land on some text of the window. The longest stretch of entries near the
+// median text stays.
 void trimStrays(const ScanField& field, FoundTable& run) {
   if (run.count < 2 * kLeastEntries) return;
   std::vector<uint32_t> offsets;
   for (uint32_t i = 0; i < run.count; ++i) offsets.push_back(entryOffset(field, run, i));
   std::vector<uint32_t> sorted = offsets;
-  std::sort(sorted.begin(), sorted.end());
-  size_t low = sorted.size() / 10, high = sorted.size() - 1 - sorted.size() / 10;
-  uint32_t reach = (sorted[high] - sorted[low]) / static_cast<uint32_t>(high - low + 1) * 8 + 64;
-  auto near = [&](uint32_t offset) {
-    return offset + reach >= sorted[low] && offset <= sorted[high] + reach;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  uint32_t median = sorted[sorted.size() / 2];
+  auto distance = [median](uint32_t offset) {
+    return offset > median ? offset - median : median - offset;
   };
-  size_t first = 0, last = offsets.size();
-  while (first < last && !near(offsets[first])) ++first;
-  while (last > first && !near(offsets[last - 1])) --last;
-  run.address += static_cast<uint32_t>(first) * run.form.stride;
-  run.count = static_cast<uint32_t>(last - first);
+  std::vector<uint32_t> distances;
+  for (uint32_t offset : offsets) distances.push_back(distance(offset));
+  std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+  uint32_t limit = std::max(distances[distances.size() / 2] * 8, kNearTexts);
+  size_t bestFirst = 0, bestCount = 0;
+  for (size_t i = 0; i < offsets.size();) {
+    if (distance(offsets[i]) > limit) {
+      ++i;
+      continue;
+    }
+    size_t first = i;
+    while (i < offsets.size() && distance(offsets[i]) <= limit) ++i;
+    if (i - first > bestCount) {
+      bestFirst = first;
+      bestCount = i - first;
+    }
+  }
+  run.address += static_cast<uint32_t>(bestFirst) * run.form.stride;
+  run.count = static_cast<uint32_t>(bestCount);
 }
 
 // The entries walked, first to last, and the run they hold once strays are trimmed.
