@@ -250,7 +250,7 @@ DraftSummary writeDraft(std::string& out, const DraftNames& names, const ImageSc
       draft.candidate(pointer, value - t.k, entryLabel(t, i));
     }
   }
-  writeRest(draft, scan, names, minLength);
+  if (!scan.givenTable) writeRest(draft, scan, names, minLength);
   draft.summary.texts = static_cast<int>(draft.listed.size());
   out += draft.body;
   return draft.summary;

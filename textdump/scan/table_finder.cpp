@@ -438,7 +438,10 @@ FoundTable readGivenTable(const ScanField& field, const ScanOptions& options) {
     for (uint32_t k : ks) {
       uint32_t count = 0;
       while (count < wanted && entryLands(field, form, k, at + count * form.stride)) ++count;
-      if (count > best.count && (!options.count || count == wanted)) {
+      // Without a count or a mapping, a first value lands on some text under some mapping:
+      // a table is a few entries that land under one.
+      bool enough = options.count ? count == wanted : options.offset || count >= kLeastEntries;
+      if (count > best.count && enough) {
         best.address = at;
         best.count = count;
         best.form = form;
