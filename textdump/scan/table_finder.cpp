@@ -168,16 +168,18 @@ void trimStrays(const ScanField& field, FoundTable& run) {
   if (run.count < 2 * kLeastEntries) return;
   std::vector<uint32_t> offsets;
   for (uint32_t i = 0; i < run.count; ++i) offsets.push_back(entryOffset(field, run, i));
+  auto middle = static_cast<ptrdiff_t>(offsets.size() / 2);
   std::vector<uint32_t> sorted = offsets;
-  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-  uint32_t median = sorted[sorted.size() / 2];
+  std::nth_element(sorted.begin(), sorted.begin() + middle, sorted.end());
+  uint32_t median = sorted[static_cast<size_t>(middle)];
   auto distance = [median](uint32_t offset) {
     return offset > median ? offset - median : median - offset;
   };
   std::vector<uint32_t> distances;
+  distances.reserve(offsets.size());
   for (uint32_t offset : offsets) distances.push_back(distance(offset));
-  std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
-  uint32_t limit = std::max(distances[distances.size() / 2] * 8, kNearTexts);
+  std::nth_element(distances.begin(), distances.begin() + middle, distances.end());
+  uint32_t limit = std::max(distances[static_cast<size_t>(middle)] * 8, kNearTexts);
   size_t bestFirst = 0, bestCount = 0;
   for (size_t i = 0; i < offsets.size();) {
     if (distance(offsets[i]) > limit) {
