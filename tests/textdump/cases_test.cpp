@@ -279,6 +279,37 @@ TEST(FindPointers, TheExampleDraftFindsItsTableAndPointersAndListsEveryTextOfIts
   }
 }
 
+TEST(FindPointers, AGivenTableGetsItsOwnLinesOnly) {
+  fs::path work = freshWork("find_given");
+  fs::path example = TEXTDUMP_EXAMPLE_DIR;
+  ASSERT_EQ(decodeHex(example / "game.bin.hex", work / "game.bin"), 0);
+  fs::copy(example / "table.tbl", work / "table.tbl");
+  struct Case {
+    std::vector<std::string> options;
+    int entries;  // -1: refused
+  } cases[] = {{{"--table", "10"}, 3},
+               {{"--table", "0x10", "--count", "2"}, 2},
+               {{"--table", "10", "--count", "4"}, -1},
+               {{"--table", "100"}, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    std::vector<std::string> args = {"FIND_POINTERS", "game.bin", "table.tbl"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(runIn(work, args), c.entries < 0 ? -1 : 0);
+    std::string draft = readFileBytes(work / ".stdout");
+    size_t entries = 0;
+    for (size_t at = draft.find("\nRAW_LOGICAL "); at != std::string::npos;
+         at = draft.find("\nRAW_LOGICAL ", at + 1)) {
+      ++entries;
+    }
+    EXPECT_EQ(static_cast<int>(entries), std::max(c.entries, 0));
+    EXPECT_EQ(draft.find("DUMP rest"), std::string::npos);
+    if (c.entries > 0) {
+      EXPECT_NE(draft.find("\nDUMP t0010\n"), std::string::npos);
+    }
+  }
+}
+
 TEST(FindPointers, ADraftOfAGeneratedImageRunsThroughDumpText) {
   for (PlantedKind kind : {PlantedKind::kPc98, PlantedKind::kX68000, PlantedKind::kLinear24}) {
     SCOPED_TRACE(kindName(kind));

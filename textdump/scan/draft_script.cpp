@@ -17,8 +17,16 @@ std::string hex(uint32_t value, int digits = 1) {
   return text;
 }
 
+// A kind letter and an address: appended, not prefixed, which GCC 12 mistakes for an
+// overlapping copy (-Wrestrict) when the strings are short.
+std::string label(char kind, uint32_t address) {
+  std::string text(1, kind);
+  text += hex(address, 4);
+  return text;
+}
+
 std::string tableLabel(const FoundTable& table) {
-  return "t" + hex(table.address, 4);
+  return label('t', table.address);
 }
 
 std::string entryLabel(const FoundTable& table, uint32_t index) {
@@ -120,8 +128,7 @@ void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const 
     auto it = draft.singlesByText.find(offset);
     if (it == draft.singlesByText.end() || draft.singleWritten[it->second]) continue;
     const SinglePointer& single = scan.singles[it->second];
-    singles +=
-        rawLine(single.address, offset, (single.inCode ? "c" : "p") + hex(single.address, 4));
+    singles += rawLine(single.address, offset, label(single.inCode ? 'c' : 'p', single.address));
     draft.singleWritten[it->second] = true;
     draft.summary.singles++;
   }
@@ -130,24 +137,29 @@ void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const 
   draft.summary.tables++;
 }
 
-// Whether a text would be read out of the bytes of a table.
-bool inTable(const ImageScan& scan, const DetectedText& text) {
-  for (const FoundTable& t : scan.tables) {
-    if (text.start < t.endAddress() && t.address < text.end) return true;
-  }
-  return false;
+// Whether a text would be read out of the bytes of a table (the tables are in order of
+// address and do not overlap).
+bool inTable(const std::vector<FoundTable>& tables, const DetectedText& text) {
+  auto after = std::upper_bound(tables.begin(), tables.end(), text.start,
+                                [](uint32_t at, const FoundTable& t) { return at < t.address; });
+  if (after != tables.end() && after->address < text.end) return true;
+  return after != tables.begin() && std::prev(after)->endAddress() > text.start;
 }
 
 // Whether texts[index] follows or precedes a listed text, byte to byte, through a chain of
 // clean texts: a text of a block that no pointer names.
-bool besideListed(const Draft& draft, const std::vector<DetectedText>& texts, size_t index) {
+bool besideListed(const Draft& draft, const std::map<uint32_t, std::string>& lines,
+                  const std::vector<DetectedText>& texts, size_t index) {
+  auto listed = [&](uint32_t start) {
+    return draft.listed.count(start) != 0 || lines.count(start) != 0;
+  };
   auto clean = [](const DetectedText& t) { return t.bad == 0; };
   for (size_t i = index; i > 0 && texts[i - 1].end == texts[i].start && clean(texts[i - 1]); --i) {
-    if (draft.listed.count(texts[i - 1].start) != 0) return true;
+    if (listed(texts[i - 1].start)) return true;
   }
   for (size_t i = index;
        i + 1 < texts.size() && texts[i].end == texts[i + 1].start && clean(texts[i + 1]); ++i) {
-    if (draft.listed.count(texts[i + 1].start) != 0) return true;
+    if (listed(texts[i + 1].start)) return true;
   }
   return false;
 }
@@ -157,28 +169,34 @@ void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int
   std::set<uint32_t> namedByCandidate;
   for (size_t i = 0; i < scan.singles.size(); ++i) {
     const SinglePointer& s = scan.singles[i];
-    std::string label = (s.inCode ? "c" : "p") + hex(s.address, 4);
+    std::string name = label(s.inCode ? 'c' : 'p', s.address);
     if (draft.singleWritten[i]) continue;
     if (!s.sure) {
-      draft.candidate(s.address, s.offset, label);
+      draft.candidate(s.address, s.offset, name);
       namedByCandidate.insert(s.offset);
       continue;
     }
-    lines[s.offset] += rawLine(s.address, s.offset, label);
+    lines[s.offset] += rawLine(s.address, s.offset, name);
   }
+  std::vector<FoundTable> sure;
+  std::copy_if(scan.tables.begin(), scan.tables.end(), std::back_inserter(sure),
+               [](const FoundTable& t) { return t.sure; });
   const auto& texts = scan.texts.texts();
   for (size_t i = 0; i < texts.size(); ++i) {
     const DetectedText& t = texts[i];
-    if (draft.listed.count(t.start) != 0 || lines.count(t.start) != 0 || inTable(scan, t)) {
+    auto inner = draft.listed.upper_bound(t.start);
+    bool holdsListed = inner != draft.listed.end() && *inner < t.end;
+    if (draft.listed.count(t.start) != 0 || lines.count(t.start) != 0 || holdsListed ||
+        inTable(sure, t)) {
       continue;
     }
     bool clean = t.exactStart && t.bad == 0;
     bool named = namedByCandidate.count(t.start) != 0 && clean;
     if (!named && !scan.texts.standsAlone(i, draft.image, minLength) &&
-        !(clean && besideListed(draft, texts, i))) {
+        !(clean && besideListed(draft, lines, texts, i))) {
       continue;
     }
-    lines[t.start] = rawLine(0xFFFFFFFF, t.start, "x" + hex(t.start, 4));
+    lines[t.start] = rawLine(0xFFFFFFFF, t.start, label('x', t.start));
   }
   uint32_t end = 0;
   std::string active;
@@ -232,7 +250,7 @@ DraftSummary writeDraft(std::string& out, const DraftNames& names, const ImageSc
       draft.candidate(pointer, value - t.k, entryLabel(t, i));
     }
   }
-  writeRest(draft, scan, names, minLength);
+  if (!scan.givenTable) writeRest(draft, scan, names, minLength);
   draft.summary.texts = static_cast<int>(draft.listed.size());
   out += draft.body;
   return draft.summary;

@@ -24,6 +24,7 @@ struct DraftSummary {
   int texts = 0;          // distinct texts the active lines list
 };
 
-// Appends the draft to out; what it writes claims a text only through an active line.
+// Appends the draft to out; what it writes claims a text only through an active line. For
+// a table the user named (scan.givenTable) only that table's lines are written.
 DraftSummary writeDraft(std::string& out, const DraftNames& names, const ImageScan& scan,
                         std::span<const uint8_t> image, int32_t minLength);

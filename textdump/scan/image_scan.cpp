@@ -12,6 +12,7 @@ ImageScan scanImage(std::span<const uint8_t> image, const CharTable& table,
   ScanField field{image, scan.texts, options.begin, end};
   step("tables");
   if (options.tableAddress) {
+    scan.givenTable = true;
     FoundTable given = readGivenTable(field, options);
     if (given.count > 0) scan.tables.push_back(given);
     return scan;

@@ -16,6 +16,7 @@ struct ImageScan {
   TextMap texts;
   std::vector<FoundTable> tables;
   std::vector<SinglePointer> singles;
+  bool givenTable = false;  // the exact mode: the table the user named, and nothing else
 };
 
 // step is told the name of each stage as it begins, for a progress line.

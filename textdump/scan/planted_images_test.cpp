@@ -40,11 +40,6 @@ TEST(PlantedImages, TablesTextsAndPointersInCodeAreFound) {
         ASSERT_GT(f.codePointers, 10u);
         EXPECT_GE(percent(f.codePointersFound, f.codePointers), 80.0);
       }
-      std::cout << kindName(kind) << " " << seed << ": table " << f.tablePointersFound << "/"
-                << f.tablePointers << " active " << f.activeReal << "/" << f.activeLines
-                << " texts " << f.textsListed << "/" << f.texts << " listed " << f.listedPlanted
-                << "/" << f.listed << " code " << f.codePointersFound << "/" << f.codePointers
-                << "\n";
     }
   }
 }

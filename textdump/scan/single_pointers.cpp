@@ -55,19 +55,36 @@ void find68000(const ScanField& field, const std::vector<Mapping>& mappings,
   }
 }
 
+// A plain value is sure among data: the words beside it are zeros or values like it. In
+// code, "xx yy 00 00" that happens to be a text's offset is common.
+bool amongData(const ScanField& field, const std::vector<uint32_t>& landed, uint32_t at) {
+  auto quiet = [&](uint32_t word) {
+    if (word + 4 > field.image.size()) return true;
+    return readValue(field.image, word, 4, false) == 0 ||
+           std::binary_search(landed.begin(), landed.end(), word);
+  };
+  return (at < 4 || quiet(at - 4)) && quiet(at + 4);
+}
+
 void findPlain(const ScanField& field, const std::vector<Mapping>& mappings,
                const TakenBytes& taken, std::vector<SinglePointer>& found) {
   for (const Mapping& m : mappings) {
     // A value that is its text's own offset; under a load address, values in code that
     // land on a text by chance are as common as pointers outside tables.
     if (m.k != 0) continue;
+    std::vector<uint32_t> landed;
+    std::vector<uint32_t> offsets;
     for (uint32_t at = (field.begin + 3) & ~3u; at + 4 <= field.end; at += 4) {
       uint32_t value = readValue(field.image, at, 4, m.bigEndian);
       uint32_t offset = 0;
       if (value == m.k || !field.lands(value, m.k, offset)) continue;
       const DetectedText* text = field.texts.textHolding(offset);
       if (!field.texts.startsText(offset) || text->bad != 0 || taken.holds(at, at + 4)) continue;
-      found.push_back({at, offset, false, true});
+      landed.push_back(at);
+      offsets.push_back(offset);
+    }
+    for (size_t i = 0; i < landed.size(); ++i) {
+      found.push_back({landed[i], offsets[i], false, amongData(field, landed, landed[i])});
     }
   }
 }

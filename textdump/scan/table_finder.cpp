@@ -9,16 +9,29 @@ namespace {
 
 // A run this long that names this many texts is a table on its own; a shorter one needs
 // a mapping that a longer table, the user or the plain file offset vouches for.
-constexpr uint32_t kSureEntries = 6;
+constexpr uint32_t kSureEntries = 8;
 constexpr uint32_t kSureTexts = 4;
 constexpr uint32_t kLeastEntries = 3;
+constexpr size_t kWideMappings = 4;
+constexpr uint32_t kNearTexts = 0x400;
 constexpr uint32_t kLargestGap = 0xFFFF;
 // Starts tried per pair of gaps: a pair that many texts share votes for nothing in particular.
 constexpr size_t kStartsPerGapPair = 8;
+constexpr int kPairBitsLog = 20;
+constexpr size_t kPairBits = size_t{1} << kPairBitsLog;
 
 struct GapIndex {
   std::vector<uint64_t> firstGaps = std::vector<uint64_t>((kLargestGap + 1) / 64 + 1);
   std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (gap << 16 | next gap, start)
+
+  // One bit per hash of a pair: most pairs of differences that the values of code make
+  // are told apart here, before a search of the pairs.
+  std::vector<uint64_t> pairBits = std::vector<uint64_t>(kPairBits / 64);
+  static uint32_t pairBit(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kPairBitsLog); }
+  bool mayHold(uint32_t key) const {
+    uint32_t bit = pairBit(key);
+    return ((pairBits[bit / 64] >> (bit % 64)) & 1) != 0;
+  }
 
   bool hasGap(uint32_t gap) const {
     return gap - 1 < kLargestGap && ((firstGaps[gap / 64] >> (gap % 64)) & 1) != 0;
@@ -36,6 +49,8 @@ GapIndex indexGaps(const TextMap& texts) {
     index.firstGaps[g1 / 64] |= uint64_t{1} << (g1 % 64);
     index.firstGaps[g2 / 64] |= uint64_t{1} << (g2 % 64);
     index.pairs.emplace_back(g1 << 16 | g2, all[i].start);
+    uint32_t bit = GapIndex::pairBit(g1 << 16 | g2);
+    index.pairBits[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   std::sort(index.pairs.begin(), index.pairs.end());
   return index;
@@ -54,6 +69,7 @@ void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, ui
              uint32_t at, std::vector<Vote>& votes) {
   if (!index.hasGap(g1) || !index.hasGap(g2)) return;
   uint32_t key = g1 << 16 | g2;
+  if (!index.mayHold(key)) return;
   auto it = std::lower_bound(index.pairs.begin(), index.pairs.end(), std::make_pair(key, 0u));
   for (size_t n = 0; it != index.pairs.end() && it->first == key && n < kStartsPerGapPair;
        ++it, ++n) {
@@ -63,24 +79,46 @@ void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, ui
 
 // Three neighbouring entries whose differences are those of three neighbouring texts, in
 // either order, vote for the mapping that puts them there.
+// The value of Width bytes at bytes[0], the width and order known when compiled: the vote
+// reads every byte of the image in every form, and a loop over the bytes costs 3 times this.
+template <int Width, bool BigEndian>
+uint32_t valueAt(const uint8_t* bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < Width; ++i) value = value << 8 | bytes[BigEndian ? i : Width - 1 - i];
+  return value;
+}
+
+template <int Width, bool BigEndian>
+void voteInForm(const ScanField& field, uint32_t f, uint32_t s, const GapIndex& index,
+                std::vector<Vote>& votes) {
+  const uint8_t* image = field.image.data();
+  for (uint32_t p = field.begin; p + 2 * s + Width <= field.end; ++p) {
+    uint32_t v1 = valueAt<Width, BigEndian>(image + p);
+    uint32_t v2 = valueAt<Width, BigEndian>(image + p + s);
+    uint32_t up = v2 - v1, down = v1 - v2;
+    if (up - 1 >= kLargestGap && down - 1 >= kLargestGap) continue;
+    uint32_t v3 = valueAt<Width, BigEndian>(image + p + static_cast<size_t>(2) * s);
+    if (up - 1 < kLargestGap) {
+      voteFor(index, up, v3 - v2, v1, f, p, votes);
+    } else {
+      voteFor(index, v2 - v3, down, v3, f, p, votes);
+    }
+  }
+}
+
 std::vector<Vote> collectVotes(const ScanField& field, const std::vector<PointerForm>& forms,
                                const GapIndex& index) {
+  using Voter = void (*)(const ScanField&, uint32_t, uint32_t, const GapIndex&, std::vector<Vote>&);
+  static constexpr Voter kVoters[5][2] = {{nullptr, nullptr},
+                                          {nullptr, nullptr},
+                                          {voteInForm<2, false>, voteInForm<2, true>},
+                                          {voteInForm<3, false>, voteInForm<3, true>},
+                                          {voteInForm<4, false>, voteInForm<4, true>}};
   std::vector<Vote> votes;
   for (uint32_t f = 0; f < forms.size(); ++f) {
     const PointerForm& form = forms[f];
-    auto s = static_cast<uint32_t>(form.stride);
-    for (uint32_t p = field.begin; p + 2 * s + form.width <= field.end; ++p) {
-      uint32_t v1 = readValue(field.image, p, form.width, form.bigEndian);
-      uint32_t v2 = readValue(field.image, p + s, form.width, form.bigEndian);
-      uint32_t up = v2 - v1, down = v1 - v2;
-      if (up - 1 >= kLargestGap && down - 1 >= kLargestGap) continue;
-      uint32_t v3 = readValue(field.image, p + 2 * s, form.width, form.bigEndian);
-      if (up - 1 < kLargestGap) {
-        voteFor(index, up, v3 - v2, v1, f, p, votes);
-      } else {
-        voteFor(index, v2 - v3, down, v3, f, p, votes);
-      }
-    }
+    kVoters[form.width][form.bigEndian ? 1 : 0](field, f, static_cast<uint32_t>(form.stride), index,
+                                                votes);
   }
   std::sort(votes.begin(), votes.end());
   return votes;
@@ -123,57 +161,89 @@ uint32_t entryOffset(const ScanField& field, const FoundTable& run, uint32_t ind
   return readValue(field.image, at, run.form.width, run.form.bigEndian) - run.k;
 }
 
-// An entry at either end whose text lies far from the texts of the rest landed by chance:
-// values that follow a table, or precede it, often land on some text of the window.
+// Entries whose texts lie far from the texts of the rest landed by chance: values around a
+// table often land on some text of the window. The longest stretch of entries near the
+// median text stays.
 void trimStrays(const ScanField& field, FoundTable& run) {
   if (run.count < 2 * kLeastEntries) return;
   std::vector<uint32_t> offsets;
   for (uint32_t i = 0; i < run.count; ++i) offsets.push_back(entryOffset(field, run, i));
+  auto middle = static_cast<ptrdiff_t>(offsets.size() / 2);
   std::vector<uint32_t> sorted = offsets;
-  std::sort(sorted.begin(), sorted.end());
-  size_t low = sorted.size() / 10, high = sorted.size() - 1 - sorted.size() / 10;
-  uint32_t reach = (sorted[high] - sorted[low]) / static_cast<uint32_t>(high - low + 1) * 8 + 64;
-  auto near = [&](uint32_t offset) {
-    return offset + reach >= sorted[low] && offset <= sorted[high] + reach;
+  std::nth_element(sorted.begin(), sorted.begin() + middle, sorted.end());
+  uint32_t median = sorted[static_cast<size_t>(middle)];
+  auto distance = [median](uint32_t offset) {
+    return offset > median ? offset - median : median - offset;
   };
-  size_t first = 0, last = offsets.size();
-  while (first < last && !near(offsets[first])) ++first;
-  while (last > first && !near(offsets[last - 1])) --last;
-  run.address += static_cast<uint32_t>(first) * run.form.stride;
-  run.count = static_cast<uint32_t>(last - first);
+  std::vector<uint32_t> distances;
+  distances.reserve(offsets.size());
+  for (uint32_t offset : offsets) distances.push_back(distance(offset));
+  std::nth_element(distances.begin(), distances.begin() + middle, distances.end());
+  uint32_t limit = std::max(distances[static_cast<size_t>(middle)] * 8, kNearTexts);
+  size_t bestFirst = 0, bestCount = 0;
+  for (size_t i = 0; i < offsets.size();) {
+    if (distance(offsets[i]) > limit) {
+      ++i;
+      continue;
+    }
+    size_t first = i;
+    while (i < offsets.size() && distance(offsets[i]) <= limit) ++i;
+    if (i - first > bestCount) {
+      bestFirst = first;
+      bestCount = i - first;
+    }
+  }
+  run.address += static_cast<uint32_t>(bestFirst) * run.form.stride;
+  run.count = static_cast<uint32_t>(bestCount);
 }
 
-// The run of entries that holds at, walked both ways under k.
-FoundTable walkRun(const ScanField& field, const PointerForm& form, uint32_t k, uint32_t at) {
-  auto s = static_cast<uint32_t>(form.stride);
-  uint32_t first = at;
-  while (first >= field.begin + s && entryLands(field, form, k, first - s)) first -= s;
-  uint32_t last = at;
-  while (entryLands(field, form, k, last + s)) last += s;
+// The entries walked, first to last, and the run they hold once strays are trimmed.
+struct Walk {
   FoundTable run;
-  run.address = first;
-  run.count = (last - first) / s + 1;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  bool holds(uint32_t at) const {
+    return at >= first && at <= last && (at - first) % run.form.stride == 0;
+  }
+};
+
+// The run of entries that holds at, walked both ways under k.
+Walk walkRun(const ScanField& field, const PointerForm& form, uint32_t k, uint32_t at) {
+  auto s = static_cast<uint32_t>(form.stride);
+  Walk walk;
+  walk.first = at;
+  while (walk.first >= field.begin + s && entryLands(field, form, k, walk.first - s)) {
+    walk.first -= s;
+  }
+  walk.last = at;
+  while (entryLands(field, form, k, walk.last + s)) walk.last += s;
+  FoundTable& run = walk.run;
+  run.address = walk.first;
+  run.count = (walk.last - walk.first) / s + 1;
   run.form = form;
   run.k = k;
+  if (run.count < kLeastEntries) return walk;  // most walks: a value that landed by chance
   trimStrays(field, run);
-  if (run.count > 0) countTexts(field, run);
-  return run;
+  countTexts(field, run);
+  return walk;
 }
 
 void walkVotedRuns(const ScanField& field, const std::vector<PointerForm>& forms,
                    const std::vector<Vote>& votes, std::vector<FoundTable>& runs) {
-  FoundTable last;
-  bool haveLast = false;
-  for (const Vote& vote : votes) {
+  // The last walk of each phase of the current form and mapping: votes come in order of
+  // address, those of a table's other phases between its own.
+  std::vector<Walk> lastOfPhase;
+  for (size_t i = 0; i < votes.size(); ++i) {
+    const Vote& vote = votes[i];
     const PointerForm& form = forms[vote.form];
-    if (haveLast && last.form == form && last.k == vote.k && vote.at >= last.address &&
-        vote.at < last.endAddress() && (vote.at - last.address) % form.stride == 0) {
-      continue;
+    if (i == 0 || vote.form != votes[i - 1].form || vote.k != votes[i - 1].k) {
+      lastOfPhase.assign(static_cast<size_t>(form.stride), Walk{});
     }
+    Walk& last = lastOfPhase[vote.at % form.stride];
+    if (last.run.count != 0 && last.holds(vote.at)) continue;
     if (!entryLands(field, form, vote.k, vote.at)) continue;
     last = walkRun(field, form, vote.k, vote.at);
-    haveLast = true;
-    if (namesSeveralTexts(last)) runs.push_back(last);
+    if (namesSeveralTexts(last.run)) runs.push_back(last.run);
   }
 }
 
@@ -186,16 +256,27 @@ void walkMapping(const ScanField& field, const Mapping& mapping, std::vector<Fou
     from = static_cast<uint32_t>(std::clamp<int64_t>(window - 0x10000, field.begin, field.end));
     to = static_cast<uint32_t>(std::clamp<int64_t>(window + 0x20000, field.begin, field.end));
   }
+  // Whether a value lands does not hang on the stride: one pass finds every landing, and
+  // the runs of each stride are read from those alone.
+  std::vector<uint32_t> landings;
+  std::vector<uint64_t> landed((to - from) / 64 + 2);
+  PointerForm any{mapping.width, mapping.bigEndian, mapping.width};
+  for (uint32_t at = from; at + mapping.width <= to; ++at) {
+    if (!entryLands(field, any, mapping.k, at)) continue;
+    landings.push_back(at);
+    landed[(at - from) / 64] |= uint64_t{1} << ((at - from) % 64);
+  }
+  auto landsAt = [&](uint32_t at) {
+    uint32_t i = at - from;
+    return at < to && ((landed[i / 64] >> (i % 64)) & 1) != 0;
+  };
   for (const PointerForm& form : pointerForms(mapping.width, mapping.bigEndian ? 2 : 1)) {
     auto s = static_cast<uint32_t>(form.stride);
-    for (uint32_t phase = 0; phase < s; ++phase) {
-      for (uint32_t at = from + phase; at + form.width <= to; at += s) {
-        if (!entryLands(field, form, mapping.k, at)) continue;
-        FoundTable run = walkRun(field, form, mapping.k, at);
-        if (namesSeveralTexts(run)) runs.push_back(run);
-        // The loop steps past the run's last entry; trimmed strays are not walked again.
-        at = std::max(at, run.endAddress() - form.width);
-      }
+    for (uint32_t at : landings) {
+      if (at >= from + s && landsAt(at - s)) continue;  // not the first entry of its run
+      if (!landsAt(at + s) || !landsAt(at + 2 * s)) continue;
+      Walk walk = walkRun(field, form, mapping.k, at);
+      if (namesSeveralTexts(walk.run)) runs.push_back(walk.run);
     }
   }
 }
@@ -223,9 +304,20 @@ std::vector<FoundTable> dropGhosts(std::vector<FoundTable> runs) {
   return kept;
 }
 
-bool longEnoughAlone(const FoundTable& run) {
-  return run.count >= kSureEntries && run.distinct >= kSureTexts &&
-         run.distinct * 4 >= run.count * 3;
+// Long, naming as many texts as entries, nearly all of them texts that begin exactly and
+// decode in full: in code, where runs of bytes that look like text lie close together, a
+// run of values lands on the others.
+bool longEnoughAlone(const ScanField& field, const FoundTable& run) {
+  if (run.count < kSureEntries || run.distinct < kSureTexts || run.distinct * 4 < run.count * 3) {
+    return false;
+  }
+  uint32_t solid = 0;
+  for (uint32_t i = 0; i < run.count; ++i) {
+    uint32_t offset = entryOffset(field, run, i);
+    const DetectedText* text = field.texts.textHolding(offset);
+    solid += field.texts.startsText(offset) && text->bad == 0 ? 1 : 0;
+  }
+  return solid * 4 >= run.count * 3;
 }
 
 // A short run is vouched for by a mapping only when it names every text of its stretch,
@@ -272,12 +364,26 @@ bool landsInside(const ScanField& field, const FoundTable& run,
 std::set<std::tuple<int, bool, uint32_t>> sureMappings(const ScanField& field,
                                                        const std::vector<FoundTable>& runs,
                                                        const ScanOptions& options) {
-  std::set<std::tuple<int, bool, uint32_t>> sure;
+  std::map<std::tuple<int, bool, uint32_t>, uint32_t> entries;
   for (const FoundTable& run : runs) {
-    if (longEnoughAlone(run) || (run.k == 0 && namesAWholeBlock(field, run)) || options.offset) {
-      sure.insert({run.form.width, run.form.bigEndian, run.k});
+    if (longEnoughAlone(field, run) || (run.k == 0 && namesAWholeBlock(field, run)) ||
+        options.offset) {
+      entries[{run.form.width, run.form.bigEndian, run.k}] += run.count;
     }
   }
+  // A 16-bit mapping is walked over its window alone; a wider one over the whole image, so
+  // only those that explain the most entries are kept (a program has one load address).
+  std::vector<std::pair<uint32_t, std::tuple<int, bool, uint32_t>>> wide;
+  std::set<std::tuple<int, bool, uint32_t>> sure;
+  for (const auto& [mapping, count] : entries) {
+    if (std::get<0>(mapping) == 2) {
+      sure.insert(mapping);
+    } else {
+      wide.emplace_back(count, mapping);
+    }
+  }
+  std::sort(wide.rbegin(), wide.rend());
+  for (size_t i = 0; i < wide.size() && i < kWideMappings; ++i) sure.insert(wide[i].second);
   return sure;
 }
 
@@ -304,13 +410,13 @@ std::vector<FoundTable> findTables(const ScanField& field, const ScanOptions& op
   auto sure = sureMappings(field, runs, options);
   std::vector<FoundTable> alone;
   for (const FoundTable& run : runs) {
-    if (longEnoughAlone(run)) alone.push_back(run);
+    if (longEnoughAlone(field, run)) alone.push_back(run);
   }
   std::vector<FoundTable> kept;
   for (FoundTable& run : runs) {
     if (landsInside(field, run, alone)) continue;
     bool vouched = sure.count({run.form.width, run.form.bigEndian, run.k}) != 0;
-    run.sure = longEnoughAlone(run) || (vouched && namesAWholeBlock(field, run)) ||
+    run.sure = longEnoughAlone(field, run) || (vouched && namesAWholeBlock(field, run)) ||
                (options.offset && run.count >= kLeastEntries);
     kept.push_back(run);
   }
@@ -334,7 +440,10 @@ FoundTable readGivenTable(const ScanField& field, const ScanOptions& options) {
     for (uint32_t k : ks) {
       uint32_t count = 0;
       while (count < wanted && entryLands(field, form, k, at + count * form.stride)) ++count;
-      if (count > best.count && (!options.count || count == wanted)) {
+      // Without a count or a mapping, a first value lands on some text under some mapping:
+      // a table is a few entries that land under one.
+      bool enough = options.count ? count == wanted : options.offset || count >= kLeastEntries;
+      if (count > best.count && enough) {
         best.address = at;
         best.count = count;
         best.form = form;

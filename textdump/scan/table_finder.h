@@ -40,5 +40,6 @@ struct ScanField {
 std::vector<FoundTable> findTables(const ScanField& field, const ScanOptions& options);
 
 // The table at options.tableAddress, of options.count entries or up to the first that
-// lands on no text; count 0 when no form and mapping fits it.
+// lands on no text (then at least 3, unless options.offset gives the mapping); count 0
+// when no form and mapping fits it.
 FoundTable readGivenTable(const ScanField& field, const ScanOptions& options);

@@ -19,6 +19,9 @@ constexpr size_t kLeastBlock = 3;
 constexpr uint32_t kBlockCodesEach = 6;
 // A text this long that decodes in full ends where the next text begins.
 constexpr uint32_t kSolidCodes = 6;
+// How far into a text whose start is a guess its true start may lie: the bytes of code
+// before a block of texts that decode by chance are a few.
+constexpr uint32_t kGuessReach = 24;
 
 struct Code {
   uint32_t length = 1;  // bytes, a control code's parameters included
@@ -126,13 +129,14 @@ void setBits(std::vector<uint64_t>& bits, uint32_t from, uint32_t to) {
 
 TextMap::TextMap(std::vector<DetectedText> texts, uint32_t imageSize)
     : texts_(std::move(texts)), exact_(imageSize / 64 + 1), possible_(imageSize / 64 + 1) {
-  for (const DetectedText& text : texts_) {
-    if (text.exactStart) {
-      setBits(exact_, text.start, text.start + 1);
-      setBits(possible_, text.start, text.start + 1);
-    } else {
-      setBits(possible_, text.start, text.end - 1);
-    }
+  for (size_t i = 0; i < texts_.size(); ++i) {
+    const DetectedText& text = texts_[i];
+    // The first text of a block, after zeros, may still carry a few bytes of code before it.
+    bool followsText = i > 0 && texts_[i - 1].end == text.start && texts_[i - 1].bad == 0 &&
+                       texts_[i - 1].codes >= kSolidCodes;
+    if (text.exactStart) setBits(exact_, text.start, text.start + 1);
+    uint32_t reach = text.exactStart && followsText ? 1 : kGuessReach;
+    setBits(possible_, text.start, std::min(text.end - 1, text.start + reach));
   }
 }
 
@@ -152,11 +156,13 @@ bool TextMap::standsAlone(size_t index, std::span<const uint8_t> image, int32_t 
   if (!text.exactStart || !fits(text)) return false;
   if (text.codes >= kLongAlone) return true;
   size_t first = index, last = index;
-  while (first > 0 && texts_[first - 1].end == texts_[first].start && fits(texts_[first - 1])) {
+  // Each text of a block but the first begins exactly: it follows a long clean text.
+  while (first > 0 && texts_[first - 1].end == texts_[first].start && texts_[first].exactStart &&
+         fits(texts_[first - 1])) {
     --first;
   }
   while (last + 1 < texts_.size() && texts_[last].end == texts_[last + 1].start &&
-         fits(texts_[last + 1])) {
+         texts_[last + 1].exactStart && fits(texts_[last + 1])) {
     ++last;
   }
   uint32_t codes = 0;

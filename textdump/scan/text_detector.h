@@ -35,8 +35,8 @@ class TextMap {
   const std::vector<DetectedText>& texts() const { return texts_; }
   // Whether a text begins exactly at offset.
   bool startsText(uint32_t offset) const { return test(exact_, offset); }
-  // Whether a pointer to offset may name a text: an exact start, or any byte but the
-  // terminator of a text whose start is a guess.
+  // Whether a pointer to offset may name a text: an exact start, or one of the first bytes
+  // of a text whose start is a guess.
   bool mayStart(uint32_t offset) const { return test(possible_, offset); }
   // The text whose bytes hold offset, or nullptr.
   const DetectedText* textHolding(uint32_t offset) const;

@@ -67,16 +67,20 @@ TEST(TextDetector, FindsTextsAndWhereTheyStart) {
 
 TEST(TextDetector, APointerMayNameAnyByteOfATextWhoseStartIsAGuess) {
   CharTable table = letters();
-  std::string image = "ABC\0\x02\x03\x04\x05\x06\x07\x08XYZ\0"s;
+  std::string image = "ABCDEF\0\x02\x03\x04\x05\x06\x07\x08XYZ\0"s;
   TextMap map = detectTexts(bytes(image), table, {});
   EXPECT_TRUE(map.mayStart(0));
-  EXPECT_FALSE(map.mayStart(1));  // inside a text that begins exactly
-  EXPECT_TRUE(map.mayStart(12));
-  EXPECT_TRUE(map.mayStart(13));
-  EXPECT_FALSE(map.mayStart(14));  // the terminator
-  EXPECT_EQ(map.textHolding(2)->start, 0u);
-  EXPECT_EQ(map.textHolding(3)->start, 0u);
-  EXPECT_EQ(map.textHolding(5), nullptr);
+  EXPECT_TRUE(map.mayStart(1));  // the first text of the image may follow bytes of code
+  EXPECT_TRUE(map.mayStart(15));
+  EXPECT_TRUE(map.mayStart(16));
+  EXPECT_FALSE(map.mayStart(17));  // the terminator
+  EXPECT_EQ(map.textHolding(5)->start, 0u);
+  EXPECT_EQ(map.textHolding(6)->start, 0u);
+  EXPECT_EQ(map.textHolding(8), nullptr);
+  std::string block = "ABCDEF\0GHI\0"s;
+  TextMap blockMap = detectTexts(bytes(block), table, {});
+  EXPECT_TRUE(blockMap.mayStart(7));
+  EXPECT_FALSE(blockMap.mayStart(8));  // inside a text that follows a text
 }
 
 TEST(TextDetector, TheRangeLimitsWhereTextsLie) {
