@@ -69,7 +69,7 @@ bool takeOption(const std::string& name, const std::string& value, ScanOptions& 
     size_t dash = value.find('-');
     std::optional<uint32_t> from = parseNumber(value.substr(0, dash), 16);
     std::optional<uint32_t> to =
-        dash == std::string::npos ? std::nullopt : parseNumber(value.substr(dash + 1), 16);
+        parseNumber(dash == std::string::npos ? std::string() : value.substr(dash + 1), 16);
     if (!from || !to || *from >= *to) {
       return reportFindBadOption(err, name, "START-END in hexadecimal, START below END"), false;
     }
