@@ -217,7 +217,8 @@ void benchOneText(const Programs& programs, const fs::path& root, const Checksum
   addGoal("one-text script / start and exit", textdump / start, 2);
 }
 
-// The images converted by one flatimg against cp of the same files, for each kind.
+// The images converted by one flatimg against cp of the same files and sync of the copies,
+// for each kind: an xdf is synced before it is put in place, so the baseline writes to disk too.
 void benchFlatimg(const Programs& programs, const fs::path& root, const std::string& kind,
                   const std::vector<fs::path>& images) {
   fs::path copies = root / "copies";
@@ -226,6 +227,8 @@ void benchFlatimg(const Programs& programs, const fs::path& root, const std::str
   for (const fs::path& image : images) imageArgs.push_back(image.string());
   std::vector<std::string> copyArgs = imageArgs;
   copyArgs.push_back(copies.string());
+  std::vector<std::string> copiedFiles;
+  for (const fs::path& image : images) copiedFiles.push_back((copies / image.filename()).string());
   std::vector<double> flatimgTimes, copyTimes;
   bool converted = true;
   for (int i = 0; i < kCopyRuns; ++i) {
@@ -236,13 +239,14 @@ void benchFlatimg(const Programs& programs, const fs::path& root, const std::str
     ProcessRun convert = runProcess(programs.flatimg, imageArgs);
     converted = converted && convert.status == 0;
     flatimgTimes.push_back(convert.seconds);
-    copyTimes.push_back(runProcess("/bin/cp", copyArgs).seconds);
+    copyTimes.push_back(runProcess("/bin/cp", copyArgs).seconds +
+                        runProcess("/bin/sync", copiedFiles).seconds);
   }
   double flatimg = median(flatimgTimes), copy = median(copyTimes);
   std::cout << "flatimg, " << images.size() << " full " << kind << " images: " << fixed(flatimg, 4)
-            << " s, cp of the same files " << fixed(copy, 4) << " s, ratio "
+            << " s, cp and sync of the same files " << fixed(copy, 4) << " s, ratio "
             << fixed(flatimg / copy, 2) << (converted ? "" : " (A CONVERSION FAILED)") << "\n";
-  addGoal("flatimg, " + std::to_string(images.size()) + " " + kind + " images / cp",
+  addGoal("flatimg, " + std::to_string(images.size()) + " " + kind + " images / cp and sync",
           converted ? flatimg / copy : 1e9, 1.2);
 }
 
