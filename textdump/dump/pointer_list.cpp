@@ -73,23 +73,9 @@ const ListKey& PointerList::frontKey() const {
   return frontIsLate() ? late_.front() : sorted_[head_];
 }
 
-// The run is read in key order, no order in memory: prefetches the records and labels
-// of entries a little ahead.
-void PointerList::prefetchAhead() const {
-  constexpr size_t kRestAhead = 16;
-  constexpr size_t kLabelAhead = 8;
-  if (head_ + kRestAhead < sorted_.size()) {
-    prefetchBytes(&records_[sorted_[head_ + kRestAhead].arrival]);
-  }
-  if (head_ + kLabelAhead < sorted_.size()) {
-    labels_.prefetch(records_[sorted_[head_ + kLabelAhead].arrival].label);
-  }
-}
-
 const PointerEntry& PointerList::front() const {
   takeIn();
   if (frontReady_) return front_;
-  prefetchAhead();
   fillFrom(frontKey(), front_);
   frontReady_ = true;
   return front_;

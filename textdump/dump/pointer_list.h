@@ -121,7 +121,6 @@ class PointerList {
   // The whole entry of a key: its keys, its record, its table fields and its label.
   void fillFrom(const ListKey& key, PointerEntry& entry) const;
   bool frontIsLate() const;
-  void prefetchAhead() const;
 
   // A sorted run read from head_ on, a min-heap of late arrivals, and the unsorted
   // arrivals since the last look. Looking sorts them in, hence mutable.
