@@ -198,7 +198,6 @@ void PointerList::compact() const {
 // The records and table fields, their labels still in the old arena; returns what to add
 // to the table index of each slice's records.
 std::vector<uint32_t> PointerList::compactRecords(size_t slices) const {
-  constexpr size_t kAhead = 64;
   size_t n = sorted_.size();
   auto begin = [&](size_t p) { return p * n / slices; };
   // Each slice with table fields of its own, numbered from 0.
@@ -209,8 +208,6 @@ std::vector<uint32_t> PointerList::compactRecords(size_t slices) const {
     std::vector<TableFields> tables;
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
-      // The reads jump about; a prefetch lets many of them be on their way at once.
-      if (i + kAhead < end) prefetchBytes(&records_[sorted_[i + kAhead].arrival]);
       ListKey& key = sorted_[i];
       const Record& record = records_[key.arrival];
       const TableFields& fields = tables_[record.table];
@@ -238,7 +235,6 @@ std::vector<uint32_t> PointerList::compactRecords(size_t slices) const {
 // The labels, into an arena per slice, joined in order. The old records are gone by now,
 // so the two copies of the larger part never live at once.
 void PointerList::compactLabels(size_t slices, const std::vector<uint32_t>& tableShift) const {
-  constexpr size_t kAhead = 64;
   size_t n = records_.size();
   auto begin = [&](size_t p) { return p * n / slices; };
   std::vector<LabelArena> arenas(slices);
@@ -246,7 +242,6 @@ void PointerList::compactLabels(size_t slices, const std::vector<uint32_t>& tabl
     LabelArena labels;  // apart too: it is written at every label
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
-      if (i + kAhead < end) labels_.prefetch(records_[i + kAhead].label);
       Record& record = records_[i];
       record.table += tableShift[p];
       record.label = labels.add(labels_.at(record.label));
