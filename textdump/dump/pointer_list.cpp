@@ -136,10 +136,9 @@ void PointerList::popFront() {
   }
 }
 
-void PointerList::reserve(size_t entries, size_t labelBytes) {
+void PointerList::reserve(size_t entries) {
   incoming_.reserve(entries);
   records_.reserve(entries);
-  if (labelBytes > 0) labels_.setAside(labelBytes);
 }
 
 PointerList::OpenRun PointerList::openRun(const PointerEntry& shape, int32_t firstSerial,

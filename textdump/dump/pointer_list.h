@@ -41,7 +41,7 @@ class PointerList {
   void popFront();
   void clear();
   // Reserves space for entries entries and about labelBytes bytes of their labels.
-  void reserve(size_t entries, size_t labelBytes = 0);
+  void reserve(size_t entries);
   // A run of count entries like shape, serials from firstSerial: openRun hands out the slots,
   // fillSlot writes each once, on any thread, and nothing else uses the list until then.
   struct OpenRun {
