@@ -41,12 +41,11 @@ void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress);
 template <class Walk>
 void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
   PassCounters& counters = walk.counters;
-  char* at = storeText(out.reserve(32), "\n//[");
-  at = Sink::storeHex(at, static_cast<uint32_t>(first.textAddress), 6);
-  at = storeText(at, " = ");
-  at = Sink::storeHex(at, static_cast<uint32_t>(counters.textNumber), 4);
-  *at++ = ']';
-  out.commit(at);
+  out.put("\n//[");
+  out.hex(static_cast<uint32_t>(first.textAddress), 6);
+  out.put(" = ");
+  out.hex(static_cast<uint32_t>(counters.textNumber), 4);
+  out.put(']');
   ++counters.textNumber;
   bool fixed = counters.fixedString;
   if (first.pointerAddress != kNone) writeFirstPointerLines(out, first, fixed);

@@ -89,13 +89,6 @@ class Sink {
   bool good_ = true;
 };
 
-// Copies a string literal to out, without its NUL; returns the end.
-template <size_t N>
-char* storeText(char* out, const char (&text)[N]) {
-  std::memcpy(out, text, N - 1);
-  return out + (N - 1);
-}
-
 inline char* Sink::storeHex(char* out, uint32_t value, int minDigits) {
   int count = static_cast<int>(std::bit_width(value) + 3) / 4;
   if (count < minDigits) count = minDigits;

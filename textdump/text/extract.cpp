@@ -16,12 +16,11 @@ void resetCodeSettings(TextEnv& env) {
 // "\n\n" closes the text; then the footer: the address range and the separator line.
 void writeFooter(TextEnv& env, int32_t start) {
   Sink& out = env.io.outText;
-  char* at = storeText(out.reserve(96), "\n\n\n//[");
-  at = Sink::storeHex(at, static_cast<uint32_t>(start), 6);
-  *at++ = '-';
-  at = Sink::storeHex(at, static_cast<uint32_t>(env.rom.currentAddress()), 6);
-  at = storeText(at, "]\n////////////////////////////////////////////////");
-  out.commit(at);
+  out.put("\n\n\n//[");
+  out.hex(static_cast<uint32_t>(start), 6);
+  out.put('-');
+  out.hex(static_cast<uint32_t>(env.rom.currentAddress()), 6);
+  out.put("]\n////////////////////////////////////////////////");
 }
 
 // The image's bytes from the read position on, read here; writeBack() brings the image's
