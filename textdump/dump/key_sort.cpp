@@ -81,14 +81,9 @@ ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n, const Tuning& tuning) 
 }
 
 void sortArrivals(KeyArray& keys, const Tuning& tuning) {
-  if (std::is_sorted(keys.begin(), keys.end(), keyBefore)) return;
-  if (keys.size() < tuning.radixFrom) {
-    std::sort(keys.begin(), keys.end(), keyBefore);
-    return;
-  }
   size_t n = keys.size();
-  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
-  ListKey* sorted = radixSort(keys.data(), spare.get(), n);
+  auto spare = std::make_unique_for_overwrite<ListKey[]>(n < tuning.radixFrom ? 0 : n);
+  ListKey* sorted = sortRun(keys.data(), spare.get(), n, tuning);
   if (sorted != keys.data()) std::copy(sorted, sorted + n, keys.data());
 }
 
