@@ -72,7 +72,7 @@ struct StartRule {
 };
 
 // A segment of the list's sorted run, read without changing the list. A quiet walk writes
-// nothing and reads only addresses; a loud one reads whole entries 32 at a time.
+// nothing and reads only addresses; a loud one reads whole entries, a batch at a time.
 template <bool kQuiet>
 struct SegmentWalk {
   static constexpr bool kWrites = !kQuiet;
@@ -85,7 +85,7 @@ struct SegmentWalk {
   PointerEntry current{};                 // the quiet walk's front
   bool ready = false;
   // The loud walk's entries, a batch at a time from batchBegin on.
-  std::array<PointerEntry, 32> batch{};
+  std::vector<PointerEntry> batch{};
   size_t batchBegin = 0;
   size_t batchSize = 0;
   StartRule rule{};
@@ -196,9 +196,11 @@ class SplitPass {
  private:
   template <bool kQuiet>
   SegmentWalk<kQuiet> walk(size_t begin, size_t end, LocalCounters& counts) const {
-    return SegmentWalk<kQuiet>{state_.textList, state_.written, begin, end,
-                               PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
-                                            state_.dumpMode, state_.fixedString}};
+    SegmentWalk<kQuiet> w{state_.textList, state_.written, begin, end,
+                          PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
+                                       state_.dumpMode, state_.fixedString}};
+    if (!kQuiet) w.batch.resize(std::max<size_t>(tuning_.entriesPerRead, 1));
+    return w;
   }
 
   template <class Walk>
@@ -398,13 +400,13 @@ class SplitPass {
 
   // Nothing to do but wait for another thread: mostly shorter than a sleep and wake on a
   // condition variable, so spin first, then yield, then sleep.
-  static void idle(unsigned rounds) {
-    if (rounds < 64) {
+  void idle(unsigned rounds) const {
+    if (rounds < tuning_.idleSpins) {
       spinPause();
-    } else if (rounds < 256) {
+    } else if (rounds < tuning_.idleYields) {
       std::this_thread::yield();
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      std::this_thread::sleep_for(std::chrono::microseconds(tuning_.idleSleepMicroseconds));
     }
   }
 
