@@ -33,19 +33,6 @@
 
 namespace {
 
-// A console that keeps what it is told only while keep is set.
-class SegmentConsole final : public Sink {
- public:
-  bool keep = false;
-  std::string bytes;
-
- protected:
-  bool emit(std::string_view told) override {
-    if (keep) bytes.append(told);
-    return true;
-  }
-};
-
 struct LocalCounters {
   int32_t textNumber = 0;
   std::array<int32_t, 256> bankLow{};
@@ -135,7 +122,7 @@ struct SegmentWalk {
 struct Worker {
   explicit Worker(const RomWindow& image) : rom(image, io) {}
 
-  SegmentConsole console;
+  MemorySink console;  // what a run without output tells it is dropped
   Channels io{console};
   RomWindow rom;
   CodeSettings settings;
@@ -227,13 +214,12 @@ class SplitPass {
 
   SegmentWalk<true> runQuietly(Worker& worker, size_t begin, size_t end) const {
     worker.io.outText.close();  // what is written is dropped
-    worker.console.keep = false;
     worker.settings = firstSettings_;
     worker.counts.reset(0);
     SegmentWalk<true> w = walk<true>(begin, end, worker.counts);
     runWalk(w, worker);
     worker.io.outText.flush();
-    worker.console.flush();
+    worker.console.clear();
     return w;
   }
 
@@ -335,9 +321,7 @@ class SplitPass {
         worker.io.outText.openTarget(out.text, "");
       }
       worker.io.exitStatus = 0;
-      worker.console.keep = true;
-      worker.console.bytes.swap(out.console);
-      worker.console.bytes.clear();
+      worker.console.clear();
       worker.settings = firstSettings_;
       worker.rom.moveTo(segment.start);
       worker.counts.reset(segment.startNumber);
@@ -346,8 +330,7 @@ class SplitPass {
       w.marks = &marks_[i];
       runWalk(w, worker);
       worker.io.outText.close();  // flushed, and no longer tied to out
-      worker.console.flush();
-      out.console.swap(worker.console.bytes);
+      out.console = worker.console.text();
       out.counts = worker.counts;
       out.settings = worker.settings;
       out.failed = worker.io.exitStatus != 0;
