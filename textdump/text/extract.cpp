@@ -13,16 +13,6 @@ void resetCodeSettings(TextEnv& env) {
   env.settings.byteOrder = kMsb;
 }
 
-// "\n\n" closes the text; then the footer: the address range and the separator line.
-void writeFooter(TextEnv& env, int32_t start) {
-  Sink& out = env.io.outText;
-  out.put("\n\n\n//[");
-  out.hex(static_cast<uint32_t>(start), 6);
-  out.put('-');
-  out.hex(static_cast<uint32_t>(env.rom.currentAddress()), 6);
-  out.put("]\n////////////////////////////////////////////////");
-}
-
 // The image's bytes from the read position on, read here; writeBack() brings the image's
 // read position up to date before anything else reads or reports it. Reading through
 // RomWindow would store its position at every byte and reload it after every output write.
@@ -73,7 +63,15 @@ struct Written {
     in.reload();
   }
   void lineEnd() { env.io.outText.put('\n'); }
-  void footer(int32_t start) { writeFooter(env, start); }
+  // "\n\n" closes the text; then the address range and the separator line.
+  void footer(int32_t start) {
+    Sink& out = env.io.outText;
+    out.put("\n\n\n//[");
+    out.hex(static_cast<uint32_t>(start), 6);
+    out.put('-');
+    out.hex(static_cast<uint32_t>(env.rom.currentAddress()), 6);
+    out.put("]\n////////////////////////////////////////////////");
+  }
 };
 
 struct Unwritten {
