@@ -70,7 +70,7 @@ bool readPlainPointerLine(std::string_view bytes, size_t at, size_t pieceSize,
                           PlainPointerLine& line) {
   constexpr std::string_view kRaw = "RAW ";
   constexpr std::string_view kRawLogical = "RAW_LOGICAL ";
-  // Room for the longer word and both numbers read whole, without a look at the end.
+  // Space for the longer word and both numbers read whole, without a look at the end.
   constexpr size_t kNumberLookAhead = 9;
   constexpr size_t kLookAhead = kRawLogical.size() + kNumberLookAhead + kNumberLookAhead;
   if (bytes.size() - at < kLookAhead) return false;
