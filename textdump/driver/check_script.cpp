@@ -293,8 +293,7 @@ int checkScript(const std::string& path, Console& console, const Tuning& tuning)
   run->noteInput(path);
   // As the script reader does: a pointer line takes at least 8 bytes ("RAW 0 0" and its LF).
   size_t pointers = std::min(reader->fileSize() / 8, tuning.mostEntriesReserved);
-  run->state.dump.textList.reserve(pointers,
-                                   std::min(reader->fileSize(), tuning.mostLabelBytesReserved));
+  run->state.dump.textList.reserve(pointers);
   run->lineOfSerial.reserve(pointers);
   if (reader->skipByteOrderMark()) {
     findings.add(1,

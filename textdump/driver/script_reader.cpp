@@ -39,9 +39,7 @@ void runScript(RunState& state, const std::string& path) {
   reader->skipByteOrderMark();
   size_t size = reader->fileSize();
   bool chunked = size > 0 && size >= tuning.chunkedFrom;
-  size_t labelBytes = chunked ? std::min(size, tuning.mostLabelBytesReserved) : 0;
-  state.dump.textList.reserve(std::min(size / kShortestPointerLine, tuning.mostEntriesReserved),
-                              labelBytes);
+  state.dump.textList.reserve(std::min(size / kShortestPointerLine, tuning.mostEntriesReserved));
   ScriptState script;
   if (chunked) {
     ChunkedScript(state, script, *reader, tuning).run();

@@ -24,19 +24,6 @@ void noteTextEnd(PassCounters& counters, int32_t address) {
   if (address > high) high = address;
 }
 
-template <bool kWritten>
-void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
-  env.rom.seek(textAddress);
-  noteTextStart(counters, env.rom.currentAddress());
-  if (counters.dumpMode == DumpMode::kTerminated) {
-    kWritten ? extractTerminated(env) : skipTerminated(env);
-  } else if (counters.dumpMode == DumpMode::kFixedLength) {
-    kWritten ? extractFixed(env) : skipFixed(env);
-  }
-  noteTextEnd(counters, env.rom.currentAddress());
-  if (kWritten) env.io.outText.put("\n\n");
-}
-
 // The first rewind entry whose text lies before textAddress and that survives the
 // resolution at the read position; an entry the resolution removes is never trapped.
 std::optional<PointerEntry> nextTrap(DumpState& state, TextEnv& env, int32_t textAddress) {
@@ -58,13 +45,13 @@ std::optional<PointerEntry> nextTrap(DumpState& state, TextEnv& env, int32_t tex
 bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t textAddress) {
   std::optional<PointerEntry> trapped = nextTrap(state, env, textAddress);
   if (!trapped) return false;
-  reportTrap(env.io.console, trapped->serial, trapped->pointerAddress, trapped->textAddress,
-             env.rom.currentAddress());
+  reportEntry(env.io.console, EntryReport::Trap, trapped->serial, trapped->pointerAddress,
+              trapped->textAddress, env.rom.currentAddress());
   env.io.outText.put("\n//[");
   env.io.outText.hex(static_cast<uint32_t>(trapped->textAddress), 6);
   env.io.outText.put(" - CODE]\n");
   env.io.place = {trapped->textAddress, {}};
-  writeTextBlock(counters, env, trapped->textAddress);
+  readTextBlock(counters, env, trapped->textAddress, true);
   int32_t readAddress = env.rom.currentAddress();
   if (counters.record != nullptr) counters.record->code(trapped->textAddress, readAddress);
   bool resolvedLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
@@ -113,12 +100,16 @@ void endPass(DumpState& state, TextEnv& env) {
 
 }  // namespace
 
-void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
-  readTextBlock<true>(counters, env, textAddress);
-}
-
-void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
-  readTextBlock<false>(counters, env, textAddress);
+void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress, bool write) {
+  env.rom.seek(textAddress);
+  noteTextStart(counters, env.rom.currentAddress());
+  if (counters.dumpMode == DumpMode::kTerminated) {
+    write ? extractTerminated(env) : skipTerminated(env);
+  } else if (counters.dumpMode == DumpMode::kFixedLength) {
+    write ? extractFixed(env) : skipFixed(env);
+  }
+  noteTextEnd(counters, env.rom.currentAddress());
+  if (write) env.io.outText.put("\n\n");
 }
 
 void dumpPass(DumpState& state, TextEnv& text) {

@@ -33,19 +33,6 @@
 
 namespace {
 
-// A console that keeps what it is told only while keep is set.
-class SegmentConsole final : public Sink {
- public:
-  bool keep = false;
-  std::string bytes;
-
- protected:
-  bool emit(std::string_view told) override {
-    if (keep) bytes.append(told);
-    return true;
-  }
-};
-
 struct LocalCounters {
   int32_t textNumber = 0;
   std::array<int32_t, 256> bankLow{};
@@ -58,8 +45,21 @@ struct LocalCounters {
   }
 };
 
+// What the read position at a segment's start decided: the entries before the first text
+// that was not passed, and that text. Each address counts only where its flag is set.
+struct StartRule {
+  bool missedAny = false;
+  bool reachedAny = false;
+  int32_t lastMissed = 0;
+  int32_t firstReached = 0;
+
+  bool holdsFor(int32_t readAddress) const {
+    return (!missedAny || lastMissed < readAddress) && (!reachedAny || readAddress <= firstReached);
+  }
+};
+
 // A segment of the list's sorted run, read without changing the list. A quiet walk writes
-// nothing and reads only addresses; a loud one reads whole entries 32 at a time.
+// nothing and reads only addresses; a loud one reads whole entries, a batch at a time.
 template <bool kQuiet>
 struct SegmentWalk {
   static constexpr bool kWrites = !kQuiet;
@@ -72,15 +72,10 @@ struct SegmentWalk {
   PointerEntry current{};                 // the quiet walk's front
   bool ready = false;
   // The loud walk's entries, a batch at a time from batchBegin on.
-  std::array<PointerEntry, 32> batch{};
+  std::vector<PointerEntry> batch{};
   size_t batchBegin = 0;
   size_t batchSize = 0;
-  // What the read position at the start decided: the entries before the first text that
-  // was not passed, and that text. Each address counts only where its flag is set.
-  bool missedAny = false;
-  bool reachedAny = false;
-  int32_t lastMissed = 0;
-  int32_t firstReached = 0;
+  StartRule rule{};
   bool wroteAny = false;
 
   bool empty() const { return next == end; }
@@ -112,14 +107,14 @@ struct SegmentWalk {
     if (marks != nullptr) marks->push_back(address);
   }
   void missed(int32_t address) {
-    if (reachedAny) return;
-    missedAny = true;
-    lastMissed = address;
+    if (rule.reachedAny) return;
+    rule.missedAny = true;
+    rule.lastMissed = address;
   }
   void reached(int32_t address) {
-    if (reachedAny) return;
-    reachedAny = true;
-    firstReached = address;
+    if (rule.reachedAny) return;
+    rule.reachedAny = true;
+    rule.firstReached = address;
   }
 };
 
@@ -127,7 +122,7 @@ struct SegmentWalk {
 struct Worker {
   explicit Worker(const RomWindow& image) : rom(image, io) {}
 
-  SegmentConsole console;
+  MemorySink console;  // what a run without output tells it is dropped
   Channels io{console};
   RomWindow rom;
   CodeSettings settings;
@@ -142,18 +137,11 @@ struct Segment {
   bool guessedExactly = false;
   int32_t writtenEntries = 0;
   bool wroteAny = false;
-  bool missedAny = false;
-  bool reachedAny = false;
-  int32_t lastMissed = 0;
-  int32_t firstReached = 0;
+  StartRule rule{};
   RomWindow::Position left;  // the read position it leaves, when wroteAny
   // Step 2: the true start.
   int32_t startNumber = 0;
   RomWindow::Position start;
-
-  bool holdsFor(int32_t readAddress) const {
-    return (!missedAny || lastMissed < readAddress) && (!reachedAny || readAddress <= firstReached);
-  }
 };
 
 // What a rendered segment hands on; a ring of these is reused segment after segment.
@@ -206,9 +194,11 @@ class SplitPass {
  private:
   template <bool kQuiet>
   SegmentWalk<kQuiet> walk(size_t begin, size_t end, LocalCounters& counts) const {
-    return SegmentWalk<kQuiet>{state_.textList, state_.written, begin, end,
-                               PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
-                                            state_.dumpMode, state_.fixedString}};
+    SegmentWalk<kQuiet> w{state_.textList, state_.written, begin, end,
+                          PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
+                                       state_.dumpMode, state_.fixedString}};
+    if (!kQuiet) w.batch.resize(std::max<size_t>(tuning_.entriesPerRead, 1));
+    return w;
   }
 
   template <class Walk>
@@ -235,30 +225,26 @@ class SplitPass {
 
   SegmentWalk<true> runQuietly(Worker& worker, size_t begin, size_t end) const {
     worker.io.outText.close();  // what is written is dropped
-    worker.console.keep = false;
     worker.settings = firstSettings_;
     worker.counts.reset(0);
     SegmentWalk<true> w = walk<true>(begin, end, worker.counts);
     runWalk(w, worker);
     worker.io.outText.flush();
-    worker.console.flush();
+    worker.console.clear();
     return w;
   }
 
   static void note(Segment& segment, const SegmentWalk<true>& w, const Worker& worker) {
     segment.writtenEntries = worker.counts.textNumber;
     segment.wroteAny = w.wroteAny;
-    segment.missedAny = w.missedAny;
-    segment.reachedAny = w.reachedAny;
-    segment.lastMissed = w.lastMissed;
-    segment.firstReached = w.firstReached;
+    segment.rule = w.rule;
     segment.left = worker.rom.position();
   }
 
   // Step 2, in order; env_.rom holds the true read position.
   void confirm(Worker& worker, Segment& segment) {
     RomWindow& truth = env_.rom;
-    if (!segment.guessedExactly && !segment.holdsFor(truth.currentAddress())) {
+    if (!segment.guessedExactly && !segment.rule.holdsFor(truth.currentAddress())) {
       worker.rom.moveTo(truth.position());
       note(segment, runQuietly(worker, segment.begin, segment.end), worker);
     }
@@ -346,9 +332,7 @@ class SplitPass {
         worker.io.outText.openTarget(out.text, "");
       }
       worker.io.exitStatus = 0;
-      worker.console.keep = true;
-      worker.console.bytes.swap(out.console);
-      worker.console.bytes.clear();
+      worker.console.clear();
       worker.settings = firstSettings_;
       worker.rom.moveTo(segment.start);
       worker.counts.reset(segment.startNumber);
@@ -363,8 +347,7 @@ class SplitPass {
       }
       runWalk(w, worker);
       worker.io.outText.close();  // flushed, and no longer tied to out
-      worker.console.flush();
-      out.console.swap(worker.console.bytes);
+      out.console = worker.console.text();
       out.counts = worker.counts;
       out.settings = worker.settings;
       out.failed = worker.io.exitStatus != 0;
@@ -418,13 +401,13 @@ class SplitPass {
 
   // Nothing to do but wait for another thread: mostly shorter than a sleep and wake on a
   // condition variable, so spin first, then yield, then sleep.
-  static void idle(unsigned rounds) {
-    if (rounds < 64) {
+  void idle(unsigned rounds) const {
+    if (rounds < tuning_.idleSpins) {
       spinPause();
-    } else if (rounds < 256) {
+    } else if (rounds < tuning_.idleYields) {
       std::this_thread::yield();
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      std::this_thread::sleep_for(std::chrono::microseconds(tuning_.idleSleepMicroseconds));
     }
   }
 
