@@ -1,11 +1,12 @@
 // The command line in place of the dialog: the arguments are one drop, and the lines the
 // dialog would add to its log are written to standard output in the console's encoding.
 // It takes every kind of image, the dialog's and the containers that only it reads.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console.h"
 #include "flatimg.h"
@@ -28,6 +29,20 @@ void writeUsage(std::FILE* stream) {
   write(stream, kUsageArguments);
 }
 
+// The console's line for memory that ran out; fwrite to the unbuffered stderr needs none.
+int cannotAllocate() {
+  write(stderr, kName);
+  write(stderr, ": ");
+  writeText(stderr, texts::kCannotAllocate);
+  write(stderr, "\n");
+  return 1;
+}
+
+// A line that could not be written fails the run: a log cut short is no log of success.
+int withConsoleWritten(int status) {
+  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? 1 : status;
+}
+
 void writeHelp() {
   writeUsage(stdout);
   write(stdout,
@@ -46,24 +61,29 @@ class StdoutLog final : public LogSink {
   void show() override { std::fflush(stdout); }
 };
 
-int convertDrop(const std::vector<const char*>& files) {
+bool isFile(const char* argument, bool optionsEnded) {
+  return optionsEnded || argument[0] != '-' || argument[1] == '\0';
+}
+
+// The files are the arguments that are no options, in their order.
+int convertDrop(int argc, char** argv) {
   auto* trackBuffer = static_cast<unsigned char*>(portAllocate(kTrackSize));
-  if (trackBuffer == nullptr) {
-    write(stderr, kName);
-    write(stderr, ": ");
-    writeText(stderr, texts::kCannotAllocate);
-    write(stderr, "\n");
-    return 1;
-  }
+  if (trackBuffer == nullptr) return cannotAllocate();
   StdoutLog log;
   int status = 0;
-  for (const char* file : files) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* file = argv[i];
+    if (!isFile(file, optionsEnded)) {
+      optionsEnded = true;  // only "--" is left among the options by now
+      continue;
+    }
     const char* name = fileNameOf(file, argumentPathBytes());
     if (logDroppedFile(file, name, FrontEnd::kCommandLine, trackBuffer, log) != 0) status = 1;
   }
   logDropEnd(log);
   portFree(trackBuffer);
-  return status;
+  return withConsoleWritten(status);
 }
 
 int usageError(std::string_view problem, const char* argument) {
@@ -76,30 +96,48 @@ int usageError(std::string_view problem, const char* argument) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<const char*> files;
+// The options are read first: --help or --version anywhere, or a wrong one, and nothing is
+// converted.
+int run(int argc, char** argv) {
   bool optionsEnded = false;
+  bool anyFile = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
-      files.push_back(argument);
+    if (isFile(argument, optionsEnded)) {
+      anyFile = true;
     } else if (std::strcmp(argument, "--") == 0) {
       optionsEnded = true;
     } else if (std::strcmp(argument, "--help") == 0) {
       writeHelp();
-      return 0;
+      return withConsoleWritten(0);
     } else if (std::strcmp(argument, "--version") == 0) {
       write(stdout, kName);
       write(stdout, " ");
       write(stdout, kProjectVersion);
       write(stdout, "\n");
-      return 0;
+      return withConsoleWritten(0);
     } else {
       return usageError("unknown option: ", argument);
     }
   }
-  if (files.empty()) return usageError("no file given", nullptr);
-  return convertDrop(files);
+  if (!anyFile) return usageError("no file given", nullptr);
+  return convertDrop(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A console that is a closed pipe, or a file size limit, fails the write instead of
+  // ending the program with an xdf half made.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return cannotAllocate();
+  }
 }

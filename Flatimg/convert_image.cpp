@@ -1,12 +1,11 @@
 // One conversion from its source to its xdf image: the kind's reader reads the head of the
 // source, then the tracks are copied, and one writer makes the xdf of them. The image is
 // written into a new file beside the output and takes the output's name only once the head
-// has been accepted and the copy has succeeded (or when no file had that name): a refused
-// or failed conversion leaves an earlier xdf alone, and a link at the output's name is
-// replaced, never written through.
+// has been accepted and the copy has succeeded and been synced (or when no file had that
+// name and the copy stopped short): a refused or failed conversion leaves an earlier xdf
+// alone, a link at the output's name is replaced, never written through, and a file that
+// holds every track but failed at its end never takes the name.
 #include <cstring>
-#include <string>
-#include <utility>
 
 #include "image_format.h"
 
@@ -25,12 +24,12 @@ int showFailure(const char* path, const Text& message) {
 }
 
 // A failure the user must see once the conversion's files are closed, so that while its
-// message is open the source is free for others again.
+// message is open the source is free for others again. path outlives the conversion's files.
 struct Notice {
-  std::string path;
+  const char* path = nullptr;
   const Text* message = nullptr;
-  int keep(std::string noticePath, const Text& noticeMessage) {
-    path = std::move(noticePath);
+  int keep(const char* noticePath, const Text& noticeMessage) {
+    path = noticePath;
     message = &noticeMessage;
     return 1;
   }
@@ -43,10 +42,27 @@ struct Source {
   SourceLayout layout;
 };
 
-std::string outputPathOf(const char* path) {
-  std::string output(path);
-  output.replace(output.size() < 3 ? 0 : output.size() - 3, std::string::npos, "xdf");
-  return output;
+// The zero block and the names of the output and of its new file, in one allocation, so that
+// memory is had once, before anything is written, and a failure to have it allocates nothing.
+struct Scratch {
+  unsigned char* zeroBlock;
+  char* outputPath;
+  char* temporaryPath;
+};
+
+// path ends in its kind's extension, so its last three bytes are the extension's.
+bool allocateScratch(const char* path, Scratch& scratch) {
+  const std::size_t length = std::strlen(path);
+  auto* block = static_cast<unsigned char*>(portAllocate(kTrackSize + 2 * (length + 1)));
+  if (block == nullptr) return false;
+  std::memset(block, 0, kTrackSize);
+  scratch.zeroBlock = block;
+  scratch.outputPath = reinterpret_cast<char*>(block + kTrackSize);
+  scratch.temporaryPath = scratch.outputPath + length + 1;
+  std::memcpy(scratch.outputPath, path, length + 1);
+  std::memcpy(scratch.outputPath + length - 3, "xdf", 3);
+  std::memcpy(scratch.temporaryPath, scratch.outputPath, length + 1);
+  return true;
 }
 
 // Copies tracks 0 to 153 in order, where the stored ones follow the head back to back: a
@@ -97,63 +113,82 @@ int copyTracks(const Source& source, PortFile output, unsigned char* trackBuffer
 
 // The new file's name: the output's with "~" and two hex digits in place of its "xdf",
 // so that it lies in the same folder and is never longer than the output's own path.
-std::string temporaryPathOf(const std::string& outputPath, int attempt) {
+void nameTemporary(const Scratch& scratch, int attempt) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string path = outputPath;
-  const std::size_t at = path.size() - 3;
-  path[at] = '~';
-  path[at + 1] = kHex[(attempt >> 4) & 0xF];
-  path[at + 2] = kHex[attempt & 0xF];
-  return path;
+  char* at = scratch.temporaryPath + std::strlen(scratch.temporaryPath) - 3;
+  at[0] = '~';
+  at[1] = kHex[(attempt >> 4) & 0xF];
+  at[2] = kHex[attempt & 0xF];
 }
 
-PortFile createTemporary(const std::string& outputPath, std::string& temporaryPath) {
+PortFile createTemporary(const Scratch& scratch) {
   for (int attempt = 0; attempt < 256; ++attempt) {
-    temporaryPath = temporaryPathOf(outputPath, attempt);
+    nameTemporary(scratch, attempt);
     bool nameTaken = false;
-    const PortFile file = portCreateNew(temporaryPath.c_str(), &nameTaken);
+    const PortFile file = portCreateNew(scratch.temporaryPath, &nameTaken);
     if (file != kNoFile || !nameTaken) return file;
   }
   return kNoFile;
 }
 
-// A finished image replaces whatever has the output's name; a failed one takes the name
-// only while no file has it, so that the tracks before the failure can still be seen.
-int putInPlace(const std::string& temporaryPath, const std::string& outputPath, int result,
-               Notice& notice) {
-  const PortNaming naming = portRename(temporaryPath.c_str(), outputPath.c_str(), result == 0);
-  if (naming == PortNaming::kNamed) return result;
-  portRemove(temporaryPath.c_str());
-  if (naming == PortNaming::kNameTaken) return result;
-  failureReason = nullptr;
-  return notice.keep(outputPath, texts::kCannotCreate);
-}
+// How the new file ends: complete, stopped short within the copy (the tracks before the
+// failure, worth seeing where no file has the name), or failed after holding every track,
+// which must never pass for an image.
+enum class Ending { kComplete, kStoppedShort, kFailedWhole };
 
-int writeImage(const char* path, const Source& source, unsigned char* trackBuffer, Notice& notice) {
-  auto* zeroBlock = static_cast<unsigned char*>(portAllocate(kTrackSize));
-  if (zeroBlock == nullptr) return notice.keep(path, texts::kCannotAllocate);
-  std::memset(zeroBlock, 0, kTrackSize);
-  int result = 1;
-  const std::string outputPath = outputPathOf(path);
-  std::string temporaryPath;
-  const PortFile output = createTemporary(outputPath, temporaryPath);
-  if (output == kNoFile) {
-    notice.keep(outputPath, texts::kCannotCreate);
-  } else {
-    result = copyTracks(source, output, trackBuffer, zeroBlock);
-    if (!portClose(output) && result == 0) result = fail(texts::kWriteError);
-    result = putInPlace(temporaryPath, outputPath, result, notice);
+// Syncs and closes the new file after the copy's result; on a failure its reason is kept
+// and *ending says which.
+int finishOutput(PortFile output, int copyResult, Ending* ending) {
+  *ending = copyResult == 0 ? Ending::kComplete : Ending::kStoppedShort;
+  int result = copyResult;
+  if (result == 0 && !portSync(output)) {
+    result = fail(texts::kWriteError);
+    *ending = Ending::kFailedWhole;
   }
-  portFree(zeroBlock);
+  if (!portClose(output) && result == 0) {
+    result = fail(texts::kWriteError);
+    *ending = Ending::kFailedWhole;
+  }
   return result;
 }
 
+// A finished image replaces whatever has the output's name; one that stopped short takes the
+// name only while no file has it, so that the tracks before the failure can still be seen.
+int putInPlace(const Scratch& scratch, Ending ending, int result, Notice& notice) {
+  if (ending == Ending::kFailedWhole) {
+    portRemove(scratch.temporaryPath);
+    return result;
+  }
+  const PortNaming naming =
+      portRename(scratch.temporaryPath, scratch.outputPath, ending == Ending::kComplete);
+  if (naming == PortNaming::kNamed) return result;
+  portRemove(scratch.temporaryPath);
+  if (naming == PortNaming::kNameTaken) return result;
+  failureReason = nullptr;
+  return notice.keep(scratch.outputPath, texts::kCannotCreate);
+}
+
+int writeImage(const char* path, const Source& source, unsigned char* trackBuffer,
+               const Scratch& scratch, Notice& notice) {
+  // Replacing the output's name would take the source with it.
+  if (portIsNamed(source.file, scratch.outputPath) && !portIsNamed(source.file, path)) {
+    return notice.keep(scratch.outputPath, texts::kCannotCreate);
+  }
+  const PortFile output = createTemporary(scratch);
+  if (output == kNoFile) return notice.keep(scratch.outputPath, texts::kCannotCreate);
+  Ending ending = Ending::kComplete;
+  const int copyResult = copyTracks(source, output, trackBuffer, scratch.zeroBlock);
+  const int result = finishOutput(output, copyResult, &ending);
+  return putInPlace(scratch, ending, result, notice);
+}
+
 int convertSource(const char* path, PortFile file, const ImageReader& reader,
-                  unsigned char* trackBuffer, Notice& notice) {
+                  unsigned char* trackBuffer, Scratch& scratch, Notice& notice) {
   Source source{file, reader, {}};
   source.layout.sourceSize = portSizeOf(file);
   if (const Text* reason = reader.readHead(file, source.layout)) return fail(*reason);
-  return writeImage(path, source, trackBuffer, notice);
+  if (!allocateScratch(path, scratch)) return notice.keep(path, texts::kCannotAllocate);
+  return writeImage(path, source, trackBuffer, scratch, notice);
 }
 
 }  // namespace
@@ -164,8 +199,10 @@ int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer) {
   const PortFile source = portOpenSource(path);
   if (source == kNoFile) return showFailure(path, texts::kCannotOpen);
   Notice notice;
-  const int result = convertSource(path, source, *type->reader, trackBuffer, notice);
+  Scratch scratch{};
+  const int result = convertSource(path, source, *type->reader, trackBuffer, scratch, notice);
   portClose(source);
-  if (notice.message != nullptr) showFailure(notice.path.c_str(), *notice.message);
+  if (notice.message != nullptr) showFailure(notice.path, *notice.message);
+  portFree(scratch.zeroBlock);
   return result;
 }

@@ -1,16 +1,18 @@
 // D88: a 0x2B0-byte header (name, 17 bytes; 9 reserved; write protect at 0x1A; media type
 // at 0x1B, 0x20 for 2HD; disk size, 32-bit at 0x1C; 164 track offsets, 32-bit, from 0x20,
 // offset 0 for an unformatted track; all low byte first). At each track offset stand its
-// sectors, each a 16-byte header followed by its data, in any order. A 2HD track holds
-// sectors R 1 to 8 of N 3 (1,024 bytes) and becomes those sectors in the order of R; an
-// unformatted track becomes zeros. Anything else (other sector sizes or counts, a missing
-// or doubled R, a formatted track past the 154 of a 2HD disk, another media type) is no
-// 2HD image. C, H, density, deleted mark and status have no place in an xdf and are not
-// read, nor are the write protect and the disk size: the offsets tell where the data are.
+// sectors, each a 16-byte header followed by its data, in any order. A 2HD track t holds
+// sectors C t/2, H t%2, R 1 to 8 of N 3 (1,024 bytes) and becomes those sectors in the
+// order of R; an unformatted track becomes zeros. Anything else (other sector sizes or
+// counts, a missing or doubled R, a C or H of another track, as when an offset points into
+// another track's sectors, a formatted track past the 154 of a 2HD disk, another media
+// type) is no 2HD image. Density, deleted mark and status have no place in an xdf and are
+// not read, nor are the write protect and the disk size: the offsets tell where the data are.
 //
 // The tracks are stored where their offsets say, so they are found by seeking. Every
-// track's sectors are checked before anything is written, so that a disk of another
-// layout leaves no output; data that end early are found while the tracks are copied.
+// track's sector headers are read and checked before anything is written, so that a disk
+// of another layout, or one whose headers cannot be read, leaves no output; data that end
+// early are found while the tracks are copied.
 #include <cstddef>
 
 #include "image_format.h"
@@ -47,6 +49,7 @@ struct D88SectorHeader {
   std::uint8_t dataSize[2];
 };
 static_assert(sizeof(D88SectorHeader) == 16);
+static_assert(offsetof(D88SectorHeader, h) == 1);
 static_assert(offsetof(D88SectorHeader, r) == 2);
 static_assert(offsetof(D88SectorHeader, n) == 3);
 static_assert(offsetof(D88SectorHeader, sectorCount) == 4);
@@ -63,14 +66,16 @@ constexpr std::uint32_t kSectorSize = 1024;
 constexpr std::uint32_t kStoredSectorSize = sizeof(D88SectorHeader) + kSectorSize;
 static_assert(std::size_t{kSectors} * kSectorSize == kTrackSize);
 
-bool is2hdSector(const D88SectorHeader& sector) {
-  return sector.n == kSizeCode1024 && littleEndian16(sector.dataSize) == kSectorSize &&
+bool is2hdSector(const D88SectorHeader& sector, int track) {
+  return sector.c == track / 2 && sector.h == track % 2 && sector.n == kSizeCode1024 &&
+         littleEndian16(sector.dataSize) == kSectorSize &&
          littleEndian16(sector.sectorCount) == kSectors && sector.r >= 1 && sector.r <= kSectors;
 }
 
 // Reads the sectors of the track at offset, their data into trackBuffer in the order of R;
 // with no buffer, only their headers are checked and the data passed over.
-const Text* readSectors(PortFile source, std::uint32_t offset, unsigned char* trackBuffer) {
+const Text* readSectors(PortFile source, int track, std::uint32_t offset,
+                        unsigned char* trackBuffer) {
   unsigned seen = 0;
   for (int i = 0; i < kSectors; ++i) {
     D88SectorHeader sector;
@@ -79,7 +84,7 @@ const Text* readSectors(PortFile source, std::uint32_t offset, unsigned char* tr
       return &texts::kReadError;
     }
     const unsigned bit = 1u << (sector.r & 31);
-    if (!is2hdSector(sector) || (seen & bit) != 0) return &texts::kUnsupported;
+    if (!is2hdSector(sector, track) || (seen & bit) != 0) return &texts::kUnsupported;
     seen |= bit;
     if (trackBuffer != nullptr &&
         !readExactly(source, trackBuffer + std::size_t{sector.r - 1u} * kSectorSize, kSectorSize)) {
@@ -113,10 +118,9 @@ const Text* readD88Head(PortFile source, SourceLayout& layout) {
   for (int t = 0; t < kTrackCount && t < length; ++t) {
     layout.track[t] = littleEndian32(header.trackOffsets[t]);
   }
-  for (const std::uint32_t offset : layout.track) {
-    if (offset != 0 && readSectors(source, offset, nullptr) == &texts::kUnsupported) {
-      return &texts::kUnsupported;
-    }
+  for (int t = 0; t < kTrackCount; ++t) {
+    if (layout.track[t] == 0) continue;
+    if (const Text* reason = readSectors(source, t, layout.track[t], nullptr)) return reason;
   }
   return nullptr;
 }
@@ -124,7 +128,7 @@ const Text* readD88Head(PortFile source, SourceLayout& layout) {
 const Text* readD88Track(PortFile source, const SourceLayout& layout, int track,
                          unsigned char* trackBuffer, bool& stored) {
   stored = layout.track[track] != 0;
-  return stored ? readSectors(source, layout.track[track], trackBuffer) : nullptr;
+  return stored ? readSectors(source, track, layout.track[track], trackBuffer) : nullptr;
 }
 
 }  // namespace

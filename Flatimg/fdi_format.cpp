@@ -2,7 +2,8 @@
 // size, sector size, sectors per track, heads, cylinders), padded to its header size
 // (4,096 bytes as a rule); then the disk in raw order. Only the 2HD geometry is taken:
 // 1,024-byte sectors, 8 to a track, 2 heads, 77 cylinders. The drive type and the data
-// size are not read: the geometry tells all, and data that end early are a read error.
+// size are not read: the geometry tells all, and data that end early are a read error. A
+// header that reaches the end of the file, leaving no data, is refused with it.
 #include <cstddef>
 
 #include "image_format.h"
@@ -39,7 +40,7 @@ const Text* readFdiHead(PortFile source, SourceLayout& layout) {
   // A header size below the fields themselves would put the data among them.
   const std::uint32_t headerSize = littleEndian32(header.headerSize);
   if (!is2hd(header) || headerSize < sizeof header) return &texts::kUnsupported;
-  if (!portSeek(source, headerSize)) return &texts::kReadError;
+  if (headerSize >= layout.sourceSize || !portSeek(source, headerSize)) return &texts::kReadError;
   for (std::uint32_t& stored : layout.track) stored = 1;
   return nullptr;
 }

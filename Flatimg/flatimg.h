@@ -33,11 +33,11 @@ ImageType ImageTypeOf(const char* path, FrontEnd frontEnd);
 std::string convertedExtensions(FrontEnd frontEnd);
 
 // Converts the image at path into a raw xdf image beside it (the last three bytes of the
-// path become "xdf"), written into a new file that then takes that name: a failed
-// conversion replaces no file, and a link of that name is replaced, not written through.
-// trackBuffer is kTrackSize bytes of the caller's scratch. Returns 0
-// on success and 1 on failure, whose reason was either shown through portShowFailure or
-// stands in failureReason.
+// path become "xdf"), written into a new file that is synced and then takes that name: a
+// failed conversion replaces no file, a link of that name is replaced, not written through,
+// and a source reached through links that end at that name is refused. trackBuffer is
+// kTrackSize bytes of the caller's scratch. Returns 0 on success and 1 on failure, whose
+// reason was either shown through portShowFailure or stands in failureReason.
 int ConvertImage(const char* path, ImageType type, unsigned char* trackBuffer);
 
 // A fixed text of the program in both of its encodings: code page 932 for Windows, UTF-8
@@ -123,9 +123,12 @@ using PortFile = std::intptr_t;
 inline constexpr PortFile kNoFile = -1;
 
 // Opens an existing file for sequential reading; others may read it but not write it.
+// Anything but a plain file (a folder, a FIFO, a device) is refused at once, never waited on.
 PortFile portOpenSource(const char* path);
 // Creates a new file for sequential writing that no one else may open meanwhile. Fails
-// when anything (a link included) already has that name, and then sets *nameTaken.
+// when anything (a link included) already has that name, and then sets *nameTaken. Where
+// the system has signals, one that ends the program removes the file until it is renamed
+// or removed.
 PortFile portCreateNew(const char* path, bool* nameTaken);
 // Reads up to size bytes; false on a failure. delivered tells how many arrived.
 bool portRead(PortFile file, void* buffer, std::uint32_t size, std::uint32_t* delivered);
@@ -143,13 +146,18 @@ PortCopy portCopyBlocks(PortFile source, PortFile output, int count, unsigned ch
 bool portSeek(PortFile file, std::uint64_t offset);
 // The whole size of the open file.
 std::uint64_t portSizeOf(PortFile file);
+// Puts the file's writes on the disk; false when they could not be.
+bool portSync(PortFile file);
 // False when the file's last writes could not be completed.
 bool portClose(PortFile file);
+// True when the name path itself (a link itself, not what it leads to) is the open file's.
+bool portIsNamed(PortFile file, const char* path);
 
 enum class PortNaming { kNamed, kNameTaken, kFailed };
 // Gives the closed file at from, in the same folder, the name to. With replace, a file of
 // that name gives way (a link itself, never the file it leads to) unless it is write-
-// protected; without, a name that is taken stays as it is (kNameTaken).
+// protected (by its mode, whoever runs the program) or no plain file (kFailed); without, a
+// name that is taken stays as it is (kNameTaken).
 PortNaming portRename(const char* from, const char* to, bool replace);
 // Removes the file of that name (a link itself).
 void portRemove(const char* path);

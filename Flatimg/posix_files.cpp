@@ -3,13 +3,14 @@
 // a message box go to standard error as "flatimg: PATH: MESSAGE".
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <csignal>
 #include <cstring>
-#include <string>
 
 #include "flatimg.h"
 
@@ -46,6 +47,47 @@ bool renameWithoutReplacing(const char* from, const char* to) {
   return ::rename(from, to) == 0;
 }
 
+// The new file that a signal must not leave behind: set while signals are blocked, so that
+// the handler never sees half a name, and cleared only once the file has gone or been named.
+char pendingPath[PATH_MAX];
+volatile std::sig_atomic_t pendingSet = 0;
+
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU, SIGXFSZ};
+
+// Runs with the default action restored (SA_RESETHAND), so the raise ends the program once
+// the handler returns.
+void removePendingFile(int signal) {
+  if (pendingSet != 0) ::unlink(pendingPath);
+  ::raise(signal);
+}
+
+// A signal the program ignores (nohup, or the command line's own choice) stays ignored.
+void handleEndingSignals() {
+  static bool handled = false;
+  if (handled) return;
+  handled = true;
+  for (const int signal : kEndingSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = removePendingFile;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void forgetPending(const char* path) {
+  if (pendingSet != 0 && std::strcmp(pendingPath, path) == 0) pendingSet = 0;
+}
+
 // Stored tracks go over in one read and one write for each run of them: a few large calls
 // cost less than a pair for every track, and about what cp takes for the same bytes. (The
 // kernel's own file-to-file copy is slower here, since the tracks do not start on a page.)
@@ -55,11 +97,15 @@ unsigned char runBuffer[kTrackCount * kTrackSize];
 }  // namespace
 
 // A folder opens for reading here but not on Windows, where the dialog says it cannot
-// open it; the command line says the same.
+// open it; the command line says the same. O_NONBLOCK keeps the open of a FIFO from waiting
+// for a writer.
 PortFile portOpenSource(const char* path) {
-  const PortFile file = openSequential(path, O_RDONLY);
+  const PortFile file = openSequential(path, O_RDONLY | O_NONBLOCK);
+  if (file == kNoFile) return kNoFile;
   struct stat status {};
-  if (file != kNoFile && ::fstat(fdOf(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+  const int flags = ::fcntl(fdOf(file), F_GETFL);
+  if (::fstat(fdOf(file), &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+      ::fcntl(fdOf(file), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fdOf(file));
     return kNoFile;
   }
@@ -67,8 +113,19 @@ PortFile portOpenSource(const char* path) {
 }
 
 PortFile portCreateNew(const char* path, bool* nameTaken) {
+  handleEndingSignals();
+  const sigset_t blocked = endingSignals();
+  sigset_t saved;
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &saved);
   const PortFile file = openSequential(path, O_WRONLY | O_CREAT | O_EXCL);
-  *nameTaken = file == kNoFile && errno == EEXIST;
+  const int error = errno;
+  const std::size_t length = std::strlen(path);
+  if (file != kNoFile && length < sizeof pendingPath) {
+    std::memcpy(pendingPath, path, length + 1);
+    pendingSet = 1;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  *nameTaken = file == kNoFile && error == EEXIST;
   return file;
 }
 
@@ -122,34 +179,71 @@ std::uint64_t portSizeOf(PortFile file) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+bool portSync(PortFile file) {
+  return ::fsync(fdOf(file)) == 0;
+}
+
 // A failed close is not retried: the descriptor is gone either way.
 bool portClose(PortFile file) {
   return ::close(fdOf(file)) == 0 || errno == EINTR;
 }
 
-PortNaming portRename(const char* from, const char* to, bool replace) {
+bool portIsNamed(PortFile file, const char* path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fdOf(file), &open) == 0 && ::lstat(path, &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+namespace {
+
+// Judged by the mode as well as by access(): for root access() allows every write.
+bool isWriteProtected(const char* path, const struct stat& status) {
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::access(path, W_OK) != 0 && errno == EACCES;
+}
+
+PortNaming replaceName(const char* from, const char* to) {
   struct stat status {};
-  const bool taken = ::lstat(to, &status) == 0;
-  if (replace) {
-    // A write-protected image is kept, as when it was opened for writing in place.
-    if (taken && S_ISREG(status.st_mode) && ::access(to, W_OK) != 0 && errno == EACCES) {
-      return PortNaming::kFailed;
-    }
-    return ::rename(from, to) == 0 ? PortNaming::kNamed : PortNaming::kFailed;
+  if (::lstat(to, &status) == 0 && !S_ISLNK(status.st_mode)) {
+    // A write-protected image is kept, as when it was opened for writing in place; a FIFO,
+    // a device or a folder is no image to replace.
+    if (!S_ISREG(status.st_mode) || isWriteProtected(to, status)) return PortNaming::kFailed;
   }
-  if (taken) return PortNaming::kNameTaken;
+  return ::rename(from, to) == 0 ? PortNaming::kNamed : PortNaming::kFailed;
+}
+
+PortNaming nameIfFree(const char* from, const char* to) {
+  struct stat status {};
+  if (::lstat(to, &status) == 0) return PortNaming::kNameTaken;
   if (renameWithoutReplacing(from, to)) return PortNaming::kNamed;
   return errno == EEXIST ? PortNaming::kNameTaken : PortNaming::kFailed;
 }
 
-void portRemove(const char* path) {
-  ::unlink(path);
+}  // namespace
+
+PortNaming portRename(const char* from, const char* to, bool replace) {
+  const PortNaming naming = replace ? replaceName(from, to) : nameIfFree(from, to);
+  if (naming == PortNaming::kNamed) forgetPending(from);
+  return naming;
 }
 
+void portRemove(const char* path) {
+  ::unlink(path);
+  forgetPending(path);
+}
+
+// In one write and without memory of its own, so that it can tell that memory ran out.
 void portShowFailure(const char* path, const char* message) {
-  std::string line = "flatimg: ";
-  line.append(path).append(": ").append(message).push_back('\n');
-  const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  static const char kProgram[] = "flatimg: ";
+  static const char kColon[] = ": ";
+  static const char kLineEnd[] = "\n";
+  iovec pieces[] = {{const_cast<char*>(kProgram), sizeof kProgram - 1},
+                    {const_cast<char*>(path), std::strlen(path)},
+                    {const_cast<char*>(kColon), sizeof kColon - 1},
+                    {const_cast<char*>(message), std::strlen(message)},
+                    {const_cast<char*>(kLineEnd), sizeof kLineEnd - 1}};
+  const ssize_t ignored = ::writev(STDERR_FILENO, pieces, sizeof pieces / sizeof pieces[0]);
   (void)ignored;
 }
 

@@ -17,9 +17,16 @@ PortFile portFileOf(HANDLE handle) {
 
 }  // namespace
 
+// A pipe or a device (CON.hdm) would be read until someone writes to it.
 PortFile portOpenSource(const char* path) {
-  return portFileOf(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const PortFile file =
+      portFileOf(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (file != kNoFile && GetFileType(handleOf(file)) != FILE_TYPE_DISK) {
+    CloseHandle(handleOf(file));
+    return kNoFile;
+  }
+  return file;
 }
 
 PortFile portCreateNew(const char* path, bool* nameTaken) {
@@ -68,8 +75,29 @@ std::uint64_t portSizeOf(PortFile file) {
   return (std::uint64_t{high} << 32) | low;
 }
 
+bool portSync(PortFile file) {
+  return FlushFileBuffers(handleOf(file)) != FALSE;
+}
+
 bool portClose(PortFile file) {
   return CloseHandle(handleOf(file)) != FALSE;
+}
+
+// The name itself: a link opened as a link (FILE_FLAG_OPEN_REPARSE_POINT), with no access.
+bool portIsNamed(PortFile file, const char* path) {
+  const HANDLE named = CreateFileA(
+      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION open{};
+  BY_HANDLE_FILE_INFORMATION name{};
+  const bool same = GetFileInformationByHandle(handleOf(file), &open) != FALSE &&
+                    GetFileInformationByHandle(named, &name) != FALSE &&
+                    open.dwVolumeSerialNumber == name.dwVolumeSerialNumber &&
+                    open.nFileIndexHigh == name.nFileIndexHigh &&
+                    open.nFileIndexLow == name.nFileIndexLow;
+  CloseHandle(named);
+  return same;
 }
 
 // MoveFileExA replaces a read-only file no more than CreateFileA would open it, so a

@@ -3,12 +3,12 @@
 // signature, the track flags, the geometry of an FDI, the sectors of a D88 track (their
 // order, sizes and numbers), how the file ends (whole, cut inside a track, with bytes to
 // spare, or of the size that stores every track) and what already has the output's name
-// (nothing, an earlier image, a link to the source, a folder...). Each run is then checked
+// (nothing, an earlier image, a write-protected one, a link to the source, a folder, a
+// FIFO...) and whether the source is itself a link to the output. Each run is then checked
 // against what the conversion must do: its result and reason, the image it leaves, a
-// source that is never written, and no file left behind that was not there before.
-#include <fcntl.h>
+// source that is never written, and no file left behind that was not there before. The
+// files lie in memory (memory_port.h): a run makes no system call.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -16,18 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "flatimg.h"
+#include "memory_port.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
+using memory_port::append;
+using memory_port::Entry;
 
 constexpr std::size_t kDcpHeader = 162;
 constexpr std::size_t kDimHeader = 256;
@@ -38,52 +38,41 @@ constexpr std::size_t kD88SectorHeader = 16;
 constexpr std::size_t kSector = 1024;
 constexpr std::size_t kXdfSize = kTrackSize * kTrackCount;
 
-enum class Earlier { kNone, kImage, kSymlinkToSource, kHardLinkOfSource, kFolder, kDangling };
+// The code that builds a source from the input, and works out what its conversion must do,
+// gives the fuzzer nothing to learn from: the conversion's own branches guide it. Without
+// their coverage checks, these loops over every byte of a disk cost a third as much.
+#define FUZZ_UNCOVERED __attribute__((no_sanitize("coverage"), noinline))
 
-// This process's own folder, so that parallel workers never share a file.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "flatimg-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  void empty() const {
-    for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
-  }
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(root_)) {
-      found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
-  std::string path(const std::string& name) const { return (root_ / name).string(); }
-
- private:
-  fs::path root_;
+enum class Earlier {
+  kNone,
+  kImage,
+  kWriteProtected,
+  kSymlinkToSource,
+  kHardLinkOfSource,
+  kFolder,
+  kFifo,
+  kDangling,
+  kSourceLinksToIt  // the source's name is a link to the output, which holds the source
 };
 
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+std::set<std::string> names() {
+  std::set<std::string> found;
+  for (const auto& [name, entry] : memory_port::folder()) found.insert(name);
+  return found;
 }
 
-// Into a buffer that keeps its memory from run to run: fresh pages for every megabyte
-// would cost more than the conversion itself.
-const Bytes& readFile(const std::string& path, Bytes& into) {
-  into.clear();
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return into;
-  into.resize(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
-  return into;
+// The bytes of the file a name holds itself (not through a link); nullptr for none.
+const Bytes* bytesAt(const std::string& name) {
+  const auto found = memory_port::folder().find(name);
+  if (found == memory_port::folder().end() || found->second.kind != Entry::Kind::kFile) {
+    return nullptr;
+  }
+  return found->second.bytes.get();
+}
+
+bool isLink(const std::string& name) {
+  const auto found = memory_port::folder().find(name);
+  return found != memory_port::folder().end() && found->second.kind == Entry::Kind::kLink;
 }
 
 void require(bool holds, const char* what) {
@@ -96,7 +85,7 @@ void require(bool holds, const char* what) {
 // that no two are alike and a misplaced one shows.
 class Tracks {
  public:
-  explicit Tracks(unsigned char seed) : pattern_(kTrackSize) {
+  FUZZ_UNCOVERED explicit Tracks(unsigned char seed) : pattern_(kTrackSize) {
     for (std::size_t i = 0; i < kTrackSize; ++i) {
       pattern_[i] = static_cast<unsigned char>(seed + i * 11 + i / 509);
     }
@@ -110,24 +99,6 @@ class Tracks {
   Bytes pattern_;
 };
 
-// Runs the conversion with standard error out of the way when a message is expected.
-int convertQuietly(const std::string& path, bool quiet) {
-  static unsigned char trackBuffer[kTrackSize];
-  const int saved = quiet ? ::dup(STDERR_FILENO) : -1;
-  if (quiet) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
-    ::close(null);
-  }
-  const int result =
-      ConvertImage(path.c_str(), ImageTypeOf(path.c_str(), FrontEnd::kCommandLine), trackBuffer);
-  if (quiet) {
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-  }
-  return result;
-}
-
 // A source as made, and what its conversion must do.
 struct Made {
   Bytes source;
@@ -137,6 +108,18 @@ struct Made {
   std::size_t tracksBefore = 0;  // with copies that fail: the tracks before the failure
 };
 
+// The one Made of the process, emptied for the next source. Its buffers keep their memory
+// from run to run: fresh pages for every megabyte cost more than the conversion itself.
+Made& freshMade() {
+  static Made made;
+  made.source.clear();
+  made.reason = nullptr;
+  made.copies = false;
+  made.xdf.clear();
+  made.tracksBefore = 0;
+  return made;
+}
+
 enum class Ending { kWhole, kCut, kSpare, kEveryTrack };
 
 void endAs(Bytes& source, Ending ending, std::size_t amount, unsigned char seed) {
@@ -145,8 +128,8 @@ void endAs(Bytes& source, Ending ending, std::size_t amount, unsigned char seed)
 }
 
 // The disk that the containers hold: track t is the t-th block of the seed's pattern.
-Bytes rawDisk(const Tracks& tracks) {
-  Bytes disk(kXdfSize);
+FUZZ_UNCOVERED const Bytes& rawDisk(const Tracks& tracks) {
+  static Bytes disk(kXdfSize);
   for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
     tracks.fill(disk.data() + t * kTrackSize, t);
   }
@@ -165,8 +148,8 @@ std::uint32_t littleEndianAt(const Bytes& bytes, std::size_t at, std::size_t siz
 }
 
 // DCP/DCU, DIM and D2F: a header of flags, then the stored tracks back to back.
-Made makeFlagged(FuzzedDataProvider& input, bool isDcp, bool isDim, Ending ending,
-                 std::size_t amount, const Tracks& tracks, unsigned char seed) {
+FUZZ_UNCOVERED Made& makeFlagged(FuzzedDataProvider& input, bool isDcp, bool isDim, Ending ending,
+                                 std::size_t amount, const Tracks& tracks, unsigned char seed) {
   const std::size_t headerSize = isDcp ? kDcpHeader : (isDim ? kDimHeader : kD2fHeader);
   const bool mediaAsMade = input.ConsumeBool();
   const bool signatureAsMade = input.ConsumeBool();
@@ -189,9 +172,9 @@ Made makeFlagged(FuzzedDataProvider& input, bool isDcp, bool isDim, Ending endin
   if (isDim && signatureAsMade) std::memcpy(header.data() + 171, "DIFC", 4);
 
   // The file: the header, its stored tracks, and its ending.
-  Made made;
+  Made& made = freshMade();
   Bytes& source = made.source;
-  source.assign(header.begin(), header.end());
+  append(source, header.data(), header.size());
   std::size_t storedCount = stored.size();
   if (isDcp && ending == Ending::kEveryTrack) storedCount = kTrackCount;
   source.resize(headerSize + storedCount * kTrackSize);
@@ -231,23 +214,24 @@ Made makeFlagged(FuzzedDataProvider& input, bool isDcp, bool isDim, Ending endin
 }
 
 // HDM: the raw disk, taken only at its own size.
-Made makeHdm(Ending ending, std::size_t amount, const Tracks& tracks, unsigned char seed) {
-  Made made;
-  made.source = rawDisk(tracks);
+FUZZ_UNCOVERED Made& makeHdm(Ending ending, std::size_t amount, const Tracks& tracks,
+                             unsigned char seed) {
+  Made& made = freshMade();
+  append(made.source, rawDisk(tracks).data(), kXdfSize);
   endAs(made.source, ending, amount, seed);
   if (made.source.size() != kXdfSize) {
     made.reason = &texts::kUnsupported;
     return made;
   }
   made.copies = true;
-  made.xdf = made.source;
+  append(made.xdf, made.source.data(), made.source.size());
   return made;
 }
 
 // FDI: eight fields, each as a 2HD disk has it or the input's, a header size of 32 or
 // 4,096 or the input's, then the raw disk.
-Made makeFdi(FuzzedDataProvider& input, Ending ending, std::size_t amount, const Tracks& tracks,
-             unsigned char seed) {
+FUZZ_UNCOVERED Made& makeFdi(FuzzedDataProvider& input, Ending ending, std::size_t amount,
+                             const Tracks& tracks, unsigned char seed) {
   const std::uint32_t sizes[] = {32, 4096, input.ConsumeIntegralInRange<std::uint32_t>(0, 8192)};
   const std::uint32_t headerSize = sizes[input.ConsumeIntegralInRange<int>(0, 2)];
   std::uint32_t fields[8] = {0, 0x90, headerSize, kXdfSize, 1024, 8, 2, 77};
@@ -255,7 +239,7 @@ Made makeFdi(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
     if (!input.ConsumeBool()) field = input.ConsumeIntegralInRange<std::uint32_t>(0, 1100);
   }
   const Bytes rest = input.ConsumeRemainingBytes<unsigned char>();
-  Made made;
+  Made& made = freshMade();
   Bytes& source = made.source;
   source.assign(std::max<std::size_t>(headerSize, kFdiFields), 0);
   for (std::size_t i = kFdiFields; i < source.size() && i - kFdiFields < rest.size(); ++i) {
@@ -263,8 +247,8 @@ Made makeFdi(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
   }
   for (std::size_t i = 0; i < 8; ++i) putLittleEndian(source, 4 * i, fields[i], 4);
   source.resize(fields[2] >= kFdiFields ? fields[2] : source.size());
-  const Bytes disk = rawDisk(tracks);
-  source.insert(source.end(), disk.begin(), disk.end());
+  const Bytes& disk = rawDisk(tracks);
+  append(source, disk.data(), disk.size());
   endAs(source, ending, amount, seed);
 
   if (source.size() < kFdiFields) {
@@ -278,6 +262,10 @@ Made makeFdi(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
     made.reason = &texts::kUnsupported;
     return made;
   }
+  if (dataAt >= source.size()) {
+    made.reason = &texts::kReadError;  // a header that leaves no data
+    return made;
+  }
   made.copies = true;
   made.xdf = disk;
   const std::size_t available = source.size() > dataAt ? (source.size() - dataAt) / kTrackSize : 0;
@@ -288,13 +276,24 @@ Made makeFdi(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
   return made;
 }
 
-enum class D88Flaw { kNone, kMissing, kDoubled, kSizeCode, kDataSize, kCount, kNumber, kPastDisk };
+enum class D88Flaw {
+  kNone,
+  kMissing,
+  kDoubled,
+  kSizeCode,
+  kDataSize,
+  kCount,
+  kNumber,
+  kCylinder,
+  kHead,
+  kPastDisk
+};
 
 // D88: the raw disk's tracks, each one's sectors in an order of the input's, tracks left
 // unformatted as the input's bits say, stored first to last or last to first, and one flaw
 // in one track's sectors (or a formatted track past the disk's 154).
-Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const Tracks& tracks,
-             unsigned char seed) {
+FUZZ_UNCOVERED Made& makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount,
+                             const Tracks& tracks, unsigned char seed) {
   const bool mediaAsMade = input.ConsumeBool();
   const auto media = input.ConsumeIntegral<unsigned char>();
   const bool lastFirst = input.ConsumeBool();
@@ -305,14 +304,15 @@ Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
       flawless ? D88Flaw::kNone
                : input.PickValueInArray({D88Flaw::kMissing, D88Flaw::kDoubled, D88Flaw::kSizeCode,
                                          D88Flaw::kDataSize, D88Flaw::kCount, D88Flaw::kNumber,
-                                         D88Flaw::kPastDisk});
+                                         D88Flaw::kCylinder, D88Flaw::kHead, D88Flaw::kPastDisk});
   const auto flawed = input.ConsumeIntegralInRange<std::size_t>(0, kTrackCount - 1);
   const Bytes unformattedBits = input.ConsumeRemainingBytes<unsigned char>();
 
-  const Bytes disk = rawDisk(tracks);
+  const Bytes& disk = rawDisk(tracks);
   constexpr std::size_t kTable = 164;
-  std::vector<std::vector<std::pair<unsigned, Bytes>>> sectors(kTable);  // R, data
-  Made made;
+  static std::vector<std::vector<std::pair<unsigned, std::size_t>>> sectors(kTable);  // R, at
+  for (auto& track : sectors) track.clear();
+  Made& made = freshMade();
   made.xdf.assign(kXdfSize, 0);
   for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
     const std::size_t byte = t / 8;
@@ -322,12 +322,9 @@ Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
     }
     for (std::size_t i = 0; i < 8; ++i) {
       const std::size_t r = (rotation + i * stride) % 8 + 1;
-      const auto begin =
-          disk.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize + (r - 1) * kSector);
-      sectors[t].emplace_back(static_cast<unsigned>(r), Bytes(begin, begin + kSector));
+      sectors[t].emplace_back(static_cast<unsigned>(r), t * kTrackSize + (r - 1) * kSector);
     }
-    std::copy_n(disk.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize), kTrackSize,
-                made.xdf.begin() + static_cast<std::ptrdiff_t>(t * kTrackSize));
+    std::memcpy(made.xdf.data() + t * kTrackSize, disk.data() + t * kTrackSize, kTrackSize);
   }
   if (flaw == D88Flaw::kPastDisk) sectors[kTrackCount] = sectors[flawed];
 
@@ -346,9 +343,11 @@ Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
       if (isFlawed && flaw == D88Flaw::kDoubled) r = sectors[t][0].first;
       if (isFlawed && flaw == D88Flaw::kNumber) r = seed % 2 == 0 ? 0 : 9 + seed % 200;
       const std::size_t dataSize = isFlawed && flaw == D88Flaw::kDataSize ? 512 : kSector;
-      Bytes head(kD88SectorHeader, 0);
-      head[0] = static_cast<unsigned char>(t / 2);
-      head[1] = static_cast<unsigned char>(t % 2);
+      static Bytes head(kD88SectorHeader);
+      std::fill(head.begin(), head.end(), 0);
+      head[0] =
+          static_cast<unsigned char>(t / 2 + (isFlawed && flaw == D88Flaw::kCylinder ? 1 : 0));
+      head[1] = static_cast<unsigned char>(t % 2 ^ (isFlawed && flaw == D88Flaw::kHead ? 1 : 0));
       head[2] = static_cast<unsigned char>(r);
       head[3] = isFlawed && flaw == D88Flaw::kSizeCode ? 2 : 3;
       const std::size_t count = (t == flawed && flaw == D88Flaw::kMissing)
@@ -356,16 +355,15 @@ Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
                                     : (isFlawed && flaw == D88Flaw::kCount ? 9 : 8);
       putLittleEndian(head, 4, static_cast<std::uint32_t>(count), 2);
       putLittleEndian(head, 14, static_cast<std::uint32_t>(dataSize), 2);
-      source.insert(source.end(), head.begin(), head.end());
-      source.insert(source.end(), sectors[t][i].second.begin(),
-                    sectors[t][i].second.begin() + static_cast<std::ptrdiff_t>(dataSize));
+      append(source, head.data(), head.size());
+      append(source, disk.data() + sectors[t][i].second, dataSize);
     }
   }
   putLittleEndian(source, 0x1C, static_cast<std::uint32_t>(source.size()), 4);
   endAs(source, ending, amount, seed);
 
   // What the conversion must do, read back from the file as made: the header, then every
-  // track's sector headers as far as the file holds them, then the tracks in order.
+  // track's sector headers, which must all be there, then the tracks' data in order.
   if (source.size() < kD88Header) {
     made.reason = &texts::kReadError;
     return made;
@@ -380,9 +378,13 @@ Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
     unsigned seen = 0;
     for (std::size_t i = 0; at != 0 && i < 8; ++i) {
       const std::size_t headAt = at + i * (kD88SectorHeader + kSector);
-      if (headAt + kD88SectorHeader > source.size()) break;
+      if (headAt + kD88SectorHeader > source.size()) {
+        made.reason = &texts::kReadError;
+        return made;
+      }
       const unsigned r = source[headAt + 2];
-      if (source[headAt + 3] != 3 || littleEndianAt(source, headAt + 4, 2) != 8 ||
+      if (source[headAt] != t / 2 || source[headAt + 1] != t % 2 || source[headAt + 3] != 3 ||
+          littleEndianAt(source, headAt + 4, 2) != 8 ||
           littleEndianAt(source, headAt + 14, 2) != kSector || r < 1 || r > 8 ||
           (seen & (1u << r)) != 0) {
         return made;
@@ -403,10 +405,49 @@ Made makeD88(FuzzedDataProvider& input, Ending ending, std::size_t amount, const
   return made;
 }
 
+// The folder before the conversion: the source, and what has the output's name.
+void lay(const std::string& sourceName, Bytes& source, Earlier earlier) {
+  static const Bytes kEarlierImage = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  auto& folder = memory_port::folder();
+  folder.clear();
+  Entry link;
+  link.kind = Entry::Kind::kLink;
+  if (earlier == Earlier::kSourceLinksToIt) {
+    folder["image.xdf"] = memory_port::takeFile(source);
+    link.target = "image.xdf";
+    folder[sourceName] = link;
+    return;
+  }
+  folder[sourceName] = memory_port::takeFile(source);
+  switch (earlier) {
+    case Earlier::kImage:
+    case Earlier::kWriteProtected:
+      folder["image.xdf"] = memory_port::file(kEarlierImage, earlier == Earlier::kWriteProtected);
+      break;
+    case Earlier::kSymlinkToSource:
+      link.target = sourceName;
+      folder["image.xdf"] = link;
+      break;
+    case Earlier::kHardLinkOfSource:
+      folder["image.xdf"] = folder[sourceName];
+      break;
+    case Earlier::kFolder:
+    case Earlier::kFifo:
+      folder["image.xdf"].kind =
+          earlier == Earlier::kFolder ? Entry::Kind::kFolder : Entry::Kind::kFifo;
+      break;
+    case Earlier::kDangling:
+      link.target = "nowhere";
+      folder["image.xdf"] = link;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Folder folder;
   static const char* const kExtensions[] = {"dcp", "DCU", "dim", "d2f", "Dim", "dcu", "hdm",
                                             "HDM", "fdi", "Fdi", "d88", "D88", "d88", "fdi"};
   FuzzedDataProvider input(data, size);
@@ -417,77 +458,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const auto ending =
       input.PickValueInArray({Ending::kWhole, Ending::kCut, Ending::kSpare, Ending::kEveryTrack});
-  const auto earlier =
-      input.PickValueInArray({Earlier::kNone, Earlier::kImage, Earlier::kSymlinkToSource,
-                              Earlier::kHardLinkOfSource, Earlier::kFolder, Earlier::kDangling});
+  const auto earlier = input.PickValueInArray(
+      {Earlier::kNone, Earlier::kImage, Earlier::kWriteProtected, Earlier::kSymlinkToSource,
+       Earlier::kHardLinkOfSource, Earlier::kFolder, Earlier::kFifo, Earlier::kDangling,
+       Earlier::kSourceLinksToIt});
   const auto seed = input.ConsumeIntegral<unsigned char>();
   const auto amount = input.ConsumeIntegralInRange<std::size_t>(0, 2 * kTrackSize);
   const Tracks tracks(seed);
 
-  static Made expected;
+  Made* made = nullptr;
   if (is("x.hdm")) {
-    expected = makeHdm(ending, amount, tracks, seed);
+    made = &makeHdm(ending, amount, tracks, seed);
   } else if (is("x.fdi")) {
-    expected = makeFdi(input, ending, amount, tracks, seed);
+    made = &makeFdi(input, ending, amount, tracks, seed);
   } else if (is("x.d88")) {
-    expected = makeD88(input, ending, amount, tracks, seed);
+    made = &makeD88(input, ending, amount, tracks, seed);
   } else {
-    expected =
-        makeFlagged(input, is("x.dcp") || is("x.dcu"), is("x.dim"), ending, amount, tracks, seed);
+    made =
+        &makeFlagged(input, is("x.dcp") || is("x.dcu"), is("x.dim"), ending, amount, tracks, seed);
   }
-  const Bytes& source = expected.source;
+  Made& expected = *made;
+  Bytes& source = expected.source;
+  const std::size_t sourceSize = source.size();
+  const std::string sourceName = "image." + extension;
+  const std::string sourceFile = earlier == Earlier::kSourceLinksToIt ? "image.xdf" : sourceName;
+  lay(sourceName, source, earlier);
+  const Bytes* const sourceBytes = bytesAt(sourceFile);  // which the port never writes
+  const std::set<std::string> namesBefore = names();
+  const Bytes* const earlierBytes = bytesAt("image.xdf");
+  const Bytes earlierImage = earlierBytes != nullptr && earlier != Earlier::kSourceLinksToIt &&
+                                     earlier != Earlier::kHardLinkOfSource
+                                 ? *earlierBytes
+                                 : Bytes();
 
-  folder.empty();
-  const std::string sourcePath = folder.path("image." + extension);
-  const std::string outputPath = folder.path("image.xdf");
-  writeFile(sourcePath, source);
-  const Bytes earlierImage = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  std::error_code made;  // a file system without links cannot play those runs
-  switch (earlier) {
-    case Earlier::kNone:
-      break;
-    case Earlier::kImage:
-      writeFile(outputPath, earlierImage);
-      break;
-    case Earlier::kSymlinkToSource:
-      fs::create_symlink(sourcePath, outputPath, made);
-      break;
-    case Earlier::kHardLinkOfSource:
-      fs::create_hard_link(sourcePath, outputPath, made);
-      break;
-    case Earlier::kFolder:
-      fs::create_directory(outputPath, made);
-      break;
-    case Earlier::kDangling:
-      fs::create_symlink(folder.path("nowhere"), outputPath, made);
-      break;
-  }
-  if (made) return 0;
-  const std::set<std::string> namesBefore = folder.names();
-
+  // Refused by the name once the head is taken: what has it is no file to replace, or
+  // replacing it would take the source along.
   const bool complete = expected.copies && expected.reason == nullptr;
-  const bool refusedName = complete && earlier == Earlier::kFolder;
+  const bool refusedName = (complete && (earlier == Earlier::kFolder || earlier == Earlier::kFifo ||
+                                         earlier == Earlier::kWriteProtected)) ||
+                           (expected.copies && earlier == Earlier::kSourceLinksToIt);
 
-  const int result = convertQuietly(sourcePath, refusedName);
+  static unsigned char trackBuffer[kTrackSize];
+  const int result = ConvertImage(
+      sourceName.c_str(), ImageTypeOf(sourceName.c_str(), FrontEnd::kCommandLine), trackBuffer);
 
-  static Bytes found;
-  require(readFile(sourcePath, found) == source, "the source was written");
+  require(bytesAt(sourceFile) == sourceBytes && sourceBytes->size() == sourceSize,
+          "the source was replaced");
   require(result == (complete && !refusedName ? 0 : 1), "wrong result");
   require(failureReason == (refusedName ? nullptr : expected.reason), "wrong reason");
+  require(memory_port::takeShownFailures() == (refusedName ? 1 : 0), "wrong message");
   std::set<std::string> namesAfter = namesBefore;
-  if (expected.copies && !refusedName) namesAfter.insert("image.xdf");
-  require(folder.names() == namesAfter, "files were left behind or lost");
+  const bool named = expected.copies && !refusedName && (complete || earlier == Earlier::kNone);
+  if (named) namesAfter.insert("image.xdf");
+  require(names() == namesAfter, "files were left behind or lost");
+  const Bytes* const xdf = bytesAt("image.xdf");
   if (complete && !refusedName) {
-    require(!fs::is_symlink(outputPath) && readFile(outputPath, found) == expected.xdf,
-            "wrong image");
-  } else if (expected.copies && earlier == Earlier::kNone) {
+    require(xdf != nullptr && *xdf == expected.xdf, "wrong image");
+  } else if (named) {
     // The tracks before the one that could not be read.
     expected.xdf.resize(expected.tracksBefore * kTrackSize);
-    require(readFile(outputPath, found) == expected.xdf, "wrong tracks before the failure");
-  } else if (earlier == Earlier::kImage) {
-    require(readFile(outputPath, found) == earlierImage, "an earlier image was replaced");
-  } else if (earlier == Earlier::kSymlinkToSource || earlier == Earlier::kDangling) {
-    require(fs::is_symlink(outputPath), "a link was replaced");
+    require(xdf != nullptr && *xdf == expected.xdf, "wrong tracks before the failure");
+  } else if (earlier == Earlier::kImage || earlier == Earlier::kWriteProtected) {
+    require(xdf != nullptr && *xdf == earlierImage, "an earlier image was replaced");
+  } else if (earlier == Earlier::kSymlinkToSource || earlier == Earlier::kDangling ||
+             earlier == Earlier::kSourceLinksToIt) {
+    require(isLink(earlier == Earlier::kSourceLinksToIt ? sourceName : "image.xdf"),
+            "a link was replaced");
   }
   return 0;
 }

@@ -125,6 +125,21 @@ TEST(CommandLine, OptionsAndUsage) {
   EXPECT_EQ(help.err, "");
 }
 
+// A log line that cannot be written fails the run, though the conversion itself is done.
+TEST(CommandLine, AConsoleThatCannotBeWrittenGivesStatusOne) {
+  TempFolder folder;
+  writeFile(folder.path("x.dim"), dimImage(0, {}));
+  const std::string program =
+      "cd '" + folder.path("") + "' && " + kLauncher + " '" + kProgram + "' ";
+  for (const char* arguments : {"x.dim", "--help", "--version"}) {
+    std::string command = program;
+    command.append(arguments).append(" >/dev/full 2>/dev/null");
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << arguments << ": " << raw;
+  }
+  EXPECT_TRUE(readFile(folder.path("x.xdf")) == Bytes(kXdfSize, 0));
+}
+
 // One raw disk in every container the command line reads, and the refusals beside them.
 TEST(CommandLine, ContainersConvertToTheirRawDiskAndOtherLayoutsAreRefused) {
   TempFolder folder;

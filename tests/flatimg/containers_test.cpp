@@ -1,6 +1,7 @@
 // The containers that only the command line reads (HDM, FDI, D88): each form of one raw
 // disk converts to exactly that disk, other layouts are refused before anything is
-// written, and data that end early stop the copy with the tracks before them written.
+// written (headers that cannot be read among them), and data that end early stop the copy
+// with the tracks before them written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,23 @@ std::string xdfPathOf(std::string path) {
 Bytes withTracks(std::vector<D88Track> tracks, int t, D88Track track) {
   tracks[t] = std::move(track);
   return d88Image(tracks);
+}
+
+// A D88 whose track table says that track lies at offset.
+Bytes withOffset(Bytes d88, int track, std::uint32_t offset) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    d88[0x20 + 4 * static_cast<std::size_t>(track) + i] =
+        static_cast<unsigned char>(offset >> 8 * i);
+  }
+  return d88;
+}
+
+std::uint32_t offsetOf(const Bytes& d88, int track) {
+  std::uint32_t offset = 0;
+  for (std::size_t i = 4; i-- > 0;) {
+    offset = offset << 8 | d88[0x20 + 4 * static_cast<std::size_t>(track) + i];
+  }
+  return offset;
 }
 
 TEST(Containers, EveryFormOfARawDiskConvertsToExactlyThatDisk) {
@@ -96,6 +114,10 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
   cylinder78.push_back(tracks[0]);
   Bytes truncatedFdi = fdiImage(disk);
   truncatedFdi.resize(31);
+  const Bytes d88 = d88Image(tracks);
+  const auto d88Size = static_cast<std::uint32_t>(d88.size());
+  const std::size_t d88Track = std::size_t{8} * (16 + 1024);
+  const Bytes fdi = fdiImage(disk);
   const struct {
     const char* name;
     Bytes source;
@@ -115,6 +137,15 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
       {"media2d.d88", d88Image(tracks, {.media = 0x00}), texts::kUnsupported},
       {"media2dd.d88", d88Image(tracks, {.media = 0x10}), texts::kUnsupported},
       {"d88header.d88", Bytes(0x2AF, 0), texts::kReadError},
+      {"othertrack.d88", withOffset(d88, 5, offsetOf(d88, 4)), texts::kUnsupported},
+      {"intosectors.d88", withOffset(d88, 5, offsetOf(d88, 5) + 2 * 1040), texts::kUnsupported},
+      {"headeronly.d88", Bytes(d88.begin(), d88.begin() + 0x2B0), texts::kReadError},
+      {"pastend.d88", withOffset(d88, 10, d88Size + 5000), texts::kReadError},
+      {"atend.d88", withOffset(d88, 153, d88Size), texts::kReadError},
+      {"middata.d88", Bytes(d88.begin(), d88.begin() + 0x2B0 + 10 * d88Track + 500),
+       texts::kReadError},
+      {"midheader.d88", Bytes(d88.begin(), d88.begin() + 0x2B0 + 10 * d88Track + 1040 + 8),
+       texts::kReadError},
       {"fdi2dd.fdi", fdiImage(Bytes(std::size_t{640} * 1024, 1), {512, 8, 2, 80}),
        texts::kUnsupported},
       {"144.fdi", fdiImage(disk, {512, 18, 2, 80}), texts::kUnsupported},
@@ -123,6 +154,8 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
       {"cylinders80.fdi", fdiImage(disk, {1024, 8, 2, 80}), texts::kUnsupported},
       {"tinyheader.fdi", fdiImage(disk, {}, 16), texts::kUnsupported},
       {"fdiheader.fdi", truncatedFdi, texts::kReadError},
+      {"nodata.fdi", Bytes(fdi.begin(), fdi.begin() + 4096), texts::kReadError},
+      {"beyond.fdi", fdiImage(Bytes(), {}, 1 << 20), texts::kReadError},
       {"empty.hdm", Bytes(), texts::kUnsupported},
       {"short.hdm", Bytes(disk.begin(), disk.end() - 1), texts::kUnsupported},
       {"long.hdm",
@@ -152,7 +185,6 @@ TEST(Containers, LayoutsOtherThan2hdAreRefusedBeforeAnythingIsWritten) {
 TEST(Containers, DataThatEndEarlyAreAReadErrorWithTheTracksBeforeWritten) {
   const Bytes disk = rawDisk();
   const Bytes d88 = d88Image(d88TracksOf(disk));
-  const std::size_t d88Track = std::size_t{8} * (16 + 1024);
   const Bytes fdi = fdiImage(disk);
   const struct {
     const char* name;
@@ -160,10 +192,7 @@ TEST(Containers, DataThatEndEarlyAreAReadErrorWithTheTracksBeforeWritten) {
     int tracksWritten;
   } cases[] = {
       {"mid-track.fdi", Bytes(fdi.begin(), fdi.end() - 40 * kTrackBytes - 100), 113},
-      {"no-data.fdi", Bytes(fdi.begin(), fdi.begin() + 4096), 0},
-      {"past-end.fdi", fdiImage(Bytes(), {}, 1 << 20), 0},
-      {"mid-data.d88", Bytes(d88.begin(), d88.begin() + 0x2B0 + 10 * d88Track + 500), 10},
-      {"mid-header.d88", Bytes(d88.begin(), d88.begin() + 0x2B0 + 10 * d88Track + 1040 + 8), 10},
+      {"first-track.fdi", Bytes(fdi.begin(), fdi.begin() + 4096 + 100), 0},
       {"last-byte.d88", Bytes(d88.begin(), d88.end() - 1), 153},
   };
   TempFolder folder;

@@ -2,6 +2,7 @@
 // messages of failures the user must see, and the xdf images made.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -363,6 +364,62 @@ TEST(Conversion, FilesOfTheNewFilesNamesAreLeftAlone) {
   EXPECT_TRUE(readFile(folder.path("disk.xdf")) == expectedXdf({0}));
   EXPECT_TRUE(readFile(folder.path("disk.~00")) == Bytes{'a'});
   EXPECT_TRUE(std::filesystem::is_symlink(folder.path("disk.~02")));
+  EXPECT_EQ(namesIn(folder).size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// A source reached through a link that ends at its own xdf's name would be lost with that
+// name: it is refused and keeps every byte, and so does the link.
+TEST(Conversion, ASourceThatIsALinkToItsOutputIsRefused) {
+  for (const char* name : {"real.d88", "real.dcp"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    const Bytes disk =
+        std::string(name).ends_with("d88") ? d88Image(d88TracksOf(rawDisk())) : dcpImage(1, {0, 7});
+    writeFile(folder.path("real.xdf"), disk);
+    std::filesystem::create_symlink("real.xdf", folder.path(name));
+    const Conversion got = convert(folder.path(name));
+    EXPECT_EQ(got.result, 1);
+    EXPECT_EQ(got.failure, "");
+    EXPECT_EQ(got.messages, "flatimg: " + folder.path("real.xdf") + ": cannot create file\n");
+    EXPECT_TRUE(readFile(folder.path("real.xdf")) == disk);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path(name)));
+    EXPECT_EQ(namesIn(folder).size(), 2u);
+  }
+}
+
+// Judged by the mode, so that it holds for root too (for whom access() allows any write);
+// a FIFO, whether it has the source's name or the xdf's, is refused without waiting for it.
+TEST(Conversion, WriteProtectedXdfsAndFifosAreRefused) {
+  TempFolder folder;
+  const Bytes earlier = {'k', 'e', 'p', 't'};
+  writeFile(folder.path("kept.dim"), dimImage(0, {1}));
+  writeFile(folder.path("kept.xdf"), earlier);
+  std::filesystem::permissions(folder.path("kept.xdf"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+  writeFile(folder.path("pipe.dim"), dimImage(0, {1}));
+  ASSERT_EQ(::mkfifo(folder.path("pipe.xdf").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(folder.path("p.hdm").c_str(), 0644), 0);
+  const struct {
+    const char* source;
+    const char* shown;
+    const char* message;
+  } cases[] = {
+      {"kept.dim", "kept.xdf", "cannot create file"},
+      {"pipe.dim", "pipe.xdf", "cannot create file"},
+      {"p.hdm", "p.hdm", "cannot open file"},
+  };
+  for (const auto& c : cases) {
+    const Conversion got = convert(folder.path(c.source));
+    EXPECT_EQ(got.result, 1) << c.source;
+    EXPECT_EQ(got.messages, "flatimg: " + folder.path(c.shown) + ": " + c.message + "\n");
+  }
+  EXPECT_EQ(readFile(folder.path("kept.xdf")), earlier);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.path("pipe.xdf")));
   EXPECT_EQ(namesIn(folder).size(), 5u);
 }
 
