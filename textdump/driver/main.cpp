@@ -1,12 +1,35 @@
+#include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "driver/program.h"
 #include "io/sink.h"
 
+namespace {
+
+// A closed pipe or a file-size limit makes a write fail, reported as any failed write,
+// instead of ending the process with the listing half written.
+void failWritesInsteadOfSignals() {
+#if !defined(_WIN32)
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  failWritesInsteadOfSignals();
+  std::vector<std::string> args;
+  try {
+    args.assign(argv + 1, argv + argc);
+  } catch (const std::bad_alloc&) {
+    // Straight to the unbuffered stream: nothing is allocated on the way.
+    std::fputs("ERROR - out of memory\n", stderr);
+    return -1;
+  }
   StreamSink out(stdout);
   StreamSink err(stderr);
   return runTextdump(args, Console{out, err, [] { return std::getchar(); }}, RunEnd::kProcessExits);

@@ -58,7 +58,8 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end) {
 }  // namespace
 
 int runTextdump(const std::vector<std::string>& args, Console console, RunEnd end) {
-  if (answerStandardOption(args, console)) return 0;
+  // An answer that never reached the console is no answer.
+  if (answerStandardOption(args, console)) return console.out.good() ? 0 : -1;
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
     return -1;

@@ -34,7 +34,7 @@ void runScript(RunState& state, const std::string& path) {
     fatalStop(state, reportNoScript, path);
     return;
   }
-  state.io.outText.protectInput(reader->identity());
+  (void)state.io.outText.protectInput(reader->identity());  // read before any listing opens
   size_t size = reader->fileSize();
   bool chunked = size > 0 && size >= tuning.chunkedFrom;
   size_t labelBytes = chunked ? std::min(size, tuning.mostLabelBytesReserved) : 0;
@@ -49,6 +49,7 @@ void runScript(RunState& state, const std::string& path) {
       return !state.stopped;
     });
   }
+  if (!state.stopped && reader->failed()) fatalStop(state, reportCannotReadScript, path);
   reader.reset();
   if (!state.stopped) writeBankSummary(state);
 }

@@ -66,14 +66,14 @@ void CharTable::clear() {
   std::memset(lengths_.get(), 0, kSlots);
 }
 
-void loadTable(CharTable& table, const std::string& path, Channels& io) {
+TableLoad loadTable(CharTable& table, const std::string& path, Channels& io) {
   std::unique_ptr<TextReader> reader = TextReader::open(path);
   if (reader == nullptr) {
     reportTableNotFound(io.console, path);
     io.fail();
-    return;
+    return TableLoad::kNotFound;
   }
-  io.outText.protectInput(reader->identity());
+  if (!io.outText.protectInput(reader->identity())) return TableLoad::kIsListing;
   table.clear();
   skipByteOrderMark(*reader);
   std::string line;
@@ -81,4 +81,5 @@ void loadTable(CharTable& table, const std::string& path, Channels& io) {
     reader->readPiece(line, kPieceSize);
     if (isAsciiAlnum(next)) storeEntry(table, line);
   }
+  return reader->failed() ? TableLoad::kUnreadable : TableLoad::kLoaded;
 }
