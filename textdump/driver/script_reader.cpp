@@ -10,10 +10,6 @@
 
 namespace {
 
-// A pointer line takes at least this many bytes ("RAW 0 0" and its LF), so the script's
-// size bounds the entries it gives, as it bounds their label bytes.
-constexpr size_t kShortestPointerLine = 8;
-
 void writeBankSummary(RunState& state) {
   Sink& console = state.io.console;
   for (size_t bank = 0; bank < state.dump.bankHigh.size(); ++bank) {
@@ -37,9 +33,6 @@ void runScript(RunState& state, const std::string& path) {
   (void)state.io.outText.protectInput(reader->identity());  // read before any listing opens
   size_t size = reader->fileSize();
   bool chunked = size > 0 && size >= tuning.chunkedFrom;
-  size_t labelBytes = chunked ? std::min(size, tuning.mostLabelBytesReserved) : 0;
-  state.dump.textList.reserve(std::min(size / kShortestPointerLine, tuning.mostEntriesReserved),
-                              labelBytes);
   ScriptState script;
   if (chunked) {
     ChunkedScript(state, script, *reader, tuning).run();

@@ -1,6 +1,7 @@
 #include "io/work_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -51,9 +52,17 @@ WorkPool::~WorkPool() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
+// A thread that cannot be started (a process limit, no memory for its stack) leaves the
+// calls to those that could, the caller's thread at least: no call waits for another, and
+// the slices, cut by threads(), stay the same, so the bytes do too.
 void WorkPool::start() {
+  started_ = true;
   helpers_.reserve(threads_ - 1);
-  for (size_t i = 1; i < threads_; ++i) helpers_.emplace_back(&WorkPool::serve, this);
+  try {
+    for (size_t i = 1; i < threads_; ++i) helpers_.emplace_back(&WorkPool::serve, this);
+  } catch (const std::system_error&) {
+    // The helpers started so far serve; the others are not tried again.
+  }
 }
 
 template <typename Test>
@@ -144,7 +153,7 @@ void WorkPool::run(size_t count, const std::function<void(size_t)>& work) {
     for (size_t i = 0; i < count; ++i) work(i);
     return;
   }
-  if (helpers_.empty()) start();
+  if (!started_) start();
   work_ = &work;
   failure_ = nullptr;
   for (size_t base = 0; base < count && !failure_; base += kMostCalls) {

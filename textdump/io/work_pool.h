@@ -41,7 +41,7 @@ class WorkPool {
   static constexpr size_t kMostCalls = (size_t{1} << 20) - 1;
 
  private:
-  // Starts the helper threads.
+  // Starts the helper threads, as many as it can.
   void start();
   // A helper's loop: waits for a job, claims its calls, until the pool is destroyed.
   void serve();
@@ -57,6 +57,7 @@ class WorkPool {
 
   size_t threads_;
   std::vector<std::thread> helpers_;
+  bool started_ = false;
   std::mutex mutex_;
   std::condition_variable jobReady_;  // helpers sleep here between jobs
   std::condition_variable jobDone_;   // the caller of run() sleeps here until its job ends
