@@ -300,19 +300,29 @@ class SplitPass {
     }
   }
 
-  // Confirms the starts of the segments guessed, in order, one thread at a time as handOn().
+  // Confirms the starts of the segments guessed, in order (inOrderAlone).
   void confirmInOrder(Worker& worker) {
+    inOrderAlone(
+        confirming_, confirmed_, [this](size_t i) { return guessed_[i].load(); },
+        [&](size_t i) { confirm(worker, segments_[i]); });
+  }
+
+  // Calls step(i) for segment done and those after it while ready(i), one thread at a time
+  // (a compare-and-swap on busy); the thread that held it looks again after letting go, so
+  // that no segment made ready meanwhile is left.
+  template <typename Ready, typename Step>
+  void inOrderAlone(std::atomic<bool>& busy, std::atomic<size_t>& done, Ready ready, Step step) {
     for (;;) {
       bool expected = false;
-      if (!confirming_.compare_exchange_strong(expected, true)) return;
+      if (!busy.compare_exchange_strong(expected, true)) return;
       size_t i;
-      while ((i = confirmed_.load()) < segments_.size() && guessed_[i].load()) {
-        confirm(worker, segments_[i]);
-        confirmed_.store(i + 1);
+      while ((i = done.load()) < segments_.size() && ready(i)) {
+        step(i);
+        done.store(i + 1);
       }
-      confirming_.store(false);
-      i = confirmed_.load();
-      if (i >= segments_.size() || !guessed_[i].load()) return;
+      busy.store(false);
+      i = done.load();
+      if (i >= segments_.size() || !ready(i)) return;
     }
   }
 
@@ -358,21 +368,11 @@ class SplitPass {
     }
   }
 
-  // Passes on the segments that are ready, in order, one thread at a time (a compare-and-swap
-  // on handing_); the one that held it looks again after letting go, so none is left.
+  // Passes on the segments that are rendered, in order (inOrderAlone).
   void handOn() {
-    for (;;) {
-      bool expected = false;
-      if (!handing_.compare_exchange_strong(expected, true)) return;
-      size_t i;
-      while ((i = handed_.load()) < segments_.size() && isReady(i)) {
-        passOn(*ring_[i % ring_.size()]);
-        handed_.store(i + 1);
-      }
-      handing_.store(false);
-      i = handed_.load();
-      if (i >= segments_.size() || !isReady(i)) return;
-    }
+    inOrderAlone(
+        handing_, handed_, [this](size_t i) { return isReady(i); },
+        [this](size_t i) { passOn(*ring_[i % ring_.size()]); });
   }
 
   bool isReady(size_t i) const { return ring_[i % ring_.size()]->readyPiece.load() == i + 1; }
