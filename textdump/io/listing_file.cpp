@@ -54,7 +54,12 @@ std::FILE* createExclusive(const std::string& name, const std::string&) {
       ::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return nullptr;
   std::FILE* file = ::_fdopen(descriptor, "wb");
-  if (file == nullptr) ::_close(descriptor);
+  if (file == nullptr) {
+    int error = errno;
+    ::_close(descriptor);
+    ::_unlink(name.c_str());
+    if (error == ENOMEM) throw std::bad_alloc();
+  }
   return file;
 }
 
@@ -102,8 +107,10 @@ std::FILE* createExclusive(const std::string& name, const std::string& target) {
   if (::stat(target.c_str(), &old) == 0) (void)::fchmod(descriptor, old.st_mode & 07777);
   std::FILE* file = ::fdopen(descriptor, "wb");
   if (file == nullptr) {
+    int error = errno;
     ::close(descriptor);
     ::unlink(name.c_str());
+    if (error == ENOMEM) throw std::bad_alloc();
   }
   return file;
 }
@@ -112,7 +119,18 @@ int processId() {
   return static_cast<int>(::getpid());
 }
 
+// Over an older listing by an exchange, the older then removed under the temporary name:
+// ext4 writes a file out at once when a rename replaces another with it, which made a 1M-line
+// re-run 1.7x slower (46 MB listing); an exchange is as atomic and leaves the writing to the
+// system. A plain rename where the system cannot exchange, or nothing is there.
 bool putInPlace(const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return false;
+#endif
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -24,15 +24,19 @@ void Sink::dec(int32_t value) {
   put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
 }
 
+bool Sink::makeBuffer() {
+  if (buffer_ == nullptr) buffer_.reset(new (std::nothrow) char[kCapacity]);
+  return buffer_ != nullptr;
+}
+
 void Sink::makeSpace(size_t most) {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  if (!makeBuffer()) throw std::bad_alloc();
   if (kCapacity - used_ < most) flush();
 }
 
 void Sink::putLarge(std::string_view bytes) {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   if (bytes.size() > kCapacity - used_) flush();
-  if (bytes.size() > kCapacity) {
+  if (!makeBuffer() || bytes.size() > kCapacity) {
     pass(bytes);
     return;
   }
