@@ -33,6 +33,9 @@ class WorkPool {
 
   // How many threads share a job, the caller's included.
   size_t threads() const { return threads_; }
+  // How many pauses a waiting thread spins before it sleeps: 0 for a caller whose jobs
+  // come far apart (a fuzzer between its inputs), where spinning only burns the cores.
+  void spinBeforeSleeping(int pauses) { spins_ = pauses; }
   // Calls work(i) once for each i below count and returns when all have returned: the
   // first exception thrown is rethrown here, and the calls not yet claimed are skipped.
   void run(size_t count, const std::function<void(size_t)>& work);
@@ -56,6 +59,7 @@ class WorkPool {
   void spinThenWait(Test test, std::condition_variable& condition, size_t& sleepers);
 
   size_t threads_;
+  int spins_;
   std::vector<std::thread> helpers_;
   bool started_ = false;
   std::mutex mutex_;
