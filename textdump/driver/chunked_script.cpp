@@ -152,27 +152,21 @@ bool ChunkedScript::finish(Window& window) {
   return true;
 }
 
-// The list reserves what the pointer lines of the first window, spread over the whole
-// file, would take: a script of comments reserves next to nothing, one of pointer lines
-// about what it needs, and a wrong guess costs only the list's growth.
+// The list reserves for the pointer lines of the first window spread over the whole file:
+// a script of comments reserves next to nothing, one of pointer lines about what it needs,
+// and a wrong guess costs only the list's growth.
 void ChunkedScript::reserveFromFirst(const Window& window) {
-  PointerCounts counts;
+  size_t lines = 0;
   size_t bytes = 0;
   for (size_t c = 0; c < window.filled; ++c) {
     const ScriptChunk& chunk = window.chunks[c];
     bytes += chunk.bytes.size();
-    for (const PreparedLine& line : chunk.lines) {
-      if (line.kind != PreparedLine::kOther) counts.add(line, chunk.textOf(line));
-    }
+    for (const PreparedLine& line : chunk.lines) lines += line.kind != PreparedLine::kOther;
   }
-  if (bytes == 0 || counts.lines == 0) return;
+  if (bytes == 0 || lines == 0) return;
   double spread = static_cast<double>(std::max(fileSize_, bytes)) / static_cast<double>(bytes);
-  auto scaled = [spread](size_t n, size_t most) {
-    return static_cast<size_t>(
-        std::min(static_cast<double>(n) * spread, static_cast<double>(most)));
-  };
-  state_.dump.textList.reserve(scaled(counts.lines, tuning_.mostEntriesReserved),
-                               scaled(counts.labelBytes, tuning_.mostLabelBytesReserved));
+  state_.dump.textList.reserve(static_cast<size_t>(std::min(
+      static_cast<double>(lines) * spread, static_cast<double>(tuning_.mostEntriesReserved))));
 }
 
 // Only the pointer lines in front of a window's first other line are filled during the

@@ -46,24 +46,12 @@ struct ChunkLines {
   }
 };
 
-// A pointer line of the common shape, as prepareLine takes it (its label holds no CR, so it
-// lies in the bytes). Stored field by field in place: a copy of a line made aside stalls
-// on store forwarding, which cost more than the rest of the line.
-void addPlainLine(ChunkLines& found, const char* bytes, const PlainPointerLine& plain) {
-  auto kind = plain.logical ? PreparedLine::kRawLogical : PreparedLine::kRaw;
-  if (found.leading.lines == found.lines.size()) {
-    ++found.leading.lines;
-    found.leading.logical += plain.logical;
-    found.leading.labelBytes += PointerList::labelBytes(plain.label);
-  }
-  PreparedLine& prepared = found.lines.emplace_back();
-  prepared.at = plain.label.empty() ? 0 : static_cast<uint32_t>(plain.label.data() - bytes);
-  prepared.first = plain.first;
-  prepared.text = plain.text;
-  prepared.size = static_cast<uint16_t>(std::min(plain.label.size(), kLabelChars));
-  prepared.kind = kind;
-  prepared.copied = false;
-  prepared.wholeLine = true;
+// A pointer line of the common shape (its label holds no CR, so it lies in the bytes).
+void addPlainLine(const ScriptChunk& chunk, ChunkLines& found, const PlainPointerLine& plain) {
+  PreparedLine prepared =
+      preparePointerLine(plain.logical, plain.first, plain.text, plain.label, chunk.bytes);
+  found.countLeading(prepared, plain.label);
+  found.lines.push_back(prepared);
 }
 
 void prepareLine(const ScriptChunk& chunk, ChunkLines& found, std::string_view line,
@@ -99,7 +87,7 @@ bool findLines(ScriptChunk& chunk, ChunkLines& found, size_t pieceSize) {
   for (;;) {
     if (readPlainPointerLine(bytes, reader.memoryTaken(), pieceSize, plain)) {
       reader.skipMemory(plain.bytes);
-      addPlainLine(found, bytes.data(), plain);
+      addPlainLine(chunk, found, plain);
       continue;
     }
     if (!reader.readPiece(piece, pieceSize)) break;

@@ -1,6 +1,5 @@
 #include "driver/script_reader.h"
 
-#include <algorithm>
 
 #include "driver/chunked_script.h"
 #include "driver/commands.h"

@@ -58,8 +58,8 @@ std::optional<PointerEntry> nextTrap(DumpState& state, TextEnv& env, int32_t tex
 bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t textAddress) {
   std::optional<PointerEntry> trapped = nextTrap(state, env, textAddress);
   if (!trapped) return false;
-  reportTrap(env.io.console, trapped->serial, trapped->pointerAddress, trapped->textAddress,
-             env.rom.currentAddress());
+  reportEntry(env.io.console, EntryReport::Trap, trapped->serial, trapped->pointerAddress,
+              trapped->textAddress, env.rom.currentAddress());
   env.io.outText.put("\n//[");
   env.io.outText.hex(static_cast<uint32_t>(trapped->textAddress), 6);
   env.io.outText.put(" - CODE]\n");

@@ -4,18 +4,21 @@
 
 namespace {
 
+void reportAt(Channels& io, EntryReport kind, const PointerEntry& entry, const RomWindow& rom) {
+  reportEntry(io.console, kind, entry.serial, entry.pointerAddress, entry.textAddress,
+              rom.currentAddress());
+}
+
 // Entries whose text the read position has already left behind can no longer be
 // written in place; an entry that points at itself is dropped without a word.
 void dropPassed(PointerList& list, int32_t address, const RomWindow& rom, Channels& io) {
   while (!list.empty() && list.front().textAddress < address) {
     const PointerEntry& passed = list.front();
     if (passed.isForward()) {
-      reportAbortWriteForward(io.console, passed.serial, passed.pointerAddress, passed.textAddress,
-                              rom.currentAddress());
+      reportAt(io, EntryReport::AbortWriteForward, passed, rom);
       io.fail();
     } else if (passed.isRewindDirection()) {
-      reportAbortWriteRewind(io.console, passed.serial, passed.pointerAddress, passed.textAddress,
-                             rom.currentAddress());
+      reportAt(io, EntryReport::AbortWriteRewind, passed, rom);
       io.fail();
     }
     list.popFront();
@@ -37,13 +40,11 @@ bool writeEmbeddedAt(PointerList& list, int32_t address, int32_t& embWriteNumber
     PointerEntry entry = list.front();
     if (entry.isForward()) {
       writeEmbWrite(io, entry.serial);
-      reportWriteForward(io.console, entry.serial, entry.pointerAddress, entry.textAddress,
-                         rom.currentAddress());
+      reportAt(io, EntryReport::WriteForward, entry, rom);
     } else if (entry.isRewindDirection()) {
       writeEmbWrite(io, embWriteNumber);
       entry.serial = embWriteNumber++;
-      reportWriteRewind(io.console, entry.serial, entry.pointerAddress, entry.textAddress,
-                        rom.currentAddress());
+      reportAt(io, EntryReport::WriteRewind, entry, rom);
     }
     list.popFront();
     settled = true;

@@ -13,20 +13,9 @@ constexpr size_t kMostBlocks = (size_t{1} << 16) - 1;
 
 }  // namespace
 
-void LabelArena::Release::operator()(char* memory) const {
-  ::operator delete(memory);
-}
-
 uint32_t LabelArena::add(std::string_view label) {
   if (label.size() > kLabelChars) label = label.substr(0, kLabelChars);
   return reserve(label.size() + 1).put(label);
-}
-
-char* LabelArena::newBlock() {
-  if (nextAside_ < setAsideBlocks()) return aside_.get() + nextAside_++ * kBlockSize;
-  owned_.reserve(owned_.size() + 1);
-  owned_.emplace_back(static_cast<char*>(::operator new(kBlockSize)), Release{kBlockSize});
-  return owned_.back().get();
 }
 
 LabelArena::Reservation LabelArena::reserve(size_t bytes) {
@@ -37,23 +26,15 @@ LabelArena::Reservation LabelArena::reserve(size_t bytes) {
     // An address is 32 bits: the block number above the offset within the block.
     if (blocks_.size() >= kMostBlocks) throw std::bad_alloc();
     blocks_.reserve(blocks_.size() + 1);
-    blocks_.push_back(newBlock());
+    owned_.reserve(owned_.size() + 1);
+    owned_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    blocks_.push_back(owned_.back().get());
     used_ = 0;
   }
   Reservation reserved(blocks_.back() + used_,
                        static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | used_));
   used_ += bytes;
   return reserved;
-}
-
-void LabelArena::setAside(size_t bytes) {
-  size_t blocks = std::min((bytes + kBlockSize - 1) / kBlockSize, kMostBlocks);
-  if (blocks <= setAsideBlocks() - std::min(nextAside_, setAsideBlocks())) return;
-  // Blocks still to come of an older set-aside are let go only once no label lies in it.
-  if (aside_ && nextAside_ > 0) owned_.push_back(std::move(aside_));
-  nextAside_ = 0;
-  size_t size = blocks * kBlockSize;
-  aside_ = Memory(static_cast<char*>(::operator new(size)), Release{size});
 }
 
 uint32_t LabelArena::Reservation::put(std::string_view label) {
@@ -68,7 +49,6 @@ uint32_t LabelArena::Reservation::put(std::string_view label) {
 void LabelArena::clear() {
   blocks_.clear();
   owned_.clear();
-  nextAside_ = 0;
   used_ = kBlockSize;
 }
 
@@ -77,16 +57,10 @@ uint32_t LabelArena::join(LabelArena&& later) {
   if (blocks_.size() + later.blocks_.size() > kMostBlocks) throw std::bad_alloc();
   auto shift = static_cast<uint32_t>(blocks_.size() << kBlockBits);
   blocks_.reserve(blocks_.size() + later.blocks_.size());
-  owned_.reserve(owned_.size() + later.owned_.size() + 1);
+  owned_.reserve(owned_.size() + later.owned_.size());
   blocks_.insert(blocks_.end(), later.blocks_.begin(), later.blocks_.end());
-  for (Memory& memory : later.owned_) owned_.push_back(std::move(memory));
-  // The labels added from now on follow later's, in its last block: the set-aside memory
-  // that block lies in stays the one to cut from, and this one's is only kept.
-  if (later.aside_) {
-    if (aside_) owned_.push_back(std::move(aside_));
-    aside_ = std::move(later.aside_);
-    nextAside_ = later.nextAside_;
-  }
+  for (auto& memory : later.owned_) owned_.push_back(std::move(memory));
+  // The labels added from now on follow later's, in its last block.
   used_ = later.used_;
   later.clear();
   return shift;

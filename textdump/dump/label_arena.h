@@ -46,9 +46,6 @@ class LabelArena {
   };
   static constexpr size_t kMostReserved = size_t{1} << 16;
   Reservation reserve(size_t bytes);
-  // Allocates blocks for about bytes of labels at once, so that threads filling blocks do
-  // not wait on the heap's growth (the mmap lock) for each; kept by clear().
-  void setAside(size_t bytes);
   // Asks the processor to fetch a label that will soon be read.
   void prefetch(uint32_t where) const {
     prefetchBytes(blocks_[where >> kBlockBits] + (where & (kBlockSize - 1)));
@@ -62,19 +59,7 @@ class LabelArena {
   static constexpr uint32_t kBlockBits = 16;
   static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
 
-  // Memory given back as it was taken, whatever its size.
-  struct Release {
-    size_t bytes;
-    void operator()(char* memory) const;
-  };
-  using Memory = std::unique_ptr<char[], Release>;
-
-  char* newBlock();
-  size_t setAsideBlocks() const { return aside_ ? aside_.get_deleter().bytes / kBlockSize : 0; }
-
   std::vector<char*> blocks_;
-  std::vector<Memory> owned_;  // what blocks_ lie in, the set-aside memory apart
-  Memory aside_;
-  size_t nextAside_ = 0;      // the set-aside block that the next new block is
+  std::vector<std::unique_ptr<char[]>> owned_;  // what blocks_ lie in
   size_t used_ = kBlockSize;  // bytes used in the last block; full when there is none
 };

@@ -34,11 +34,10 @@ TEST(LabelArena, JoinedArenasKeepEveryLabel) {
   for (size_t i = 0; i < labels.size(); ++i) ASSERT_EQ(joined.at(where[i]), labels[i]) << i;
 }
 
-// Labels go on past the set-aside memory into blocks of their own, and clear() cuts from
-// it anew.
-TEST(LabelArena, LabelsGoOnPastTheSetAsideMemory) {
+// Labels go on from block to block, added whole or into a reservation, and clear() starts
+// anew.
+TEST(LabelArena, LabelsGoOnFromBlockToBlock) {
   LabelArena arena;
-  arena.setAside(size_t{3} << 16);
   for (int round = 0; round < 2; ++round) {
     std::vector<std::string> labels;
     std::vector<uint32_t> where;

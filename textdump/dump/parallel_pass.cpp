@@ -57,6 +57,19 @@ struct LocalCounters {
   }
 };
 
+// What the read position at a segment's start decided: the entries before the first text
+// that was not passed, and that text. Each address counts only where its flag is set.
+struct StartRule {
+  bool missedAny = false;
+  bool reachedAny = false;
+  int32_t lastMissed = 0;
+  int32_t firstReached = 0;
+
+  bool holdsFor(int32_t readAddress) const {
+    return (!missedAny || lastMissed < readAddress) && (!reachedAny || readAddress <= firstReached);
+  }
+};
+
 // A segment of the list's sorted run, read without changing the list. A quiet walk writes
 // nothing and reads only addresses; a loud one reads whole entries 32 at a time.
 template <bool kQuiet>
@@ -74,12 +87,7 @@ struct SegmentWalk {
   std::array<PointerEntry, 32> batch{};
   size_t batchBegin = 0;
   size_t batchSize = 0;
-  // What the read position at the start decided: the entries before the first text that
-  // was not passed, and that text. Each address counts only where its flag is set.
-  bool missedAny = false;
-  bool reachedAny = false;
-  int32_t lastMissed = 0;
-  int32_t firstReached = 0;
+  StartRule rule{};
   bool wroteAny = false;
 
   bool empty() const { return next == end; }
@@ -111,14 +119,14 @@ struct SegmentWalk {
     if (marks != nullptr) marks->push_back(address);
   }
   void missed(int32_t address) {
-    if (reachedAny) return;
-    missedAny = true;
-    lastMissed = address;
+    if (rule.reachedAny) return;
+    rule.missedAny = true;
+    rule.lastMissed = address;
   }
   void reached(int32_t address) {
-    if (reachedAny) return;
-    reachedAny = true;
-    firstReached = address;
+    if (rule.reachedAny) return;
+    rule.reachedAny = true;
+    rule.firstReached = address;
   }
 };
 
@@ -140,18 +148,11 @@ struct Segment {
   bool guessedExactly = false;
   int32_t writtenEntries = 0;
   bool wroteAny = false;
-  bool missedAny = false;
-  bool reachedAny = false;
-  int32_t lastMissed = 0;
-  int32_t firstReached = 0;
+  StartRule rule{};
   RomWindow::Position left;  // the read position it leaves, when wroteAny
   // Step 2: the true start.
   int32_t startNumber = 0;
   RomWindow::Position start;
-
-  bool holdsFor(int32_t readAddress) const {
-    return (!missedAny || lastMissed < readAddress) && (!reachedAny || readAddress <= firstReached);
-  }
 };
 
 // What a rendered segment hands on; a ring of these is reused segment after segment.
@@ -239,17 +240,14 @@ class SplitPass {
   static void note(Segment& segment, const SegmentWalk<true>& w, const Worker& worker) {
     segment.writtenEntries = worker.counts.textNumber;
     segment.wroteAny = w.wroteAny;
-    segment.missedAny = w.missedAny;
-    segment.reachedAny = w.reachedAny;
-    segment.lastMissed = w.lastMissed;
-    segment.firstReached = w.firstReached;
+    segment.rule = w.rule;
     segment.left = worker.rom.position();
   }
 
   // Step 2, in order; env_.rom holds the true read position.
   void confirm(Worker& worker, Segment& segment) {
     RomWindow& truth = env_.rom;
-    if (!segment.guessedExactly && !segment.holdsFor(truth.currentAddress())) {
+    if (!segment.guessedExactly && !segment.rule.holdsFor(truth.currentAddress())) {
       worker.rom.moveTo(truth.position());
       note(segment, runQuietly(worker, segment.begin, segment.end), worker);
     }

@@ -1,25 +1,18 @@
 #include "dump/pointer_lines.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "dump/wrapping.h"
 
 namespace {
 
-// One reserve() for the whole line. The label is copied by its length, as it was stored: a
-// wider load of bytes just stored in narrower parts stalls on store forwarding.
-template <size_t N>
-void writeLabelFirst(Sink& out, const char (&command)[N], const PointerEntry& entry,
+void writeLabelFirst(Sink& out, std::string_view command, const PointerEntry& entry,
                      int32_t value) {
-  constexpr size_t kMost = N - 1 + sizeof entry.label + 3 + Sink::kMostHexDigits + 1;
-  static_assert(kMost <= Sink::kMostReserve);
-  char* at = storeText(out.reserve(kMost), command);
-  std::memcpy(at, entry.label, entry.labelLength);
-  at += entry.labelLength;
-  at = storeText(at, ", $");
-  at = Sink::storeHex(at, static_cast<uint32_t>(value), 1);
-  *at++ = ')';
-  out.commit(at);
+  out.put(command);
+  out.put(entry.labelText());
+  out.put(", $");
+  out.hex(static_cast<uint32_t>(value));
+  out.put(')');
 }
 
 // With no fixed-length texts the entry's own table base chooses the form.

@@ -73,23 +73,9 @@ const ListKey& PointerList::frontKey() const {
   return frontIsLate() ? late_.front() : sorted_[head_];
 }
 
-// The run is read in key order, no order in memory: prefetches the records and labels
-// of entries a little ahead.
-void PointerList::prefetchAhead() const {
-  constexpr size_t kRestAhead = 16;
-  constexpr size_t kLabelAhead = 8;
-  if (head_ + kRestAhead < sorted_.size()) {
-    prefetchBytes(&records_[sorted_[head_ + kRestAhead].arrival]);
-  }
-  if (head_ + kLabelAhead < sorted_.size()) {
-    labels_.prefetch(records_[sorted_[head_ + kLabelAhead].arrival].label);
-  }
-}
-
 const PointerEntry& PointerList::front() const {
   takeIn();
   if (frontReady_) return front_;
-  prefetchAhead();
   fillFrom(frontKey(), front_);
   frontReady_ = true;
   return front_;
@@ -150,10 +136,9 @@ void PointerList::popFront() {
   }
 }
 
-void PointerList::reserve(size_t entries, size_t labelBytes) {
+void PointerList::reserve(size_t entries) {
   incoming_.reserve(entries);
   records_.reserve(entries);
-  if (labelBytes > 0) labels_.setAside(labelBytes);
 }
 
 PointerList::OpenRun PointerList::openRun(const PointerEntry& shape, int32_t firstSerial,
@@ -212,7 +197,6 @@ void PointerList::compact() const {
 // The records and table fields, their labels still in the old arena; returns what to add
 // to the table index of each slice's records.
 std::vector<uint32_t> PointerList::compactRecords(size_t slices) const {
-  constexpr size_t kAhead = 64;
   size_t n = sorted_.size();
   auto begin = [&](size_t p) { return p * n / slices; };
   // Each slice with table fields of its own, numbered from 0.
@@ -223,8 +207,6 @@ std::vector<uint32_t> PointerList::compactRecords(size_t slices) const {
     std::vector<TableFields> tables;
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
-      // The reads jump about; a prefetch lets many of them be on their way at once.
-      if (i + kAhead < end) prefetchBytes(&records_[sorted_[i + kAhead].arrival]);
       ListKey& key = sorted_[i];
       const Record& record = records_[key.arrival];
       const TableFields& fields = tables_[record.table];
@@ -252,7 +234,6 @@ std::vector<uint32_t> PointerList::compactRecords(size_t slices) const {
 // The labels, into an arena per slice, joined in order. The old records are gone by now,
 // so the two copies of the larger part never live at once.
 void PointerList::compactLabels(size_t slices, const std::vector<uint32_t>& tableShift) const {
-  constexpr size_t kAhead = 64;
   size_t n = records_.size();
   auto begin = [&](size_t p) { return p * n / slices; };
   std::vector<LabelArena> arenas(slices);
@@ -260,7 +241,6 @@ void PointerList::compactLabels(size_t slices, const std::vector<uint32_t>& tabl
     LabelArena labels;  // apart too: it is written at every label
     size_t end = begin(p + 1);
     for (size_t i = begin(p); i < end; ++i) {
-      if (i + kAhead < end) labels_.prefetch(records_[i + kAhead].label);
       Record& record = records_[i];
       record.table += tableShift[p];
       record.label = labels.add(labels_.at(record.label));

@@ -41,7 +41,7 @@ class PointerList {
   void popFront();
   void clear();
   // Reserves space for entries entries and about labelBytes bytes of their labels.
-  void reserve(size_t entries, size_t labelBytes = 0);
+  void reserve(size_t entries);
   // A run of count entries like shape, serials from firstSerial: openRun hands out the slots,
   // fillSlot writes each once, on any thread, and nothing else uses the list until then.
   struct OpenRun {
@@ -121,7 +121,6 @@ class PointerList {
   // The whole entry of a key: its keys, its record, its table fields and its label.
   void fillFrom(const ListKey& key, PointerEntry& entry) const;
   bool frontIsLate() const;
-  void prefetchAhead() const;
 
   // A sorted run read from head_ on, a min-heap of late arrivals, and the unsorted
   // arrivals since the last look. Looking sorts them in, hence mutable.

@@ -13,10 +13,9 @@ struct Tuning {
   size_t chunksPerThread = 2;
   // From this many pointer lines behind another command on, they are filled on the pool.
   size_t poolFillFrom = 4096;
-  // The most the list reserves ahead from the script's size: a long script of other lines
-  // would otherwise reserve space that no entry takes.
+  // The most entries the list reserves ahead from the script's size: a long script of other
+  // lines would otherwise reserve space that no entry takes.
   size_t mostEntriesReserved = size_t{1} << 24;
-  size_t mostLabelBytesReserved = size_t{1} << 26;
 
   // The list: from sortSpreadFrom keys on its sort and layout run on the pool, the sort in
   // buckets of about bucketKeys.

@@ -33,18 +33,3 @@ struct LargeAllocator {
     return true;
   }
 };
-
-// Transitional, until their callers in dump/ and driver/ drop them: the heap, as
-// LargeAllocator uses it; nothing is kept between arrays.
-class WorkPool;
-inline void* allocateLargeForThreads(size_t bytes) {
-  return ::operator new(bytes);
-}
-inline void keepLarge(void* memory, size_t) {
-  ::operator delete(memory);
-}
-inline void releaseKeptLarge(WorkPool* = nullptr) {}
-inline void keepLargeForThreads(size_t) {}
-struct SmallPagesScope {
-  SmallPagesScope() {}  // NOLINT(modernize-use-equals-default): a used variable
-};

@@ -1,5 +1,7 @@
 #include "io/reports.h"
 
+#include <cstddef>
+
 #include "project_version.h"
 
 namespace {
@@ -19,18 +21,6 @@ void writeArrow(Sink& console, int32_t pointer, int32_t text, int digits) {
   console.hex(bits(pointer), digits);
   console.put(" -> ");
   console.hex(bits(text), digits);
-}
-
-// "<head><serial>] PPPPPP -> TTTTTT (@ RRRRRR)"
-void writeEntry(Sink& console, std::string_view head, int32_t serial, int32_t pointer, int32_t text,
-                int32_t readAddress) {
-  console.put(head);
-  console.dec(serial);
-  console.put("] ");
-  writeArrow(console, pointer, text, 6);
-  console.put(" (@ ");
-  console.hex(bits(readAddress), 6);
-  console.put(')');
 }
 
 }  // namespace
@@ -109,28 +99,18 @@ void reportDuplicate(Sink& console, int32_t pointer, int32_t text) {
   writeArrow(console, pointer, text, 6);
 }
 
-void reportTrap(Sink& console, int32_t serial, int32_t pointer, int32_t text, int32_t readAddress) {
-  writeEntry(console, "\n[TRAP CODE = ", serial, pointer, text, readAddress);
-}
-
-void reportWriteForward(Sink& console, int32_t serial, int32_t pointer, int32_t text,
-                        int32_t readAddress) {
-  writeEntry(console, "\n[WRITE FORWARD = ", serial, pointer, text, readAddress);
-}
-
-void reportWriteRewind(Sink& console, int32_t serial, int32_t pointer, int32_t text,
-                       int32_t readAddress) {
-  writeEntry(console, "\n[WRITE REWIND = ", serial, pointer, text, readAddress);
-}
-
-void reportAbortWriteForward(Sink& console, int32_t serial, int32_t pointer, int32_t text,
-                             int32_t readAddress) {
-  writeEntry(console, "\n[*** ABORT WRITE FORWARD = ", serial, pointer, text, readAddress);
-}
-
-void reportAbortWriteRewind(Sink& console, int32_t serial, int32_t pointer, int32_t text,
-                            int32_t readAddress) {
-  writeEntry(console, "\n[*** ABORT WRITE REWIND = ", serial, pointer, text, readAddress);
+void reportEntry(Sink& console, EntryReport kind, int32_t serial, int32_t pointer, int32_t text,
+                 int32_t readAddress) {
+  static constexpr std::string_view kHeads[] = {
+      "\n[TRAP CODE = ", "\n[WRITE FORWARD = ", "\n[WRITE REWIND = ",
+      "\n[*** ABORT WRITE FORWARD = ", "\n[*** ABORT WRITE REWIND = "};
+  console.put(kHeads[static_cast<size_t>(kind)]);
+  console.dec(serial);
+  console.put("] ");
+  writeArrow(console, pointer, text, 6);
+  console.put(" (@ ");
+  console.hex(bits(readAddress), 6);
+  console.put(')');
 }
 
 void reportBadTextCount(Sink& console, int32_t pending) {

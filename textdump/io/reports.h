@@ -38,15 +38,9 @@ void reportMissingControlCode(Sink& console, uint8_t code);
 void reportMissed(Sink& console, int32_t pointer, int32_t text);
 void reportDuplicate(Sink& console, int32_t pointer, int32_t text);
 // An entry on its way through a resolution or a trap, with the read position readAddress.
-void reportTrap(Sink& console, int32_t serial, int32_t pointer, int32_t text, int32_t readAddress);
-void reportWriteForward(Sink& console, int32_t serial, int32_t pointer, int32_t text,
-                        int32_t readAddress);
-void reportWriteRewind(Sink& console, int32_t serial, int32_t pointer, int32_t text,
-                       int32_t readAddress);
-void reportAbortWriteForward(Sink& console, int32_t serial, int32_t pointer, int32_t text,
-                             int32_t readAddress);
-void reportAbortWriteRewind(Sink& console, int32_t serial, int32_t pointer, int32_t text,
-                            int32_t readAddress);
+enum class EntryReport { Trap, WriteForward, WriteRewind, AbortWriteForward, AbortWriteRewind };
+void reportEntry(Sink& console, EntryReport kind, int32_t serial, int32_t pointer, int32_t text,
+                 int32_t readAddress);
 // The pointers of a pass that were counted in and not taken out.
 void reportBadTextCount(Sink& console, int32_t pending);
 

@@ -63,9 +63,6 @@ class Sink {
   }
   // Ends a reserve(): the bytes up to end are written.
   void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
-  // Transitional names of reserve() and kMostReserve, until the callers in dump/ drop them.
-  static constexpr size_t kMostRoom = kMostReserve;
-  char* room(size_t most) { return reserve(most); }
 
   // Stores the upper-case hexadecimal digits of value, at least minDigits of them (at
   // most 8), at out and returns their end; out has space for 8 bytes, whatever the count.
