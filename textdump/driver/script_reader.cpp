@@ -1,6 +1,5 @@
 #include "driver/script_reader.h"
 
-
 #include "driver/chunked_script.h"
 #include "driver/commands.h"
 #include "driver/script_lines.h"
