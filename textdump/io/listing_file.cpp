@@ -41,12 +41,20 @@ std::string temporaryName(const std::string& path, int pid) {
 
 #if defined(_WIN32)
 
-// Nothing at the path, or a regular file.
+// Nothing at the path, or a regular file that is not read-only: a device (NUL, CON, a
+// serial port) is never a listing.
 bool mayReplace(const std::string& path, std::string& target) {
   target = path;
-  struct _stat64 info {};
-  if (::_stat64(path.c_str(), &info) != 0) return errno == ENOENT;
-  return (info.st_mode & _S_IFMT) == _S_IFREG && (info.st_mode & _S_IWRITE) != 0;
+  HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool regular =
+      GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+  CloseHandle(handle);
+  return regular;
 }
 
 std::FILE* createExclusive(const std::string& name, const std::string&) {
