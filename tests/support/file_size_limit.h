@@ -1,5 +1,6 @@
 // A file-size limit on the test's own process while it lives, with SIGXFSZ ignored, so that
-// a write past it fails (EFBIG) as on a full disk. POSIX only.
+// a write past it fails (EFBIG) as on a full disk. POSIX only; shared by the tests of both
+// programs.
 #pragma once
 
 #include <sys/resource.h>

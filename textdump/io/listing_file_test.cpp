@@ -198,6 +198,7 @@ TEST(OutputText, TranslatedPiecesKeepTheirPlace) {
   MemorySink captured;
   out.openTarget(captured, "captured");
   EXPECT_FALSE(out.writesFile());
+  EXPECT_TRUE(out.close());
 }
 
 }  // namespace

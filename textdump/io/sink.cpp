@@ -25,8 +25,13 @@ void Sink::dec(int32_t value) {
 }
 
 bool Sink::makeBuffer() {
-  if (buffer_ == nullptr) buffer_.reset(new (std::nothrow) char[kCapacity]);
-  return buffer_ != nullptr;
+  if (buffer_ != nullptr) return true;
+  try {
+    buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 void Sink::makeSpace(size_t most) {
