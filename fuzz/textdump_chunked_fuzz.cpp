@@ -1,5 +1,6 @@
 // Fuzzes the chunked reading of a long script against the line-by-line one: each input
-// is run both ways, the chunked way on a pool of three threads with chunks of a few bytes
+// is run both ways, on two run states kept over the inputs (run_start.h), the chunked way
+// on a pool of three threads started once with chunks of a few bytes
 // (the first byte picks their size), and the two runs must leave the same console, exit
 // status and output files. The rest of the input is split at "\n@@\n" into a script body,
 // a table, an image and a rewind file; fuzzed lines that would open a path are dropped.
@@ -19,6 +20,7 @@
 #include "fuzz_folder.h"
 #include "fuzz_script.h"
 #include "io/sink.h"
+#include "run_start.h"
 
 namespace fs = std::filesystem;
 
@@ -33,18 +35,27 @@ bool isInput(const std::string& name) {
   return false;
 }
 
-// The run's console and status, then every file it made, which it takes away.
-std::string runLeaves(const fs::path& folder, size_t threads, const Tuning& how) {
-  MemorySink out, err;
-  std::string left;
-  {
-    RunState state(Console{out, err, [] { return -1; }}, threads, how);
-    resetRunState(state);
-    runScript(state, "script.txt");
-    state.closeFiles();
-    left = std::to_string(state.io.exitStatus) + " " + std::to_string(state.stopped) + "\n";
+// A run state kept over the inputs, with its console and its pool started once.
+struct KeptRun {
+  explicit KeptRun(size_t threads) : state(Console{out, err, [] { return -1; }}, threads) {
+    state.pool.spinBeforeSleeping(0);
   }
-  left += out.text() + "\n@@\n" + err.text() + "\n@@\n";
+  MemorySink out, err;
+  RunState state;
+};
+
+// The run's console and status, then every file it made, which it takes away.
+std::string runLeaves(const fs::path& folder, KeptRun& run, const Tuning& how) {
+  RunState& state = run.state;
+  fuzz::putBackToStart(state);
+  state.dump.tuning = how;
+  run.out.clear();
+  run.err.clear();
+  runScript(state, "script.txt");
+  state.closeFiles();
+  std::string left =
+      std::to_string(state.io.exitStatus) + " " + std::to_string(state.stopped) + "\n";
+  left += run.out.text() + "\n@@\n" + run.err.text() + "\n@@\n";
   std::map<std::string, std::string> made;
   for (const auto& item : fs::directory_iterator(folder)) {
     std::string name = item.path().filename().string();
@@ -83,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::writeFile(folder / "table.tbl", parts[1]);
   fuzz::writeFile(folder / "image.bin", parts[2]);
   fuzz::writeFile(folder / "rewind.txt", parts[3]);
-  std::string lineByLine = runLeaves(folder, 1, Tuning{.chunkedFrom = SIZE_MAX});
-  std::string inChunks = runLeaves(folder, 3, chunked);
+  static KeptRun onOneThread(1);
+  static KeptRun onThree(3);
+  std::string lineByLine = runLeaves(folder, onOneThread, Tuning{.chunkedFrom = SIZE_MAX});
+  std::string inChunks = runLeaves(folder, onThree, chunked);
   if (inChunks != lineByLine) {
     std::fprintf(stderr, "the chunked run differs:\n%s\n---- line by line:\n%s\n", inChunks.c_str(),
                  lineByLine.c_str());

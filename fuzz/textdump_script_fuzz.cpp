@@ -1,8 +1,7 @@
 // Fuzzes the script reader with every command handler, in process and on one run state
-// that is put back to its start values between inputs (a whole run per input spends its
-// time making the big arrays). The input is split at "\n@@\n" into a script body, a
-// table, an image and a rewind file. Lines that name a path run only when the path can
-// name nothing outside the target's own folder.
+// that is put back to its start values between inputs (run_start.h). The input is split at "\n@@\n"
+// into a script body, a table, an image and a rewind file. Lines that name a path run only when the
+// path can name nothing outside the target's own folder.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "driver/script_reader.h"
 #include "fuzz_folder.h"
 #include "fuzz_script.h"
+#include "run_start.h"
 
 namespace fs = std::filesystem;
 
@@ -34,22 +34,6 @@ bool staysInFolder(std::string_view line) {
 std::string safeScript(std::string_view body) {
   return fuzz::scriptOverOwnFiles(
       body, [](std::string_view line) { return !fuzz::namesAPath(line) || staysInFolder(line); });
-}
-
-void putBackToStart(RunState& state) {
-  state.closeFiles();
-  state.io.outText.forgetInputs();  // the files of earlier inputs are gone, their numbers reused
-  state.io.exitStatus = 0;
-  state.stopped = false;
-  state.table.clear();
-  state.rom.loadBytes({});
-  state.code = CodeSettings{};
-  DumpState& dump = state.dump;
-  dump.rewindList.clear();
-  dump.pendingTexts = dump.embWriteNumber = 0;
-  dump.dumpMode = DumpMode::kTerminated;
-  dump.fixedString = dump.warnString = false;
-  resetRunState(state);
 }
 
 // Files that OUT_TEXT lines made go, so that the folder stays small over millions of runs.
@@ -75,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::writeFile(folder / "table.tbl", parts[1]);
   fuzz::writeFile(folder / "image.bin", parts[2]);
   fuzz::writeFile(folder / "rewind.txt", parts[3]);
-  putBackToStart(*state);
+  fuzz::putBackToStart(*state);
   runScript(*state, "script.txt");
   state->closeFiles();
   removeMadeFiles(folder);

@@ -81,6 +81,12 @@ cmake --preset sanitize -DWARNINGS_AS_ERRORS=ON
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
+# ThreadSanitizer over the tests that run on several threads: the pool, the parallel pass,
+# the spread sort, the chunked reader and whole runs.
+cmake --preset thread -DWARNINGS_AS_ERRORS=ON
+cmake --build --preset thread -j "$jobs"
+ctest --preset thread -j "$jobs"
+
 # The fuzz stage: every target of fuzz/ over its seeds and on for a short time.
 fuzz_tools_present() {
   command -v clang++ >/dev/null || return 1

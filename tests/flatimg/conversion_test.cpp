@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "file_size_limit.h"
 #include "flatimg.h"
 #include "image_files.h"
 #include "temp_folder.h"
@@ -43,27 +44,6 @@ std::set<std::string> namesIn(const TempFolder& folder) {
   }
   return names;
 }
-
-// While it lives, no file of this process may grow past limit bytes: the disk is full.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit lowered{limit, saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 Bytes allTracks() {
   std::vector<int> every(kTracks);

@@ -46,9 +46,10 @@ ChunkedScript::ChunkedScript(RunState& state, ScriptState& script, TextReader& r
     : state_(state),
       script_(script),
       tuning_(tuning),
-      cutter_(reader, tuning.chunkSize, kScriptPiece) {
+      cutter_(reader, tuning.chunkSize, kScriptPiece),
+      fileSize_(reader.fileSize()) {
   size_t chunks = std::max<size_t>(1, state.pool.threads() * tuning.chunksPerThread);
-  size_t chunkBytes = std::min(tuning.chunkSize, reader.fileSize()) + kScriptPiece;
+  size_t chunkBytes = std::min(tuning.chunkSize, fileSize_) + kScriptPiece;
   for (Window& window : windows_) {
     window.chunks.resize(chunks);
     for (ScriptChunk& chunk : window.chunks) reserveFor(chunk, chunkBytes);
@@ -151,6 +152,23 @@ bool ChunkedScript::finish(Window& window) {
   return true;
 }
 
+// The list reserves for the pointer lines of the first window spread over the whole file:
+// a script of comments reserves next to nothing, one of pointer lines about what it needs,
+// and a wrong guess costs only the list's growth.
+void ChunkedScript::reserveFromFirst(const Window& window) {
+  size_t lines = 0;
+  size_t bytes = 0;
+  for (size_t c = 0; c < window.filled; ++c) {
+    const ScriptChunk& chunk = window.chunks[c];
+    bytes += chunk.bytes.size();
+    for (const PreparedLine& line : chunk.lines) lines += line.kind != PreparedLine::kOther;
+  }
+  if (bytes == 0 || lines == 0) return;
+  double spread = static_cast<double>(std::max(fileSize_, bytes)) / static_cast<double>(bytes);
+  state_.dump.textList.reserve(static_cast<size_t>(std::min(
+      static_cast<double>(lines) * spread, static_cast<double>(tuning_.mostEntriesReserved))));
+}
+
 // Only the pointer lines in front of a window's first other line are filled during the
 // pool's job: another command may use the pool, and set values the lines after it use.
 void ChunkedScript::run() {
@@ -167,6 +185,7 @@ void ChunkedScript::run() {
       prepare(*running, i - reading);
     }
   });
+  reserveFromFirst(*running);
   while (running->filled > 0) {
     reading = preparing->filled > 0 && !preparing->last ? 1 : 0;
     next->filled = 0;

@@ -38,11 +38,13 @@ class ChunkedScript {
   void queuePointers(Window& window);
   void releaseUnread(Window& next, Window& preparing);
   bool finish(Window& window);
+  void reserveFromFirst(const Window& window);
 
   RunState& state_;
   ScriptState& script_;
   const Tuning& tuning_;
   ChunkCutter cutter_;
+  size_t fileSize_;
   std::array<Window, 3> windows_;
   PointerRun pointers_;
   std::vector<PointerLines> runs_;  // what planPointers hands to pointers_

@@ -31,6 +31,18 @@ TEST_F(ConsoleTest, AConsoleThatRefusesWritesFailsTheRun) {
       << "the listing is written all the same";
 }
 
+// An answer that never reached the console is no answer either.
+TEST(ConsoleAnswers, HelpAndVersionOnAConsoleThatRefusesWritesFail) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    RefusingSink refusing;
+    MemorySink err;
+    EXPECT_EQ(runTextdump({option}, Console{refusing, err, [] { return -1; }}), -1);
+    MemorySink taken;
+    EXPECT_EQ(runTextdump({option}, Console{taken, err, [] { return -1; }}), 0);
+  }
+}
+
 TEST(StreamSink, AFullDeviceIsNoticedAtTheFlush) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "needs /dev/full";

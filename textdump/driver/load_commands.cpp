@@ -74,11 +74,16 @@ void rewindCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   line.operands().word(path);
   auto reader = TextReader::open(path);
   if (reader == nullptr) return;
-  state.io.outText.protectInput(reader->identity());
+  // The command has no stop of its own: the listing's is the one that tells the clash.
+  if (!state.io.outText.protectInput(reader->identity())) {
+    fatalStop(state, reportNoText, state.io.outText.path());
+    return;
+  }
   forEachLine(*reader, kRewindPiece, [&state](std::string_view text, bool) {
     insertRewindLine(state, text);
     return true;
   });
+  if (reader->failed()) fatalStop(state, reportCannotReadRewind, path);
 }
 
 void loadRomCommand(RunState& state, ScriptState&, const ScriptLine& line) {
@@ -91,12 +96,25 @@ void loadRomCommand(RunState& state, ScriptState&, const ScriptLine& line) {
     return;
   }
   state.romFiles.push_back(file);
-  state.io.outText.protectInput(identityOf(file));
-  state.rom.load(file, 0, &state.pool);
+  if (!state.io.outText.protectInput(identityOf(file))) {
+    fatalStop(state, reportNoRom, path);
+    return;
+  }
+  if (!state.rom.load(file, 0, &state.pool)) fatalStop(state, reportCannotReadRom, path);
 }
 
 void loadTableCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   std::string path;  // anything after the path is ignored
   line.operands().word(path);
-  loadTable(state.table, path, state.io);
+  switch (loadTable(state.table, path, state.io)) {
+    case TableLoad::kIsListing:
+      fatalStop(state, reportNoText, state.io.outText.path());
+      break;
+    case TableLoad::kUnreadable:
+      fatalStop(state, reportCannotReadTable, path);
+      break;
+    case TableLoad::kLoaded:
+    case TableLoad::kNotFound:
+      break;
+  }
 }

@@ -120,3 +120,35 @@ TEST_F(LoadCommandsTest, ATableThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
 }
 
 }  // namespace
+
+#if defined(__linux__)
+namespace {
+
+// A file that opens and whose every read fails (EIO): an input that cannot be read is
+// reported by its kind and path and stops the run, never taken for an empty one. The stop
+// puts in place what was written, without an END FILE block.
+TEST_F(LoadCommandsTest, AFailedReadOfAnyInputStopsTheRun) {
+  constexpr const char* kUnreadable = "/proc/self/mem";
+  struct Case {
+    const char* command;
+    const char* err;
+  };
+  writeTwoTextGame();
+  for (Case c : {Case{"LOAD_ROM ", "ERROR - cannot read ROM "},
+                 Case{"LOAD_TABLE ", "ERROR - cannot read TABLE "},
+                 Case{"REWIND ", "ERROR - cannot read REWIND "}}) {
+    SCOPED_TRACE(c.command);
+    Outcome outcome = run(std::string("OUT_TEXT out.txt\nPRINT before\n") + c.command +
+                          kUnreadable + "\nLOAD_ROM game.bin\nRAW 0 1200 a\nDUMP x\n");
+    EXPECT_EQ(outcome.status, -1);
+    EXPECT_EQ(outcome.err, std::string(c.err) + kUnreadable + "\n");
+    EXPECT_EQ(outcome.charsRead, 1);
+    EXPECT_EQ(read("out.txt"), "before\r\n");
+  }
+  Outcome script = runArgs({"DUMP_TEXT", kUnreadable});
+  EXPECT_EQ(script.status, -1);
+  EXPECT_EQ(script.err, std::string("ERROR - cannot read FILE ") + kUnreadable + "\n");
+}
+
+}  // namespace
+#endif

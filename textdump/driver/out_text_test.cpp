@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#if !defined(_WIN32)
+#include "file_size_limit.h"
+#endif
 #include "testing/script_rig.h"
 
 namespace fs = std::filesystem;
@@ -72,13 +75,43 @@ TEST_F(OutTextTest, APathLongerThanItsPieceOpensNothing) {
   EXPECT_EQ(read("out.txt"), "before\r\n");
 }
 
-// The few bytes of a small listing stay in the stream's buffer until the file is closed,
-// so only the last flush meets the full device.
-TEST_F(OutTextTest, ASmallListingOnAFullDeviceIsReported) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
-  Outcome outcome = run("OUT_TEXT /dev/full\nPRINT hello\n");
+#if !defined(_WIN32)
+// A listing whose write fails is reported and leaves the old listing as it was.
+TEST_F(OutTextTest, AFailedWriteKeepsTheOldListing) {
+  write("out.txt", "old listing");
+  write("script.txt", "OUT_TEXT out.txt\nPRINT hello\n");
+  Outcome outcome;
+  {
+    FileSizeLimit limit(4);
+    outcome = runArgs({"DUMP_TEXT", "script.txt"});
+  }
   EXPECT_EQ(outcome.status, -1);
-  EXPECT_EQ(outcome.out, "\nERROR - cannot write TEXT /dev/full");
+  EXPECT_EQ(outcome.out, "\nERROR - cannot write TEXT out.txt");
+  EXPECT_EQ(read("out.txt"), "old listing");
+}
+#endif
+
+// An input named after the listing opened before it is the old listing, which the new one
+// would replace: the run stops with the reading command's line (the listing's for a table
+// or a rewind file, which have no stop of their own) and nothing is put in place.
+TEST_F(OutTextTest, AnInputThatTheOpenListingReplacesStopsTheRun) {
+  struct Case {
+    const char* command;
+    const char* err;
+  };
+  for (Case c : {Case{"LOAD_ROM out.txt", "ERROR - no ROM out.txt\n"},
+                 Case{"LOAD_TABLE out.txt", "ERROR - no TEXT out.txt\n"},
+                 Case{"REWIND out.txt", "ERROR - no TEXT out.txt\n"}}) {
+    SCOPED_TRACE(c.command);
+    write("out.txt", "10 20\n41=A\n");
+    Outcome outcome =
+        run(std::string("OUT_TEXT out.txt\nPRINT new\n") + c.command + "\nPRINT after\n");
+    EXPECT_EQ(outcome.status, -1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(read("out.txt"), "10 20\n41=A\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2)
+        << "a temporary file is left";
+  }
 }
 
 }  // namespace

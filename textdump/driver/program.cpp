@@ -38,6 +38,16 @@ void closeAfterOutOfMemory(RunState* state) {
   }
 }
 
+// The out-of-memory line, whose writing allocates nothing; -1.
+int stopOutOfMemory(Console& console) {
+  try {
+    stopOnConsole(console, reportOutOfMemory);
+  } catch (const std::bad_alloc&) {
+    // The status alone tells it.
+  }
+  return -1;
+}
+
 // mapPath: where --map asked for the coverage map; none: no record is kept.
 int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool explain,
              const std::optional<std::string>& mapPath) {
@@ -65,31 +75,31 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool e
   } catch (const std::bad_alloc&) {
     closeAfterOutOfMemory(state.get());
   }
-  try {
-    stopOnConsole(console, reportOutOfMemory);
-  } catch (const std::bad_alloc&) {
-    // The status alone tells it.
-  }
-  return -1;
+  return stopOutOfMemory(console);
 }
 
-}  // namespace
-
-int runTextdump(const std::vector<std::string>& given, Console console, RunEnd end) {
-  if (answerStandardOption(given, console)) return 0;
-  std::vector<std::string> args = given;
-  // --explain and --map FILE, only in front of the verb, in either order: every other
-  // argument form keeps its meaning.
+// --explain and --map FILE, taken off the front of args in either order: every other
+// argument form keeps its meaning.
+struct LeadingOptions {
   bool explain = false;
   std::optional<std::string> mapPath;
+};
+
+LeadingOptions takeLeadingOptions(std::vector<std::string>& args) {
+  LeadingOptions options;
   for (bool taken = true; taken;) {
     taken = false;
-    if (!explain && !args.empty() && args[0] == "--explain") {
-      explain = taken = true;
+    if (!options.explain && !args.empty() && args[0] == "--explain") {
+      options.explain = taken = true;
       args.erase(args.begin());
     }
-    if (!mapPath && (mapPath = takeMapOption(args))) taken = true;
+    if (!options.mapPath && (options.mapPath = takeMapOption(args))) taken = true;
   }
+  return options;
+}
+
+int runVerb(std::vector<std::string>& args, Console& console, RunEnd end) {
+  LeadingOptions options = takeLeadingOptions(args);
   if (!args.empty() && args[0] == "FIND_POINTERS") {
     int status = findPointers(args, console);
     console.out.flush();
@@ -102,10 +112,23 @@ int runTextdump(const std::vector<std::string>& given, Console console, RunEnd e
   }
   if (args[0] == "CHECK") return checkScript(args[1], console);
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, end, explain, mapPath);
+  int status = dumpText(args[1], console, end, options.explain, options.mapPath);
   console.out.flush();
   console.err.flush();
   // Reports that never reached the console cannot pass for a run without reports.
   if (!console.out.good() || !console.err.good()) return -1;
   return status;
+}
+
+}  // namespace
+
+int runTextdump(const std::vector<std::string>& given, Console console, RunEnd end) {
+  // An answer that never reached the console is no answer.
+  if (answerStandardOption(given, console)) return console.out.good() ? 0 : -1;
+  try {
+    std::vector<std::string> args = given;
+    return runVerb(args, console, end);
+  } catch (const std::bad_alloc&) {
+    return stopOutOfMemory(console);
+  }
 }

@@ -4,6 +4,9 @@
 
 #include "io/reports.h"
 #include "project_version.h"
+#if !defined(_WIN32)
+#include "file_size_limit.h"
+#endif
 #include "testing/script_rig.h"
 
 namespace {
@@ -131,24 +134,33 @@ TEST_F(ProgramTest, CommandsThatWriteStopWhenNoOutputTextIsOpen) {
   }
 }
 
+#if !defined(_WIN32)
 TEST_F(ProgramTest, AFailedWriteToTheOutputTextIsReportedOnceAndTheRunGoesOn) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   write("game.bin", std::string("AB\0", 3));
   write("table.tbl", "41=A\n42=B\n00=[END]\n");
   std::string texts = "LOAD_ROM game.bin\nLOAD_TABLE table.tbl\nRAW 0 0 a\nDUMP x\n";
-  for (int line = 0; line < 3000; ++line) texts += "PRINT a line the full device refuses\n";
+  for (int line = 0; line < 3000; ++line) texts += "PRINT a line past the file-size limit\n";
   ASSERT_EQ(run("OUT_TEXT out.txt\n" + texts).status, 0)
-      << "the same run on a file reports nothing";
-  Outcome atEnd = run("OUT_TEXT /dev/full\n" + texts);
+      << "the same run without a limit reports nothing";
+  write("big.txt", "old");
+  write("end.txt", "OUT_TEXT big.txt\n" + texts);
+  write("reopen.txt", "OUT_TEXT big.txt\n" + texts + "OUT_TEXT out.txt\nPRINT fine\n");
+  Outcome atEnd;
+  Outcome atReopen;
+  {
+    FileSizeLimit limit(60000);  // above every script, below the listing
+    atEnd = runArgs({"DUMP_TEXT", "end.txt"});
+    atReopen = runArgs({"DUMP_TEXT", "reopen.txt"});
+  }
   EXPECT_EQ(atEnd.status, -1);
   EXPECT_EQ(atEnd.err, "");
   std::string endBlock = "\n// END FILE x\n" + std::string(47, '/') + "\n\n";
-  EXPECT_EQ(atEnd.out, endBlock + "\n[00] 000000-000003\nERROR - cannot write TEXT /dev/full");
-
-  Outcome atReopen = run("OUT_TEXT /dev/full\n" + texts + "OUT_TEXT out.txt\nPRINT fine\n");
+  EXPECT_EQ(atEnd.out, endBlock + "\n[00] 000000-000003\nERROR - cannot write TEXT big.txt");
   EXPECT_EQ(atReopen.status, -1);
-  EXPECT_EQ(atReopen.out, endBlock + "\nERROR - cannot write TEXT /dev/full\n[00] 000000-000003");
+  EXPECT_EQ(atReopen.out, endBlock + "\nERROR - cannot write TEXT big.txt\n[00] 000000-000003");
   EXPECT_EQ(read("out.txt"), "fine\r\n");
+  EXPECT_EQ(read("big.txt"), "old");
 }
+#endif
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "driver/script_reader.h"
 
-#include <algorithm>
-
 #include "driver/chunked_script.h"
 #include "driver/commands.h"
 #include "driver/script_lines.h"
@@ -9,10 +7,6 @@
 #include "io/text_reader.h"
 
 namespace {
-
-// A pointer line takes at least this many bytes ("RAW 0 0" and its LF), so the script's
-// size bounds the entries it gives, as it bounds their label bytes.
-constexpr size_t kShortestPointerLine = 8;
 
 void writeBankSummary(RunState& state) {
   Sink& console = state.io.console;
@@ -34,12 +28,11 @@ void runScript(RunState& state, const std::string& path) {
     fatalStop(state, reportNoScript, path);
     return;
   }
-  state.io.outText.protectInput(reader->identity());
+  (void)state.io.outText.protectInput(reader->identity());  // read before any listing opens
   // A byte-order mark (Notepad writes one) is no part of the first command.
   reader->skipByteOrderMark();
   size_t size = reader->fileSize();
   bool chunked = size > 0 && size >= tuning.chunkedFrom;
-  state.dump.textList.reserve(std::min(size / kShortestPointerLine, tuning.mostEntriesReserved));
   ScriptState script;
   if (chunked) {
     ChunkedScript(state, script, *reader, tuning).run();
@@ -49,6 +42,7 @@ void runScript(RunState& state, const std::string& path) {
       return !state.stopped;
     });
   }
+  if (!state.stopped && reader->failed()) fatalStop(state, reportCannotReadScript, path);
   reader.reset();
   if (!state.stopped) writeBankSummary(state);
 }

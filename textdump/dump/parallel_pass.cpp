@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -181,6 +180,9 @@ class SplitPass {
 
   void run() {
     WorkPool& pool = *state_.pool;
+    // Made on the caller's thread before any thread marks, so that memory running out is
+    // thrown to the caller like any other failure.
+    state_.written.make();
     // Each call takes work until none is left, with a worker of its own.
     pool.run(workers_.size(), [&](size_t w) { work(*workers_[w]); });
     markWritten();
@@ -361,8 +363,6 @@ class SplitPass {
   // Marks the texts that the segments wrote, a segment at a time, on every thread that has
   // nothing else to do.
   void markWritten() {
-    // The bits are made once, by the first thread to get here, before any thread marks.
-    std::call_once(marksMade_, [this] { state_.written.make(); });
     for (size_t i; (i = nextMarked_.fetch_add(1)) < marks_.size();) {
       state_.written.markEach(marks_[i]);
     }
@@ -423,7 +423,6 @@ class SplitPass {
   // The texts each segment wrote, marked once all segments are rendered (markWritten).
   std::vector<std::vector<int32_t>> marks_;
   std::atomic<size_t> rendered_{0};
-  std::once_flag marksMade_;           // before threads mark at once
   std::atomic<size_t> nextMarked_{0};  // the next segment whose marks no thread took
   std::unique_ptr<std::atomic<bool>[]> guessed_;
   std::atomic<size_t> nextGuess_{0};

@@ -16,24 +16,34 @@ OutputText::~OutputText() {
 bool OutputText::open(const std::string& path) {
   close();
   path_ = path;
-  std::optional<FileIdentity> existing = identityOfPath(path);
-  for (const FileIdentity& input : inputs_) {
-    if (existing == input) return false;
-  }
   auto file = std::make_unique<ListingFile>(path);
   if (!file->isOpen()) return false;
+  for (const FileIdentity& input : inputs_) {
+    if (file->replaced() == input) {
+      file->discard();
+      return false;
+    }
+  }
   file_ = std::move(file);
-  fileIdentity_ = existing;
   target_ = file_.get();
   resetGood();
   return true;
 }
 
-void OutputText::protectInput(std::optional<FileIdentity> input) {
-  if (input.has_value() && writesFile() && input == fileIdentity_) file_->truncate();
-  if (input.has_value() && std::find(inputs_.begin(), inputs_.end(), *input) == inputs_.end()) {
-    inputs_.push_back(*input);
+bool OutputText::protectInput(std::optional<FileIdentity> input) {
+  if (!input.has_value()) return true;
+  if (writesFile() && input == file_->replaced()) {
+    discard();
+    return false;
   }
+  if (std::find(inputs_.begin(), inputs_.end(), *input) == inputs_.end()) inputs_.push_back(*input);
+  return true;
+}
+
+void OutputText::discard() {
+  if (file_ != nullptr) file_->discard();
+  file_.reset();
+  target_ = nullptr;
 }
 
 void OutputText::openTarget(Sink& target, const std::string& name) {
@@ -50,7 +60,6 @@ bool OutputText::close() {
   bool ok = good() && target_->good();
   if (file_ != nullptr) ok = file_->close() && ok;
   file_.reset();
-  fileIdentity_.reset();
   target_ = nullptr;
   return ok;
 }

@@ -19,11 +19,13 @@ class OutputText final : public Sink {
  public:
   ~OutputText() override;  // closes
   // Closes the current file and opens path as a ListingFile. False when it cannot be
-  // opened, or when path is a file the run has read (writing it would destroy it).
+  // opened, or when path is a file the run has read (replacing it would lose it).
   bool open(const std::string& path);
-  // Records a file the run reads, which no later open() takes; when it is the open output
-  // text, truncates it (ListingFile::truncate), so that the reading finds no old byte.
-  void protectInput(std::optional<FileIdentity> input);
+  // Records a file the run reads, which no later open() takes. False when it is the file
+  // that the open output text replaces: that text is then discarded, the input kept whole.
+  [[nodiscard]] bool protectInput(std::optional<FileIdentity> input);
+  // Closes the file without putting it in place: the file at its path stays as it was.
+  void discard();
   // Forgets the recorded inputs, for a new run on the same state (the fuzz targets).
   void forgetInputs() { inputs_.clear(); }
   const std::vector<FileIdentity>& inputs() const { return inputs_; }
@@ -48,8 +50,7 @@ class OutputText final : public Sink {
   std::unique_ptr<ListingFile> file_;
   Sink* target_ = nullptr;
   std::string path_;
-  std::optional<FileIdentity> fileIdentity_;  // of the file that open() overwrites
-  std::vector<FileIdentity> inputs_;          // the files the run has read
+  std::vector<FileIdentity> inputs_;  // the files the run has read
 };
 
 // The channels of one run.

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <new>
+
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -21,8 +24,11 @@ bool namesFolder(const std::string& path) {
 std::FILE* openFile(const std::string& path, FileMode mode) {
   if (namesFolder(path)) return nullptr;
 #if defined(_WIN32)
-  return _wfopen(widePathOf(path).c_str(), mode == FileMode::ReadBinary ? L"rb" : L"wb");
+  std::FILE* file = _wfopen(widePathOf(path).c_str(), mode == FileMode::ReadBinary ? L"rb" : L"wb");
 #else
-  return std::fopen(path.c_str(), mode == FileMode::ReadBinary ? "rb" : "wb");
+  std::FILE* file = std::fopen(path.c_str(), mode == FileMode::ReadBinary ? "rb" : "wb");
 #endif
+  // No memory for the stream is no missing file: the run ends as out of memory.
+  if (file == nullptr && errno == ENOMEM) throw std::bad_alloc();
+  return file;
 }

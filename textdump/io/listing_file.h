@@ -1,37 +1,47 @@
-// The listing file: how it is opened, written, truncated and closed.
+// The listing file: how it is opened, written and put in place.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "io/file_identity.h"
 #include "io/sink.h"
 
-// A file with each LF stored as CR LF on every platform. An old file at its path is
-// overwritten in place and truncated in close(); a signal that ends the run truncates it too.
+// A file with each LF stored as CR LF on every platform, written beside its path under a
+// temporary name and put in place by a rename at close(): the old file there stays whole
+// until then. After the first failed write nothing more is written; a signal that ends the
+// run removes the temporary file.
 class ListingFile final : public Sink {
  public:
-  // Creates path or opens the old file there for overwriting; isOpen() tells whether it could.
+  // Creates the temporary file; isOpen() tells whether it could. A path that names
+  // something other than a regular file (a folder, a FIFO, a device) is refused.
   explicit ListingFile(const std::string& path);
-  ~ListingFile() override;
+  ~ListingFile() override;  // close()
   bool isOpen() const { return file_ != nullptr; }
-  // Truncates the old bytes past what is written so far: for a run that reads the file next.
-  void truncate();
+  // The file now at the path, which close() replaces; empty when there is none.
+  const std::optional<FileIdentity>& replaced() const { return replaced_; }
   // Writes bytes already translated (translateLineEnds) behind what is buffered; bytes
   // comes back empty, its capacity kept for the next piece.
   void giveTranslated(std::string& bytes);
-  // Flushes, truncates and closes; false when any write, the truncation or the close failed.
+  // Flushes, closes and renames the file into place; false when a write, the close or the
+  // rename failed, which leaves the old file at the path as it was.
   bool close();
+  // Closes and removes the temporary file, the old file left as it was.
+  void discard();
 
  protected:
   bool emit(std::string_view bytes) override;
 
  private:
-  bool truncateOldBytes();
+  bool write(const char* bytes, size_t size);
+  bool closeStream();
 
   std::FILE* file_ = nullptr;
-  uint64_t oldSize_ = 0;  // the old file's size, until its bytes past the new ones are truncated
+  std::string path_;       // where close() puts the file
+  std::string temporary_;  // where it is written
+  std::optional<FileIdentity> replaced_;
   std::unique_ptr<char[]> translated_;
 };

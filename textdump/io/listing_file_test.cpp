@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "file_bytes.h"
 #include "io/channels.h"
@@ -24,7 +32,7 @@ TEST(OutputText, StoresEveryLineFeedAsCrLfAndKeepsPercentSigns) {
 
 // Many buffers long, with LFs at every place of an 8-byte word, runs without any and
 // the end of the listing in the middle of one.
-TEST(OutputText, ALargeListingHasTheSameCrLfsAndAWriteFailureIsKnownAtClose) {
+TEST(OutputText, ALargeListingHasTheSameCrLfs) {
   std::string text, expected;
   for (int i = 0; text.size() < 3000000; ++i) {
     std::string line = std::string(static_cast<size_t>(i % 19), static_cast<char>('a' + i % 26));
@@ -42,55 +50,69 @@ TEST(OutputText, ALargeListingHasTheSameCrLfsAndAWriteFailureIsKnownAtClose) {
     out.put(std::string_view(text).substr(at, 1000));
   ASSERT_TRUE(out.close());
   EXPECT_TRUE(readFileBytes(path) == expected);
-
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
-  ASSERT_TRUE(out.open("/dev/full"));
-  out.put(text);
-  EXPECT_FALSE(out.close());
 }
 
-// An old file at the output's name keeps none of its bytes, whether it is shorter or
-// longer than the new one (overwritten, then truncated at the close). A run that reads the
-// file it writes finds it truncated at once, holding no old byte.
-TEST(OutputText, AnOldFileAtItsNameKeepsNoneOfItsBytes) {
+// Only the names the folder held before, and the listing where its path says.
+std::vector<std::string> namesIn(const TempFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.root())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An old file at the output's name stays whole until the close puts the new one in its
+// place, whether it is shorter or longer; a discarded output, or one whose input turned out
+// to be the old file, leaves it byte for byte and no temporary file beside it.
+TEST(OutputText, AnOldFileAtItsNameIsReplacedOnlyAtTheClose) {
+  enum class End { kClose, kDiscard, kReadBack };
   struct Case {
     size_t oldSize;
-    bool readBack;
+    End end;
   };
   TempFolder folder;
   std::string path = folder.path("old.txt");
   std::string given(100000, 'g');
   const std::string expected = "new\r\n" + given + "\r\nend\r\n";
-  for (Case c :
-       {Case{0, true}, Case{10, true}, Case{size_t{6} << 20, true}, Case{size_t{6} << 20, false}}) {
-    SCOPED_TRACE(testing::Message() << c.oldSize << (c.readBack ? " read back" : ""));
-    writeFileBytes(path, std::string(c.oldSize, 'o'));
+  for (Case c : {Case{0, End::kClose}, Case{10, End::kClose}, Case{size_t{6} << 20, End::kClose},
+                 Case{10, End::kDiscard}, Case{size_t{6} << 20, End::kReadBack}}) {
+    SCOPED_TRACE(testing::Message() << c.oldSize << ' ' << static_cast<int>(c.end));
+    const std::string old(c.oldSize, 'o');
+    writeFileBytes(path, old);
     OutputText out;
     ASSERT_TRUE(out.open(path));
-    if (c.readBack) {
-      out.protectInput(identityOfPath(path));
-      EXPECT_EQ(readFileBytes(path), "");
-    }
     out.put("new\n");
     std::string piece = given + "\r\n";
     out.giveTranslated(piece);
     out.put("end\n");
-    ASSERT_TRUE(out.close());
-    EXPECT_TRUE(readFileBytes(path) == expected);
+    out.flush();
+    EXPECT_TRUE(readFileBytes(path) == old);
+    if (c.end == End::kReadBack) {
+      EXPECT_FALSE(out.protectInput(identityOfPath(path)));
+      EXPECT_FALSE(out.isOpen());
+    } else if (c.end == End::kDiscard) {
+      out.discard();
+    } else {
+      EXPECT_TRUE(out.protectInput(identityOfPath(folder.path())));  // another file
+      ASSERT_TRUE(out.close());
+    }
+    EXPECT_TRUE(readFileBytes(path) == (c.end == End::kClose ? expected : old));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"old.txt"});
   }
 }
 
 #if !defined(_WIN32)
-// A run ended by a signal while it writes over an old listing leaves the new bytes
-// written so far and none of the old ones, as if the file had been emptied first; the
-// process still ends by that signal.
-TEST(OutputTextDeathTest, AStopBySignalLeavesNoOldBytes) {
+// A run ended by a signal while it writes leaves the old listing as it was and no
+// temporary file; the process still ends by that signal.
+TEST(OutputTextDeathTest, AStopBySignalLeavesTheOldListing) {
   TempFolder folder;
   std::string path = folder.path("stopped.txt");
   std::string given(size_t{1} << 20, 'g');
+  const std::string old(size_t{6} << 20, 'o');
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT}) {
     SCOPED_TRACE(signal);
-    writeFileBytes(path, std::string(size_t{6} << 20, 'o'));
+    writeFileBytes(path, old);
     EXPECT_EXIT(
         {
           OutputText out;
@@ -102,15 +124,57 @@ TEST(OutputTextDeathTest, AStopBySignalLeavesNoOldBytes) {
           std::raise(signal);
         },
         testing::KilledBySignal(signal), "");
-    std::string left = readFileBytes(path);
-    EXPECT_GE(left.size(), given.size() / 2);
-    EXPECT_TRUE(left == given.substr(0, left.size()));
+    EXPECT_TRUE(readFileBytes(path) == old);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"stopped.txt"});
   }
+}
+
+// A write that fails (here past a file-size limit) is the last one tried: close() tells
+// it, removes the temporary file, and the old listing is kept.
+TEST(OutputTextDeathTest, AFailedWriteIsTheLastAndKeepsTheOldListing) {
+  TempFolder folder;
+  std::string path = folder.path("limited.txt");
+  writeFileBytes(path, "old");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 200000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        OutputText out;
+        bool opened = out.open(path);
+        for (int i = 0; i < 40; ++i) {
+          std::string given(100000, 'a');
+          out.giveTranslated(given);
+          out.put(std::string(70000, 'b'));
+        }
+        std::exit(opened && !out.good() && !out.close() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readFileBytes(path), "old");
+  EXPECT_EQ(namesIn(folder), std::vector<std::string>{"limited.txt"});
+}
+
+// What is not a regular file is never a listing: a FIFO would hang the run, a device
+// cannot be replaced. Neither is a folder or a write-protected file (root included).
+TEST(OutputText, OnlyARegularWritableFileOrANewNameOpens) {
+  TempFolder folder;
+  std::string fifo = folder.path("pipe.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string kept = folder.path("kept.txt");
+  writeFileBytes(kept, "kept");
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  OutputText out;
+  for (const std::string& path : {fifo, kept, folder.path(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(out.open(path));
+  }
+  EXPECT_EQ(readFileBytes(kept), "kept");
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"kept.txt", "pipe.txt"}));
 }
 #endif
 
-// Pieces handed over already translated land between the others in order; a failed write
-// is still known at close.
+// Pieces handed over already translated land between the others in order.
 TEST(OutputText, TranslatedPiecesKeepTheirPlace) {
   TempFolder folder;
   std::string path = folder.path("given.txt");
@@ -134,13 +198,7 @@ TEST(OutputText, TranslatedPiecesKeepTheirPlace) {
   MemorySink captured;
   out.openTarget(captured, "captured");
   EXPECT_FALSE(out.writesFile());
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
-  ASSERT_TRUE(out.open("/dev/full"));
-  for (int i = 0; i < 40; ++i) {
-    std::string given(100000, 'a');
-    out.giveTranslated(given);
-  }
-  EXPECT_FALSE(out.close());
+  EXPECT_TRUE(out.close());
 }
 
 }  // namespace

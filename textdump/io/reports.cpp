@@ -46,6 +46,22 @@ void reportNoText(Sink& err, std::string_view path) {
   writeFatal(err, "ERROR - no TEXT ", path);
 }
 
+void reportCannotReadScript(Sink& err, std::string_view path) {
+  writeFatal(err, "ERROR - cannot read FILE ", path);
+}
+
+void reportCannotReadRom(Sink& err, std::string_view path) {
+  writeFatal(err, "ERROR - cannot read ROM ", path);
+}
+
+void reportCannotReadTable(Sink& err, std::string_view path) {
+  writeFatal(err, "ERROR - cannot read TABLE ", path);
+}
+
+void reportCannotReadRewind(Sink& err, std::string_view path) {
+  writeFatal(err, "ERROR - cannot read REWIND ", path);
+}
+
 void reportCannotWriteText(Sink& console, std::string_view path) {
   console.put("\nERROR - cannot write TEXT ");
   console.put(path);

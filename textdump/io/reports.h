@@ -18,6 +18,11 @@ void reportNoRom(Sink& err, std::string_view path);
 // is longer than its piece (path: as read), or a command that writes before one is open
 // (empty path).
 void reportNoText(Sink& err, std::string_view path);
+// A read of a file that failed (not its end): the run cannot go on with what it has.
+void reportCannotReadScript(Sink& err, std::string_view path);
+void reportCannotReadRom(Sink& err, std::string_view path);
+void reportCannotReadTable(Sink& err, std::string_view path);
+void reportCannotReadRewind(Sink& err, std::string_view path);
 
 // Standard output: files.
 void reportCannotWriteText(Sink& console, std::string_view path);

@@ -26,15 +26,24 @@ void Sink::dec(int32_t value) {
   put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
 }
 
+bool Sink::makeBuffer() {
+  if (buffer_ != nullptr) return true;
+  try {
+    buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 void Sink::makeSpace(size_t most) {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
+  if (!makeBuffer()) throw std::bad_alloc();
   if (kCapacity - used_ < most) flush();
 }
 
 void Sink::putLarge(std::string_view bytes) {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kCapacity);
   if (bytes.size() > kCapacity - used_) flush();
-  if (bytes.size() > kCapacity) {
+  if (!makeBuffer() || bytes.size() > kCapacity) {
     pass(bytes);
     return;
   }

@@ -29,7 +29,10 @@ class Sink {
     putLarge(bytes);
   }
   void put(char byte) {
-    if (used_ == kCapacity || buffer_ == nullptr) makeSpace(1);
+    if (used_ == kCapacity || buffer_ == nullptr) {
+      putLarge(std::string_view(&byte, 1));
+      return;
+    }
     buffer_[used_++] = byte;
   }
   // Upper-case hexadecimal of the 32-bit pattern, at least minDigits digits ("%0*X").
@@ -78,9 +81,12 @@ class Sink {
   static constexpr size_t kCapacity = 1 << 16;
   // Makes the buffer, and flushes it unless most bytes fit behind what it holds.
   void makeSpace(size_t most);
+  // Makes the buffer if there is none; false when memory for it ran out.
+  bool makeBuffer();
   // hex() of more than kMostHexDigits digits.
   void paddedHex(uint32_t value, int minDigits);
-  // put() of bytes that do not fit behind what the buffer holds.
+  // put() of bytes that do not fit behind what the buffer holds; without memory for a
+  // buffer they go to the destination unbuffered, so that the out-of-memory line needs none.
   void putLarge(std::string_view bytes);
 
   // Made at the first byte: a sink that never speaks costs no memory.

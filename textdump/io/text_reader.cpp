@@ -27,7 +27,7 @@ TextReader::~TextReader() {
 
 bool TextReader::refill() {
   if (pos_ < size_) return true;
-  if (file_ == nullptr) return false;
+  if (file_ == nullptr || failed()) return false;
   size_ = std::fread(owned_.get(), 1, kChunk, file_);
   pos_ = 0;
   return size_ > 0;
@@ -99,7 +99,8 @@ size_t TextReader::readBytes(char* to, size_t count) {
   size_t taken = std::min(count, size_ - pos_);
   if (taken > 0) std::memcpy(to, buffer_ + pos_, taken);
   pos_ += taken;
-  if (taken < count && file_ != nullptr) taken += std::fread(to + taken, 1, count - taken, file_);
+  if (taken < count && file_ != nullptr && !failed())
+    taken += std::fread(to + taken, 1, count - taken, file_);
   return taken;
 }
 

@@ -51,6 +51,8 @@ class TextReader {
   size_t fileSize();
   // The end-of-file condition: set once a read has met the end of the file.
   bool atEnd() const { return atEnd_; }
+  // Whether a read of the file failed (not its end); no read is tried after one has.
+  bool failed() const { return file_ != nullptr && std::ferror(file_) != 0; }
   // The file read; nullptr for a reader over memory.
   std::FILE* file() const { return file_; }
   // The file being read, as the file system knows it.

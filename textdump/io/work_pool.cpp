@@ -1,6 +1,7 @@
 #include "io/work_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -40,7 +41,8 @@ size_t usableCores() {
 
 }  // namespace
 
-WorkPool::WorkPool(size_t threads) : threads_(threads != 0 ? threads : usableCores()) {}
+WorkPool::WorkPool(size_t threads)
+    : threads_(threads != 0 ? threads : usableCores()), spins_(kSpins) {}
 
 WorkPool::~WorkPool() {
   {
@@ -51,14 +53,22 @@ WorkPool::~WorkPool() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
+// A thread that cannot be started (a process limit, no memory for its stack) leaves the
+// calls to those that could, the caller's thread at least: no call waits for another, and
+// the slices, cut by threads(), stay the same, so the bytes do too.
 void WorkPool::start() {
+  started_ = true;
   helpers_.reserve(threads_ - 1);
-  for (size_t i = 1; i < threads_; ++i) helpers_.emplace_back(&WorkPool::serve, this);
+  try {
+    for (size_t i = 1; i < threads_; ++i) helpers_.emplace_back(&WorkPool::serve, this);
+  } catch (const std::system_error&) {
+    // The helpers started so far serve; the others are not tried again.
+  }
 }
 
 template <typename Test>
 void WorkPool::spinThenWait(Test test, std::condition_variable& condition, size_t& sleepers) {
-  for (int i = 0; i < kSpins; ++i) {
+  for (int i = 0; i < spins_; ++i) {
     if (test()) return;
     spinPause();
   }
@@ -144,7 +154,7 @@ void WorkPool::run(size_t count, const std::function<void(size_t)>& work) {
     for (size_t i = 0; i < count; ++i) work(i);
     return;
   }
-  if (helpers_.empty()) start();
+  if (!started_) start();
   work_ = &work;
   failure_ = nullptr;
   for (size_t base = 0; base < count && !failure_; base += kMostCalls) {

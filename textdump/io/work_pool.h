@@ -33,6 +33,9 @@ class WorkPool {
 
   // How many threads share a job, the caller's included.
   size_t threads() const { return threads_; }
+  // How many pauses a waiting thread spins before it sleeps: 0 for a caller whose jobs
+  // come far apart (a fuzzer between its inputs), where spinning only burns the cores.
+  void spinBeforeSleeping(int pauses) { spins_ = pauses; }
   // Calls work(i) once for each i below count and returns when all have returned: the
   // first exception thrown is rethrown here, and the calls not yet claimed are skipped.
   void run(size_t count, const std::function<void(size_t)>& work);
@@ -41,7 +44,7 @@ class WorkPool {
   static constexpr size_t kMostCalls = (size_t{1} << 20) - 1;
 
  private:
-  // Starts the helper threads.
+  // Starts the helper threads, as many as it can.
   void start();
   // A helper's loop: waits for a job, claims its calls, until the pool is destroyed.
   void serve();
@@ -56,7 +59,9 @@ class WorkPool {
   void spinThenWait(Test test, std::condition_variable& condition, size_t& sleepers);
 
   size_t threads_;
+  int spins_;
   std::vector<std::thread> helpers_;
+  bool started_ = false;
   std::mutex mutex_;
   std::condition_variable jobReady_;  // helpers sleep here between jobs
   std::condition_variable jobDone_;   // the caller of run() sleeps here until its job ends

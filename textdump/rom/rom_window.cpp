@@ -13,12 +13,13 @@ RomWindow::RomWindow(Channels& io)
 RomWindow::RomWindow(const RomWindow& image, Channels& io)
     : io_(io), image_(image.image_), loadedCount_(image.loadedCount_) {}
 
-void RomWindow::load(std::FILE* file, long offset) {
+bool RomWindow::load(std::FILE* file, long offset) {
   loadedCount_ = 0;
   seek(0);
   // A file that cannot seek loads nothing.
-  if (std::fseek(file, offset, SEEK_SET) != 0) return;
+  if (std::fseek(file, offset, SEEK_SET) != 0) return true;
   loadedCount_ = static_cast<int32_t>(std::fread(image_, 1, kCapacity, file));
+  return std::ferror(file) == 0;
 }
 
 void RomWindow::loadBytes(std::string_view bytes) {

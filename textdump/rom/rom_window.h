@@ -23,10 +23,11 @@ class RomWindow {
   RomWindow(const RomWindow& image, Channels& io);
 
   // Reads up to kCapacity bytes of file from offset on, as one read would; the read
-  // position goes to address 0. Reports nothing: a short or empty image simply loads less.
-  void load(std::FILE* file, long offset);
+  // position goes to address 0. A short or empty image simply loads less; false when a read
+  // failed (not the file's end).
+  [[nodiscard]] bool load(std::FILE* file, long offset);
   // Transitional, for a caller that still hands in the run's pool: load(file, offset).
-  void load(std::FILE* file, long offset, WorkPool*) { load(file, offset); }
+  [[nodiscard]] bool load(std::FILE* file, long offset, WorkPool*) { return load(file, offset); }
   // The same from bytes in memory (tests, fuzzers); at most kCapacity are taken.
   void loadBytes(std::string_view bytes);
 

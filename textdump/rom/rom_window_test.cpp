@@ -106,17 +106,23 @@ TEST(RomWindow, LoadReadsFromTheOffsetAndPutsThePositionAtZero) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   RomRig rig;
-  rig.rom.load(file, 2);
+  EXPECT_TRUE(rig.rom.load(file, 2));
   EXPECT_EQ(rig.rom.loadedCount(), 298);
   rig.rom.seek(0x1FF);
-  rig.rom.load(file, 0);
+  EXPECT_TRUE(rig.rom.load(file, 0));
   EXPECT_EQ(rig.rom.currentAddress(), 0);
   EXPECT_EQ(rig.rom.loadedCount(), 300);
   EXPECT_EQ(rig.rom.readBytes(1), static_cast<uint8_t>(image[0]));
-  rig.rom.load(file, 1000);  // past the end: nothing is loaded, nothing is reported
+  EXPECT_TRUE(rig.rom.load(file, 1000));  // past the end: nothing is loaded, no failure
   EXPECT_EQ(rig.rom.loadedCount(), 0);
   EXPECT_EQ(rig.io.exitStatus, 0);
   std::fclose(file);
+
+  // A stream that cannot be read fails its read, which is not the end of the file.
+  std::FILE* unreadable = std::fopen(path.c_str(), "ab");
+  ASSERT_NE(unreadable, nullptr);
+  EXPECT_FALSE(rig.rom.load(unreadable, 0));
+  std::fclose(unreadable);
 }
 
 TEST(RomWindow, LoadTakesAtMostFourMiB) {

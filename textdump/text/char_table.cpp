@@ -61,14 +61,15 @@ void CharTable::clear() {
   std::memset(lengths_.get(), 0, kSlots);
 }
 
-void loadTable(CharTable& table, const std::string& path, Channels& io, const TableLineSeen& seen) {
+TableLoad loadTable(CharTable& table, const std::string& path, Channels& io,
+                    const TableLineSeen& seen) {
   std::unique_ptr<TextReader> reader = TextReader::open(path);
   if (reader == nullptr) {
     reportTableNotFound(io.console, path);
     io.fail();
-    return;
+    return TableLoad::kNotFound;
   }
-  io.outText.protectInput(reader->identity());
+  if (!io.outText.protectInput(reader->identity())) return TableLoad::kIsListing;
   table.clear();
   reader->skipByteOrderMark();
   std::string line;
@@ -78,4 +79,5 @@ void loadTable(CharTable& table, const std::string& path, Channels& io, const Ta
     TableLine fate = isAsciiAlnum(next) ? storeEntry(table, line, key) : TableLine::kNotAnEntry;
     if (seen) seen(line, fate, key);
   }
+  return reader->failed() ? TableLoad::kUnreadable : TableLoad::kLoaded;
 }

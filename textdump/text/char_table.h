@@ -40,5 +40,8 @@ using TableLineSeen = std::function<void(std::string_view line, TableLine fate, 
 
 // Replaces the table with the entries of the table file at path. A file that cannot be
 // opened is reported on the console, makes the exit status -1 and keeps the old table.
-void loadTable(CharTable& table, const std::string& path, Channels& io,
-               const TableLineSeen& seen = nullptr);
+enum class TableLoad { kLoaded, kNotFound, kIsListing, kUnreadable };
+// kNotFound is reported here; kIsListing (the file that the open listing replaces, left
+// unread) and kUnreadable (a read failed part-way) are the caller's to stop on.
+TableLoad loadTable(CharTable& table, const std::string& path, Channels& io,
+                    const TableLineSeen& seen = nullptr);
