@@ -89,9 +89,11 @@ void writeData(std::string& page, const MapSource& source, const MapLimits& limi
 }  // namespace
 
 std::string mapPage(const MapSource& source, const MapLimits& limits) {
+  const uint8_t* covered =
+      source.image.size() <= PassRecord::kSize ? source.record.textPlane() : nullptr;
+  std::vector<ByteRange> textLike = findTextLike(source.image, source.table, source.pool, covered);
   CoverageMap coverage =
-      buildCoverage(source.record, source.image, source.table,
-                    findTextLike(source.image, source.table, source.pool), source.pool);
+      buildCoverage(source.record, source.image, source.table, textLike, source.pool);
   int32_t bytesPerPixel = source.record.noteBytes();
   if (bytesPerPixel == 0) {
     bytesPerPixel = PassRecord::granuleBytes(static_cast<int32_t>(source.image.size()));
