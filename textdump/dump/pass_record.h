@@ -37,8 +37,8 @@ struct TextNote {
   std::string_view labelText() const { return {label, labelLength}; }
 };
 
-// A pointer of the script: where it is stored (below kSize), the bytes it takes, and the
-// text it names.
+// A pointer of the script: where it is stored (in the image its pass read), the bytes it
+// takes, and the text it names.
 struct RecordedPointer {
   uint32_t at : 24;
   uint32_t width : 8;  // the entry's stride, or 2 when that is not 1 to 4
@@ -142,6 +142,7 @@ class PassRecord {
 
   Plane texts_;  // written by one walk for each text: the texts of a pass never overlap
   size_t mappedBytes_ = 0;
+  int32_t imageSize_ = 0;  // of the pass under way, as prepare() was told
   int32_t noteBytes_ = 0;
   int noteShift_ = 0;
   WalkRecorder callerWalk_{*this};
