@@ -59,11 +59,21 @@ uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> ima
   uint64_t missing = 0;
   const uint8_t* texts = record.textPlane();
   if (texts == nullptr) return 0;
+  // Most bytes of most texts are one-byte codes the table knows: the walk starts at the
+  // first byte that is not, and is not made where there is none.
+  std::array<bool, 256> plain{};
+  for (int b = 2; b < 256; ++b) {
+    plain[static_cast<size_t>(b)] =
+        table.has(static_cast<uint16_t>(b)) && !isLeadByte(static_cast<uint8_t>(b));
+  }
   for (size_t a = begin; a < end; ++a) {
     if (texts[a] != PassRecord::kTextStart) continue;
     size_t textEnd = a + 1;
     while (textEnd < image.size() && texts[textEnd] == PassRecord::kTextByte) ++textEnd;
-    walkCodes(image, a, textEnd, table, [&](const WalkedCode& c) {
+    size_t from = a;
+    while (from < textEnd && plain[image[from]]) ++from;
+    if (from == textEnd) continue;
+    walkCodes(image, from, textEnd, table, [&](const WalkedCode& c) {
       if (c.known) return true;
       ++missing;
       for (size_t i = c.at; i < std::min(textEnd, c.at + (c.length == 2 ? 2 : 1)); ++i) {
