@@ -82,15 +82,21 @@ void WalkRecorder::pointer(const PointerEntry& entry) {
   int32_t at = entry.pointerAddress;
   // One stored past the image is on no row of the map: only its count is kept.
   if (at < 0 || at >= record_.imageSize_) return;
-  if (pointers_ == nullptr) pointers_ = &notes.pointerRuns.emplace_back();
+  if (pointers_ == nullptr) {
+    pointers_ = &notes.pointerRuns.emplace_back();
+    pointers_->reserve(expected_);
+  }
   int32_t stride = entry.pointerStride;
   auto width = static_cast<uint32_t>(stride >= 1 && stride <= 4 ? stride : 2);
   pointers_->push_back({static_cast<uint32_t>(at), width, entry.textAddress});
 }
 
 void WalkRecorder::expect(size_t entries) {
-  if (pointers_ == nullptr) pointers_ = &notes.pointerRuns.emplace_back();
-  pointers_->reserve(entries);
+  if (pointers_ == nullptr) {
+    expected_ = entries;
+  } else {
+    pointers_->reserve(entries);
+  }
 }
 
 void WalkRecorder::missed(const PointerEntry& entry, int32_t readAddress) {

@@ -71,7 +71,8 @@ class WalkRecorder {
   void pointer(const PointerEntry& entry);
   void missed(const PointerEntry& entry, int32_t readAddress);
   void code(int32_t begin, int32_t end);
-  // A walk of about `entries` entries follows: room for their pointers is made at once.
+  // A walk of about `entries` entries follows: room for their pointers is made at once,
+  // at the first that lies in the image (when none does, no room is taken).
   void expect(size_t entries);
 
   WalkNotes notes;
@@ -79,6 +80,7 @@ class WalkRecorder {
   void restart() {
     notes = WalkNotes();
     pointers_ = nullptr;
+    expected_ = 0;
     texts_ = nullptr;
     lastGranule_ = -1;
   }
@@ -86,6 +88,7 @@ class WalkRecorder {
  private:
   PassRecord& record_;
   std::vector<RecordedPointer>* pointers_ = nullptr;  // the walk's run in notes.pointerRuns
+  size_t expected_ = 0;                               // the room its run is made with
   std::vector<TextNote>* texts_ = nullptr;            // the walk's run in notes.textRuns
   int64_t lastGranule_ = -1;
 };
