@@ -46,7 +46,8 @@ void PassRecord::prepare(int32_t imageSize) {
   uint8_t* texts = texts_.bytes();
   // The pages of the image's addresses are mapped here, once, rather than by the threads
   // of a spread pass, whose page faults would wait on each other.
-  auto mapped = static_cast<size_t>(std::clamp(imageSize, 0, kSize));
+  imageSize_ = std::clamp(imageSize, 0, kSize);
+  auto mapped = static_cast<size_t>(imageSize_);
   if (mapped > mappedBytes_) {
     std::memset(texts + mappedBytes_, 0, mapped - mappedBytes_);
     mappedBytes_ = mapped;
@@ -79,16 +80,23 @@ void WalkRecorder::pointer(const PointerEntry& entry) {
   if (entry.pointerAddress == kNone) return;
   ++notes.pointers;
   int32_t at = entry.pointerAddress;
-  if (at < 0 || at >= PassRecord::kSize) return;
-  if (pointers_ == nullptr) pointers_ = &notes.pointerRuns.emplace_back();
+  // One stored past the image is on no row of the map: only its count is kept.
+  if (at < 0 || at >= record_.imageSize_) return;
+  if (pointers_ == nullptr) {
+    pointers_ = &notes.pointerRuns.emplace_back();
+    pointers_->reserve(expected_);
+  }
   int32_t stride = entry.pointerStride;
   auto width = static_cast<uint32_t>(stride >= 1 && stride <= 4 ? stride : 2);
   pointers_->push_back({static_cast<uint32_t>(at), width, entry.textAddress});
 }
 
 void WalkRecorder::expect(size_t entries) {
-  if (pointers_ == nullptr) pointers_ = &notes.pointerRuns.emplace_back();
-  pointers_->reserve(entries);
+  if (pointers_ == nullptr) {
+    expected_ = entries;
+  } else {
+    pointers_->reserve(entries);
+  }
 }
 
 void WalkRecorder::missed(const PointerEntry& entry, int32_t readAddress) {

@@ -37,8 +37,8 @@ struct TextNote {
   std::string_view labelText() const { return {label, labelLength}; }
 };
 
-// A pointer of the script: where it is stored (below kSize), the bytes it takes, and the
-// text it names.
+// A pointer of the script: where it is stored (in the image its pass read), the bytes it
+// takes, and the text it names.
 struct RecordedPointer {
   uint32_t at : 24;
   uint32_t width : 8;  // the entry's stride, or 2 when that is not 1 to 4
@@ -71,7 +71,8 @@ class WalkRecorder {
   void pointer(const PointerEntry& entry);
   void missed(const PointerEntry& entry, int32_t readAddress);
   void code(int32_t begin, int32_t end);
-  // A walk of about `entries` entries follows: room for their pointers is made at once.
+  // A walk of about `entries` entries follows: room for their pointers is made at once,
+  // at the first that lies in the image (when none does, no room is taken).
   void expect(size_t entries);
 
   WalkNotes notes;
@@ -79,6 +80,7 @@ class WalkRecorder {
   void restart() {
     notes = WalkNotes();
     pointers_ = nullptr;
+    expected_ = 0;
     texts_ = nullptr;
     lastGranule_ = -1;
   }
@@ -86,6 +88,7 @@ class WalkRecorder {
  private:
   PassRecord& record_;
   std::vector<RecordedPointer>* pointers_ = nullptr;  // the walk's run in notes.pointerRuns
+  size_t expected_ = 0;                               // the room its run is made with
   std::vector<TextNote>* texts_ = nullptr;            // the walk's run in notes.textRuns
   int64_t lastGranule_ = -1;
 };
@@ -142,6 +145,7 @@ class PassRecord {
 
   Plane texts_;  // written by one walk for each text: the texts of a pass never overlap
   size_t mappedBytes_ = 0;
+  int32_t imageSize_ = 0;  // of the pass under way, as prepare() was told
   int32_t noteBytes_ = 0;
   int noteShift_ = 0;
   WalkRecorder callerWalk_{*this};

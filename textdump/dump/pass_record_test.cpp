@@ -23,12 +23,13 @@ struct Seen {
 };
 
 // Texts at 0x10 (two pointers), 0x12 (missed: inside the first), 0x13, 0x20 written
-// before, and a rewind entry at 0x08 trapped as code; recorded or not, on pool or not.
+// before (its pointer stored just past the image), and a rewind entry at 0x08 trapped as
+// code; recorded or not, on pool or not.
 Seen runPass(bool recorded, WorkPool* pool) {
   DumpRig rig;
-  rig.loadImage(0x40, {{0x08, std::string("B\0", 2)},
-                       {0x10, std::string("AB\0B\0", 5)},
-                       {0x20, std::string("A\0", 2)}});
+  rig.loadImage(0x208, {{0x08, std::string("B\0", 2)},
+                        {0x10, std::string("AB\0B\0", 5)},
+                        {0x20, std::string("A\0", 2)}});
   rig.state.pool = pool;
   PassRecord record;
   if (recorded) rig.state.record = &record;
@@ -80,8 +81,9 @@ TEST(PassRecord, KeepsWhatThePassReadMissedAndPointedAtAndChangesNothingElse) {
                                                        {0x12, 0x13, SpanKind::kMissedText}}));
   EXPECT_EQ(recorded.firstTexts, (std::vector<int32_t>{0x10, 0x13}));  // a byte a granule
   EXPECT_EQ(recorded.labels, (std::vector<std::string>{"A", "N"}));
-  EXPECT_EQ(recorded.pointers, (std::vector<int32_t>{0x200, 2, 0x10, 0x202, 2, 0x10, 0x204, 2, 0x12,
-                                                     0x206, 2, 0x13, 0x208, 4, 0x20}));
+  // The one past the image is counted, not kept.
+  EXPECT_EQ(recorded.pointers,
+            (std::vector<int32_t>{0x200, 2, 0x10, 0x202, 2, 0x10, 0x204, 2, 0x12, 0x206, 2, 0x13}));
   EXPECT_EQ(recorded.listed, 2u);
   EXPECT_EQ(recorded.pointerCount, 5u);
 }

@@ -49,11 +49,43 @@ void markBank(const PassRecord& record, std::vector<Coverage>& kinds, size_t ban
   }
 }
 
+// The codes of the table, looked up once for every text: most bytes of most texts are
+// codes it knows, and only from the first that is not (or a 0x00 or 0x01) is a text walked.
+class KnownCodes {
+ public:
+  explicit KnownCodes(const CharTable& table) : known_(0x10000) {
+    for (uint32_t code = 0; code < 0x10000; ++code) {
+      auto c = static_cast<uint16_t>(code);
+      known_[code] = code < 0x100 ? code >= 2 && table.has(c) : table.has(c) || passesRaw(c);
+    }
+  }
+
+  // Where the walk from begin, through codes known, meets one that is not, or end.
+  size_t firstUnusual(std::span<const uint8_t> image, size_t begin, size_t end) const {
+    size_t i = begin;
+    while (i < end) {
+      uint8_t b = image[i];
+      if (!isLeadByte(b)) {
+        if (known_[b] == 0) break;
+        ++i;
+      } else {
+        if (i + 1 >= end || known_[static_cast<size_t>(b) << 8 | image[i + 1]] == 0) break;
+        i += 2;
+      }
+    }
+    return i;
+  }
+
+ private:
+  std::vector<uint8_t> known_;  // by code, one-byte codes below 0x100
+};
+
 // The codes the table lacks of the texts that begin in the bank, once every bank is
 // marked. A text that runs on into the next bank is read to its end: the texts of the
 // record never overlap, so no other bank's walk writes its bytes.
 uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> image,
-                          const CharTable& table, std::vector<Coverage>& kinds, size_t bank) {
+                          const CharTable& table, const KnownCodes& known,
+                          std::vector<Coverage>& kinds, size_t bank) {
   size_t begin = bank * kBankSize;
   size_t end = std::min(image.size(), begin + kBankSize);
   uint64_t missing = 0;
@@ -63,7 +95,9 @@ uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> ima
     if (texts[a] != PassRecord::kTextStart) continue;
     size_t textEnd = a + 1;
     while (textEnd < image.size() && texts[textEnd] == PassRecord::kTextByte) ++textEnd;
-    walkCodes(image, a, textEnd, table, [&](const WalkedCode& c) {
+    size_t from = known.firstUnusual(image, a, textEnd);
+    if (from == textEnd) continue;
+    walkCodes(image, from, textEnd, table, [&](const WalkedCode& c) {
       if (c.known) return true;
       ++missing;
       for (size_t i = c.at; i < std::min(textEnd, c.at + (c.length == 2 ? 2 : 1)); ++i) {
@@ -143,8 +177,9 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
   map.byteKind.assign(image.size(), Coverage::kUntouched);
   std::vector<uint64_t> missing((image.size() + kBankSize - 1) / kBankSize);
   eachBank(image.size(), pool, [&](size_t bank) { markBank(record, map.byteKind, bank); });
+  KnownCodes known(table);
   eachBank(image.size(), pool, [&](size_t bank) {
-    missing[bank] = markMissingCodes(record, image, table, map.byteKind, bank);
+    missing[bank] = markMissingCodes(record, image, table, known, map.byteKind, bank);
   });
   // Pointers last: a pointer's bytes may lie past its bank's end, in bytes that the
   // marks above write.

@@ -65,6 +65,40 @@ std::string runsOf(const std::vector<Coverage>& pixels) {
   return runs;
 }
 
+// A note's line of the page's data: its range, kind, label and the text under it.
+void appendNote(std::string& out, const MapSource& source, const MapLimits& limits,
+                const MapNote& n) {
+  out += '[' + std::to_string(n.begin) + ',' + std::to_string(n.end) + ',' +
+         std::to_string(static_cast<int>(n.kind)) + ",\"" + base64(n.label) + "\",\"" +
+         base64(previewText(source.image, source.table, n.textAddress, limits.previewCodes)) +
+         "\"," + std::to_string(n.textAddress) + "],\n";
+}
+
+// The notes' lines in order; with a pool, groups of them are written side by side (each
+// decodes its texts through the table) and joined.
+std::string notesText(const MapSource& source, const MapLimits& limits,
+                      const std::vector<MapNote>& notes) {
+  constexpr size_t kNotesPerGroup = 512;
+  size_t groups = (notes.size() + kNotesPerGroup - 1) / kNotesPerGroup;
+  std::vector<std::string> texts(groups);
+  auto writeGroup = [&](size_t g) {
+    for (size_t i = g * kNotesPerGroup; i < std::min(notes.size(), (g + 1) * kNotesPerGroup); ++i) {
+      appendNote(texts[g], source, limits, notes[i]);
+    }
+  };
+  if (source.pool != nullptr && source.pool->threads() >= 2 && groups >= 2) {
+    source.pool->run(groups, writeGroup);
+  } else {
+    for (size_t g = 0; g < groups; ++g) writeGroup(g);
+  }
+  std::string joined;
+  size_t size = 0;
+  for (const std::string& t : texts) size += t.size();
+  joined.reserve(size);
+  for (const std::string& t : texts) joined += t;
+  return joined;
+}
+
 void writeData(std::string& page, const MapSource& source, const MapLimits& limits,
                const CoverageMap& coverage, const PixelRows& rows) {
   int32_t longest = 1;
@@ -77,21 +111,19 @@ void writeData(std::string& page, const MapSource& source, const MapLimits& limi
     page += std::to_string(rows.rowPixels[i]);
   }
   page += "],runs:\"" + runsOf(rows.pixels) + "\",notes:[\n";
-  for (const MapNote& n : pickNotes(source.record, coverage, rows.bytesPerPixel, limits.maxNotes)) {
-    page += '[' + std::to_string(n.begin) + ',' + std::to_string(n.end) + ',' +
-            std::to_string(static_cast<int>(n.kind)) + ",\"" + base64(n.label) + "\",\"" +
-            base64(previewText(source.image, source.table, n.textAddress, limits.previewCodes)) +
-            "\"," + std::to_string(n.textAddress) + "],\n";
-  }
+  page += notesText(source, limits,
+                    pickNotes(source.record, coverage, rows.bytesPerPixel, limits.maxNotes));
   page += "]};\n";
 }
 
 }  // namespace
 
 std::string mapPage(const MapSource& source, const MapLimits& limits) {
+  const uint8_t* covered =
+      source.image.size() <= PassRecord::kSize ? source.record.textPlane() : nullptr;
+  std::vector<ByteRange> textLike = findTextLike(source.image, source.table, source.pool, covered);
   CoverageMap coverage =
-      buildCoverage(source.record, source.image, source.table,
-                    findTextLike(source.image, source.table, source.pool), source.pool);
+      buildCoverage(source.record, source.image, source.table, textLike, source.pool);
   int32_t bytesPerPixel = source.record.noteBytes();
   if (bytesPerPixel == 0) {
     bytesPerPixel = PassRecord::granuleBytes(static_cast<int32_t>(source.image.size()));

@@ -16,18 +16,13 @@ void keepFirstPerPixel(std::vector<MapNote>& notes, int32_t bytesPerPixel, size_
   if (!std::is_sorted(notes.begin(), notes.end(), byBegin)) {
     std::stable_sort(notes.begin(), notes.end(), byBegin);
   }
-  std::vector<MapNote> first;
-  first.reserve(notes.size());
-  int64_t lastPixel = -1;
-  for (const MapNote& n : notes) {
-    int64_t pixel = n.begin / bytesPerPixel;
-    if (pixel == lastPixel) continue;
-    lastPixel = pixel;
-    first.push_back(n);
-  }
+  auto samePixel = [bytesPerPixel](const MapNote& a, const MapNote& b) {
+    return a.begin / bytesPerPixel == b.begin / bytesPerPixel;
+  };
+  notes.erase(std::unique(notes.begin(), notes.end(), samePixel), notes.end());
   size_t step =
-      std::max<size_t>(1, most == 0 ? first.size() + 1 : (first.size() + most - 1) / most);
-  for (size_t i = 0; i < first.size(); i += step) kept.push_back(first[i]);
+      std::max<size_t>(1, most == 0 ? notes.size() + 1 : (notes.size() + most - 1) / most);
+  for (size_t i = 0; i < notes.size(); i += step) kept.push_back(notes[i]);
 }
 
 }  // namespace
@@ -39,9 +34,16 @@ std::vector<MapNote> pickNotes(const PassRecord& record, const CoverageMap& cove
   size_t texts = record.notes.spans.size();
   for (const auto& run : record.notes.textRuns) texts += run.size();
   spans.reserve(texts);
+  // A text in the pixel of the one kept before it, and not before it, is never its pixel's
+  // first: it is passed over here, where most of a spread pass's notes are.
+  int64_t lastPixel = -1;
+  int32_t lastBegin = 0;
   for (const auto& run : record.notes.textRuns) {
     for (const TextNote& t : run) {
       if (t.begin >= imageSize) continue;
+      if (t.begin / bytesPerPixel == lastPixel && t.begin >= lastBegin) continue;
+      lastPixel = t.begin / bytesPerPixel;
+      lastBegin = t.begin;
       spans.push_back(
           {t.begin, std::max(t.end, t.begin + 1), Coverage::kListed, t.labelText(), t.begin});
     }

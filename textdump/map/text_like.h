@@ -17,6 +17,9 @@ struct ByteRange {
 };
 
 // Ascending and apart. With a pool, the banks are looked through side by side (a text
-// that runs over the end of a bank is then not found).
+// that runs over the end of a bank is then not found). Given covered (a byte per address of
+// the image, nonzero where the run read a text), only the stretches between the texts read
+// are looked through: the map keeps no guess over bytes a text took, and most of an image
+// dumped well is such bytes.
 std::vector<ByteRange> findTextLike(std::span<const uint8_t> image, const CharTable& table,
-                                    WorkPool* pool = nullptr);
+                                    WorkPool* pool = nullptr, const uint8_t* covered = nullptr);
