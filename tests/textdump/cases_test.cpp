@@ -268,6 +268,7 @@ TEST(FindPointers, TheExampleDraftFindsItsTableAndPointersAndListsEveryTextOfIts
   ASSERT_EQ(decodeHex(example / "game.bin.hex", work / "game.bin"), 0);
   fs::copy(example / "table.tbl", work / "table.tbl");
   std::string draft = findAndDump(work, "game.bin", "table.tbl");
+  EXPECT_EQ(draft.find('\r'), std::string::npos) << "the draft's line ends are LF everywhere";
   for (const char* line :
        {"TABLE-16 0010 0010 t0010 t0010_end\n", "BASE_SET 0010 2 2\n", "RAW_LOGICAL 0 0100 ",
         "RAW_LOGICAL 0 0130 ", "RAW_LOGICAL 0 0150 ", "RAW 0200 0180 ", "RAW 0204 0180 "}) {
