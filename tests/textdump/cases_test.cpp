@@ -311,6 +311,36 @@ TEST(FindPointers, AGivenTableGetsItsOwnLinesOnly) {
   }
 }
 
+// A text that two tables name is written once: both tables' lines must stand in the dump
+// that writes it, or the later one's are dropped as duplicates.
+TEST(FindPointers, TwoTablesThatShareTextsKeepEveryPointerLine) {
+  fs::path work = freshWork("find_shared");
+  std::string image(0x400, '\0');
+  std::vector<uint32_t> starts;
+  uint32_t at = 0x100;
+  for (std::string text : {"First text", "Second one!", "The third", "Fourth and last"}) {
+    starts.push_back(at);
+    image.replace(at, text.size(), text);
+    at += static_cast<uint32_t>(text.size()) + 1;
+  }
+  auto put = [&image](uint32_t where, uint32_t value) {
+    image[where] = static_cast<char>(value & 0xFF);
+    image[where + 1] = static_cast<char>(value >> 8);
+  };
+  for (uint32_t i = 0; i < 4; ++i) put(0x10 + 2 * i, starts[i]);
+  for (uint32_t i = 0; i < 4; ++i) put(0x40 + 2 * i, starts[i % 3 + 1]);
+  writeFileBytes(work / "game.bin", image);
+  writeFileBytes(work / "table.tbl", ownCodes().tableFile);
+  findAndDump(work, "game.bin", "table.tbl");
+  std::string listing = readFileBytes(work / "game.bin.txt");
+  for (const char* line : {"#WRITEOFS(t0010_01, $2)", "#WRITEOFS(t0040_00, $0)",
+                           "#WRITEOFS(t0040_02, $4)", "#WRITEOFS(t0040_03, $6)"}) {
+    EXPECT_NE(listing.find(line), std::string::npos) << line << " is not in\n" << listing;
+  }
+  EXPECT_EQ((readFileBytes(work / ".stdout") + readFileBytes(work / ".stderr")).find("DUPLICATE"),
+            std::string::npos);
+}
+
 TEST(FindPointers, ADraftOfAGeneratedImageRunsThroughDumpText) {
   for (PlantedKind kind : {PlantedKind::kPc98, PlantedKind::kX68000, PlantedKind::kLinear24}) {
     SCOPED_TRACE(kindName(kind));
