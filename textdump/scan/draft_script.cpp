@@ -215,14 +215,14 @@ bool besideListed(const Draft& draft, const std::map<uint32_t, std::string>& lin
 
 void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int32_t minLength) {
   std::map<uint32_t, std::string> lines;  // text -> its active lines
-  std::set<uint32_t> namedByCandidate;
   for (size_t i = 0; i < scan.singles.size(); ++i) {
     const SinglePointer& s = scan.singles[i];
     std::string name = label(s.inCode ? 'c' : 'p', s.address);
     if (draft.singleWritten[i]) continue;
     if (!s.sure) {
+      // A candidate lists no text: one byte of code in twenty is a mov whose operand lands
+      // on some short run of code that decodes.
       draft.candidate(s.address, s.offset, name);
-      namedByCandidate.insert(s.offset);
       continue;
     }
     lines[s.offset] += rawLine(s.address, s.offset, name);
@@ -240,8 +240,7 @@ void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int
       continue;
     }
     bool clean = t.exactStart && t.bad == 0;
-    bool named = namedByCandidate.count(t.start) != 0 && clean;
-    if (!named && !scan.texts.standsAlone(i, draft.image, minLength) &&
+    if (!scan.texts.standsAlone(i, draft.image, minLength) &&
         !(clean && besideListed(draft, lines, texts, i))) {
       continue;
     }

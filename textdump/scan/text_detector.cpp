@@ -13,9 +13,10 @@ constexpr uint32_t kLongestText = 4096;
 constexpr uint32_t kIslandZeros = 4;
 // A text this long that decodes in full needs no neighbours.
 constexpr uint32_t kLongAlone = 16;
-// Three clean texts end to end are a block, unless they are as short as the runs between
-// the zeros of machine code.
-constexpr size_t kLeastBlock = 3;
+// Five clean texts end to end are a block, unless they are as short as the runs between
+// the zeros of machine code: 68000 code, whose addresses hold zero bytes, makes chains of
+// three or four runs that decode through a table of every Shift_JIS code.
+constexpr size_t kLeastBlock = 5;
 constexpr uint32_t kBlockCodesEach = 6;
 // A text this long that decodes in full ends where the next text begins.
 constexpr uint32_t kSolidCodes = 6;
