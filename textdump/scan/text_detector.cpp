@@ -215,7 +215,10 @@ TextMap detectTexts(std::span<const uint8_t> image, const CharTable& table,
     if (text.bad * 3 <= text.codes && d.firstGood) {
       text.exactStart =
           p == rules.begin || lastEnd == p || (p >= rules.begin + 2 && image[p - 2] == 0);
-      if (text.bad != 0 || text.codes < kSolidCodes) {
+      // A short text that follows a sure one carries the block on: texts of three codes are
+      // common, and the one after them must still begin exactly.
+      bool carries = text.codes >= kSolidCodes || lastEnd == p;
+      if (text.bad != 0 || !carries) {
         texts.push_back(text);
         p = text.end;
         continue;
