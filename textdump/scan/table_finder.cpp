@@ -70,11 +70,16 @@ void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, ui
   if (!index.hasGap(g1) || !index.hasGap(g2)) return;
   uint32_t key = g1 << 16 | g2;
   if (!index.mayHold(key)) return;
-  auto it = std::lower_bound(index.pairs.begin(), index.pairs.end(), std::make_pair(key, 0u));
-  for (size_t n = 0; it != index.pairs.end() && it->first == key && n < kStartsPerGapPair;
-       ++it, ++n) {
-    votes.push_back({form, value - it->second, at});
-  }
+  auto first = std::lower_bound(index.pairs.begin(), index.pairs.end(), std::make_pair(key, 0u));
+  auto last = std::upper_bound(first, index.pairs.end(), std::make_pair(key, UINT32_MAX));
+  // The starts nearest the entries: a table lies near its texts, and the first starts of
+  // the image would leave every table far into it without a vote.
+  auto near = std::lower_bound(first, last, std::make_pair(key, at));
+  auto half = static_cast<ptrdiff_t>(kStartsPerGapPair / 2);
+  auto from = near - std::min(half, near - first);
+  auto to = from + std::min(static_cast<ptrdiff_t>(kStartsPerGapPair), last - from);
+  from = std::max(first, to - static_cast<ptrdiff_t>(kStartsPerGapPair));
+  for (auto it = from; it != to; ++it) votes.push_back({form, value - it->second, at});
 }
 
 // Three neighbouring entries whose differences are those of three neighbouring texts, in
