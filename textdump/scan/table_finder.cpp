@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kSureEntries = 8;
 constexpr uint32_t kSureTexts = 4;
 constexpr uint32_t kLeastEntries = 3;
+constexpr uint32_t kShavedEnds = 8;
 constexpr size_t kWideMappings = 4;
 constexpr uint32_t kNearTexts = 0x400;
 constexpr uint32_t kLargestGap = 0xFFFF;
@@ -202,6 +203,26 @@ void trimStrays(const ScanField& field, FoundTable& run) {
   run.count = static_cast<uint32_t>(bestCount);
 }
 
+// A table has a few bytes before or after it whose values land by chance on the runs of
+// code before its texts, and those spread what it names over many texts: the ends are
+// shaved, one entry at a time from the end that spreads it the most, until it names most
+// texts of its stretch.
+void shaveEnds(const ScanField& field, FoundTable& run) {
+  for (uint32_t shaved = 0; shaved < kShavedEnds && run.count > kLeastEntries; ++shaved) {
+    if (namesSeveralTexts(run)) return;
+    FoundTable head = run, tail = run;
+    head.address += run.form.stride;
+    head.count--;
+    tail.count--;
+    countTexts(field, head);
+    countTexts(field, tail);
+    auto spread = [](const FoundTable& t) {
+      return static_cast<int64_t>(t.spanned) - 2 * static_cast<int64_t>(t.distinct);
+    };
+    run = spread(head) <= spread(tail) ? head : tail;
+  }
+}
+
 // The entries walked, first to last, and the run they hold once strays are trimmed.
 struct Walk {
   FoundTable run;
@@ -230,6 +251,7 @@ Walk walkRun(const ScanField& field, const PointerForm& form, uint32_t k, uint32
   if (run.count < kLeastEntries) return walk;  // most walks: a value that landed by chance
   trimStrays(field, run);
   countTexts(field, run);
+  shaveEnds(field, run);
   return walk;
 }
 
