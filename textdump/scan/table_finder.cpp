@@ -18,20 +18,40 @@ constexpr uint32_t kNearTexts = 0x400;
 constexpr uint32_t kLargestGap = 0xFFFF;
 // Starts tried per pair of gaps: a pair that many texts share votes for nothing in particular.
 constexpr size_t kStartsPerGapPair = 8;
-constexpr int kPairBitsLog = 20;
-constexpr size_t kPairBits = size_t{1} << kPairBitsLog;
 
 struct GapIndex {
   std::vector<uint64_t> firstGaps = std::vector<uint64_t>((kLargestGap + 1) / 64 + 1);
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (gap << 16 | next gap, start)
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (gap << 16 | next gap, start), sorted
 
-  // One bit per hash of a pair: most pairs of differences that the values of code make
-  // are told apart here, before a search of the pairs.
-  std::vector<uint64_t> pairBits = std::vector<uint64_t>(kPairBits / 64);
-  static uint32_t pairBit(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kPairBitsLog); }
-  bool mayHold(uint32_t key) const {
-    uint32_t bit = pairBit(key);
-    return ((pairBits[bit / 64] >> (bit % 64)) & 1) != 0;
+  // Where the starts of each pair of gaps lie in pairs, by a hash of the pair: a search of
+  // the pairs for every entry grew with the log of the texts, that is faster than the image.
+  struct Slot {
+    uint32_t key = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;  // 0: empty
+  };
+  std::vector<Slot> slots;
+  uint32_t mask = 0;
+  static uint32_t hash(uint32_t key) { return key * 0x9E3779B1u; }
+  void hashPairs() {
+    size_t size = 16;
+    while (size < 2 * pairs.size()) size *= 2;
+    slots.assign(size, Slot{});
+    mask = static_cast<uint32_t>(size - 1);
+    for (size_t i = 0; i < pairs.size();) {
+      size_t end = i;
+      while (end < pairs.size() && pairs[end].first == pairs[i].first) ++end;
+      uint32_t at = hash(pairs[i].first) & mask;
+      while (slots[at].count != 0) at = (at + 1) & mask;
+      slots[at] = {pairs[i].first, static_cast<uint32_t>(i), static_cast<uint32_t>(end - i)};
+      i = end;
+    }
+  }
+  const Slot* find(uint32_t key) const {
+    for (uint32_t at = hash(key) & mask;; at = (at + 1) & mask) {
+      if (slots[at].count == 0) return nullptr;
+      if (slots[at].key == key) return &slots[at];
+    }
   }
 
   bool hasGap(uint32_t gap) const {
@@ -50,10 +70,9 @@ GapIndex indexGaps(const TextMap& texts) {
     index.firstGaps[g1 / 64] |= uint64_t{1} << (g1 % 64);
     index.firstGaps[g2 / 64] |= uint64_t{1} << (g2 % 64);
     index.pairs.emplace_back(g1 << 16 | g2, all[i].start);
-    uint32_t bit = GapIndex::pairBit(g1 << 16 | g2);
-    index.pairBits[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   std::sort(index.pairs.begin(), index.pairs.end());
+  index.hashPairs();
   return index;
 }
 
@@ -70,12 +89,15 @@ void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, ui
              uint32_t at, std::vector<Vote>& votes) {
   if (!index.hasGap(g1) || !index.hasGap(g2)) return;
   uint32_t key = g1 << 16 | g2;
-  if (!index.mayHold(key)) return;
-  auto first = std::lower_bound(index.pairs.begin(), index.pairs.end(), std::make_pair(key, 0u));
-  auto last = std::upper_bound(first, index.pairs.end(), std::make_pair(key, UINT32_MAX));
+  const GapIndex::Slot* slot = index.find(key);
+  if (slot == nullptr) return;
+  auto first = index.pairs.begin() + slot->first;
+  auto last = first + slot->count;
   // The starts nearest the entries: a table lies near its texts, and the first starts of
   // the image would leave every table far into it without a vote.
-  auto near = std::lower_bound(first, last, std::make_pair(key, at));
+  auto near = slot->count <= kStartsPerGapPair
+                  ? first
+                  : std::lower_bound(first, last, std::make_pair(key, at));
   auto half = static_cast<ptrdiff_t>(kStartsPerGapPair / 2);
   auto from = near - std::min(half, near - first);
   auto to = from + std::min(static_cast<ptrdiff_t>(kStartsPerGapPair), last - from);
@@ -208,7 +230,8 @@ void trimStrays(const ScanField& field, FoundTable& run) {
 // shaved, one entry at a time from the end that spreads it the most, until it names most
 // texts of its stretch.
 void shaveEnds(const ScanField& field, FoundTable& run) {
-  for (uint32_t shaved = 0; shaved < kShavedEnds && run.count > kLeastEntries; ++shaved) {
+  // Only a run that stays long enough to be sure alone is worth it.
+  for (uint32_t shaved = 0; shaved < kShavedEnds && run.count > kSureEntries; ++shaved) {
     if (namesSeveralTexts(run)) return;
     FoundTable head = run, tail = run;
     head.address += run.form.stride;
