@@ -18,6 +18,10 @@ constexpr uint32_t kNearTexts = 0x400;
 constexpr uint32_t kLargestGap = 0xFFFF;
 // Starts tried per pair of gaps: a pair that many texts share votes for nothing in particular.
 constexpr size_t kStartsPerGapPair = 8;
+// A 16-bit table votes only for texts of its own 64 KiB segment: pairs of gaps that match
+// by chance grow with the texts of the whole image, and votes from everywhere with the
+// square of the image. A wider table may lie anywhere from its texts.
+constexpr uint32_t kNearWindow = 0x10000;
 
 struct GapIndex {
   std::vector<uint64_t> firstGaps = std::vector<uint64_t>((kLargestGap + 1) / 64 + 1);
@@ -86,7 +90,7 @@ struct Vote {
 };
 
 void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, uint32_t form,
-             uint32_t at, std::vector<Vote>& votes) {
+             uint32_t at, uint32_t reach, std::vector<Vote>& votes) {
   if (!index.hasGap(g1) || !index.hasGap(g2)) return;
   uint32_t key = g1 << 16 | g2;
   const GapIndex::Slot* slot = index.find(key);
@@ -102,7 +106,10 @@ void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, ui
   auto from = near - std::min(half, near - first);
   auto to = from + std::min(static_cast<ptrdiff_t>(kStartsPerGapPair), last - from);
   from = std::max(first, to - static_cast<ptrdiff_t>(kStartsPerGapPair));
-  for (auto it = from; it != to; ++it) votes.push_back({form, value - it->second, at});
+  for (auto it = from; it != to; ++it) {
+    uint32_t start = it->second;
+    if (start - at < reach || at - start < reach) votes.push_back({form, value - start, at});
+  }
 }
 
 // Three neighbouring entries whose differences are those of three neighbouring texts, in
@@ -120,6 +127,7 @@ template <int Width, bool BigEndian>
 void voteInForm(const ScanField& field, uint32_t f, uint32_t s, const GapIndex& index,
                 std::vector<Vote>& votes) {
   const uint8_t* image = field.image.data();
+  uint32_t reach = Width == 2 ? kNearWindow : UINT32_MAX;
   for (uint32_t p = field.begin; p + 2 * s + Width <= field.end; ++p) {
     uint32_t v1 = valueAt<Width, BigEndian>(image + p);
     uint32_t v2 = valueAt<Width, BigEndian>(image + p + s);
@@ -127,9 +135,9 @@ void voteInForm(const ScanField& field, uint32_t f, uint32_t s, const GapIndex& 
     if (up - 1 >= kLargestGap && down - 1 >= kLargestGap) continue;
     uint32_t v3 = valueAt<Width, BigEndian>(image + p + static_cast<size_t>(2) * s);
     if (up - 1 < kLargestGap) {
-      voteFor(index, up, v3 - v2, v1, f, p, votes);
+      voteFor(index, up, v3 - v2, v1, f, p, reach, votes);
     } else {
-      voteFor(index, v2 - v3, down, v3, f, p, votes);
+      voteFor(index, v2 - v3, down, v3, f, p, reach, votes);
     }
   }
 }
