@@ -268,6 +268,7 @@ TEST(FindPointers, TheExampleDraftFindsItsTableAndPointersAndListsEveryTextOfIts
   ASSERT_EQ(decodeHex(example / "game.bin.hex", work / "game.bin"), 0);
   fs::copy(example / "table.tbl", work / "table.tbl");
   std::string draft = findAndDump(work, "game.bin", "table.tbl");
+  EXPECT_EQ(draft.find('\r'), std::string::npos) << "the draft's line ends are LF everywhere";
   for (const char* line :
        {"TABLE-16 0010 0010 t0010 t0010_end\n", "BASE_SET 0010 2 2\n", "RAW_LOGICAL 0 0100 ",
         "RAW_LOGICAL 0 0130 ", "RAW_LOGICAL 0 0150 ", "RAW 0200 0180 ", "RAW 0204 0180 "}) {
@@ -308,6 +309,36 @@ TEST(FindPointers, AGivenTableGetsItsOwnLinesOnly) {
       EXPECT_NE(draft.find("\nDUMP t0010\n"), std::string::npos);
     }
   }
+}
+
+// A text that two tables name is written once: both tables' lines must stand in the dump
+// that writes it, or the later one's are dropped as duplicates.
+TEST(FindPointers, TwoTablesThatShareTextsKeepEveryPointerLine) {
+  fs::path work = freshWork("find_shared");
+  std::string image(0x400, '\0');
+  std::vector<uint32_t> starts;
+  uint32_t at = 0x100;
+  for (std::string text : {"First text", "Second one!", "The third", "Fourth and last"}) {
+    starts.push_back(at);
+    image.replace(at, text.size(), text);
+    at += static_cast<uint32_t>(text.size()) + 1;
+  }
+  auto put = [&image](uint32_t where, uint32_t value) {
+    image[where] = static_cast<char>(value & 0xFF);
+    image[where + 1] = static_cast<char>(value >> 8);
+  };
+  for (uint32_t i = 0; i < 4; ++i) put(0x10 + 2 * i, starts[i]);
+  for (uint32_t i = 0; i < 4; ++i) put(0x40 + 2 * i, starts[i % 3 + 1]);
+  writeFileBytes(work / "game.bin", image);
+  writeFileBytes(work / "table.tbl", ownCodes().tableFile);
+  findAndDump(work, "game.bin", "table.tbl");
+  std::string listing = readFileBytes(work / "game.bin.txt");
+  for (const char* line : {"#WRITEOFS(t0010_01, $2)", "#WRITEOFS(t0040_00, $0)",
+                           "#WRITEOFS(t0040_02, $4)", "#WRITEOFS(t0040_03, $6)"}) {
+    EXPECT_NE(listing.find(line), std::string::npos) << line << " is not in\n" << listing;
+  }
+  EXPECT_EQ((readFileBytes(work / ".stdout") + readFileBytes(work / ".stderr")).find("DUPLICATE"),
+            std::string::npos);
 }
 
 TEST(FindPointers, ADraftOfAGeneratedImageRunsThroughDumpText) {

@@ -14,6 +14,7 @@
 #include "text/char_table.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #else
@@ -207,6 +208,12 @@ int findPointers(const std::vector<std::string>& args, Console& console) {
     reportFindNothing(console.err, request->image);
     return -1;
   }
+#ifdef _WIN32
+  // The draft is a file to keep and to compare: the same bytes on every platform, where a
+  // console in text mode would turn each line end into CR LF.
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   console.out.put(draft);
   reportFindSummary(console.err,
                     {s.tables, s.tablePointers, s.singles, s.looseTexts, s.candidates, s.texts});

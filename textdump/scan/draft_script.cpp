@@ -94,15 +94,18 @@ std::set<uint32_t> overlapped(std::span<const uint8_t> image, std::vector<uint32
   return inner;
 }
 
-void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const DraftNames& names) {
+std::vector<uint32_t> tableTexts(std::span<const uint8_t> image, const FoundTable& t) {
   std::vector<uint32_t> offsets;
   for (uint32_t i = 0; i < t.count; ++i) {
     offsets.push_back(
-        readValue(draft.image, t.address + i * t.form.stride, t.form.width, t.form.bigEndian) -
-        t.k);
+        readValue(image, t.address + i * t.form.stride, t.form.width, t.form.bigEndian) - t.k);
   }
-  std::set<uint32_t> inner = overlapped(draft.image, offsets);
-  draft.openGroup(*std::min_element(offsets.begin(), offsets.end()), names.image);
+  return offsets;
+}
+
+// One table's lines; its texts that begin inside others of the group go to the candidates.
+void writeTableLines(Draft& draft, const FoundTable& t, const std::set<uint32_t>& inner) {
+  std::vector<uint32_t> offsets = tableTexts(draft.image, t);
   std::string at = hex(t.address, 4), stride = std::to_string(t.form.stride);
   draft.body += describe(t) + "TABLE-" + std::to_string(t.form.width * 8) + " " + at + " " + at +
                 " " + tableLabel(t) + " " + tableLabel(t) + "_end\n" + "BASE_SET " + at + " " +
@@ -121,8 +124,24 @@ void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const 
     draft.summary.tablePointers++;
     draft.listed.insert(offsets[i]);
   }
-  // The pointers outside tables that name this table's texts go in its group: a later
-  // group would find their texts written already and drop their lines.
+  draft.summary.tables++;
+}
+
+// The tables of a group share one DUMP: a text that two of them name is written once, by
+// the dump whose pointer lines name it, and a later dump would drop its pointer lines as
+// those of a duplicate.
+void writeGroup(Draft& draft, const std::vector<const FoundTable*>& group, const ImageScan& scan,
+                const DraftNames& names) {
+  std::vector<uint32_t> offsets;
+  for (const FoundTable* t : group) {
+    std::vector<uint32_t> own = tableTexts(draft.image, *t);
+    offsets.insert(offsets.end(), own.begin(), own.end());
+  }
+  std::set<uint32_t> inner = overlapped(draft.image, offsets);
+  draft.openGroup(*std::min_element(offsets.begin(), offsets.end()), names.image);
+  for (const FoundTable* t : group) writeTableLines(draft, *t, inner);
+  // The pointers outside tables that name the group's texts go in its group, for the same
+  // reason.
   std::string singles;
   for (uint32_t offset : offsets) {
     auto it = draft.singlesByText.find(offset);
@@ -133,8 +152,38 @@ void writeTable(Draft& draft, const FoundTable& t, const ImageScan& scan, const 
     draft.summary.singles++;
   }
   if (!singles.empty()) draft.body += "BASE_SET FFFFFFFF\nRAW_OFFSET 0\n" + singles;
-  draft.closeGroup(tableLabel(t), *std::max_element(offsets.begin(), offsets.end()));
-  draft.summary.tables++;
+  draft.closeGroup(tableLabel(*group.front()), *std::max_element(offsets.begin(), offsets.end()));
+}
+
+// The sure tables in groups of those that name a text in common (through others too), each
+// group in order of its first table's address.
+std::vector<std::vector<const FoundTable*>> sureGroups(std::span<const uint8_t> image,
+                                                       const std::vector<FoundTable>& tables) {
+  std::vector<const FoundTable*> sure;
+  for (const FoundTable& t : tables) {
+    if (t.sure) sure.push_back(&t);
+  }
+  std::vector<size_t> root(sure.size());
+  for (size_t i = 0; i < root.size(); ++i) root[i] = i;
+  auto find = [&root](size_t i) {
+    while (root[i] != i) i = root[i] = root[root[i]];
+    return i;
+  };
+  std::map<uint32_t, size_t> namer;  // text -> the first table that names it
+  for (size_t i = 0; i < sure.size(); ++i) {
+    for (uint32_t text : tableTexts(image, *sure[i])) {
+      auto [it, fresh] = namer.emplace(text, i);
+      if (!fresh) root[find(i)] = find(it->second);
+    }
+  }
+  std::map<size_t, size_t> groupOfRoot;
+  std::vector<std::vector<const FoundTable*>> groups;
+  for (size_t i = 0; i < sure.size(); ++i) {
+    auto [it, fresh] = groupOfRoot.emplace(find(i), groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].push_back(sure[i]);
+  }
+  return groups;
 }
 
 // Whether a text would be read out of the bytes of a table (the tables are in order of
@@ -166,14 +215,14 @@ bool besideListed(const Draft& draft, const std::map<uint32_t, std::string>& lin
 
 void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int32_t minLength) {
   std::map<uint32_t, std::string> lines;  // text -> its active lines
-  std::set<uint32_t> namedByCandidate;
   for (size_t i = 0; i < scan.singles.size(); ++i) {
     const SinglePointer& s = scan.singles[i];
     std::string name = label(s.inCode ? 'c' : 'p', s.address);
     if (draft.singleWritten[i]) continue;
     if (!s.sure) {
+      // A candidate lists no text: one byte of code in twenty is a mov whose operand lands
+      // on some short run of code that decodes.
       draft.candidate(s.address, s.offset, name);
-      namedByCandidate.insert(s.offset);
       continue;
     }
     lines[s.offset] += rawLine(s.address, s.offset, name);
@@ -191,8 +240,7 @@ void writeRest(Draft& draft, const ImageScan& scan, const DraftNames& names, int
       continue;
     }
     bool clean = t.exactStart && t.bad == 0;
-    bool named = namedByCandidate.count(t.start) != 0 && clean;
-    if (!named && !scan.texts.standsAlone(i, draft.image, minLength) &&
+    if (!scan.texts.standsAlone(i, draft.image, minLength) &&
         !(clean && besideListed(draft, lines, texts, i))) {
       continue;
     }
@@ -238,11 +286,9 @@ DraftSummary writeDraft(std::string& out, const DraftNames& names, const ImageSc
       "; A draft dump script written by textdump FIND_POINTERS: check it before use.\n"
       "OUT_TEXT " +
       names.listing + "\nLOAD_ROM " + names.image + "\nLOAD_TABLE " + names.table + "\n";
+  for (const auto& group : sureGroups(image, scan.tables)) writeGroup(draft, group, scan, names);
   for (const FoundTable& t : scan.tables) {
-    if (t.sure) {
-      writeTable(draft, t, scan, names);
-      continue;
-    }
+    if (t.sure) continue;
     draft.body += describe(t);
     for (uint32_t i = 0; i < t.count; ++i) {
       uint32_t pointer = t.address + i * t.form.stride;

@@ -12,25 +12,50 @@ namespace {
 constexpr uint32_t kSureEntries = 8;
 constexpr uint32_t kSureTexts = 4;
 constexpr uint32_t kLeastEntries = 3;
+constexpr uint32_t kShavedEnds = 8;
 constexpr size_t kWideMappings = 4;
 constexpr uint32_t kNearTexts = 0x400;
 constexpr uint32_t kLargestGap = 0xFFFF;
 // Starts tried per pair of gaps: a pair that many texts share votes for nothing in particular.
 constexpr size_t kStartsPerGapPair = 8;
-constexpr int kPairBitsLog = 20;
-constexpr size_t kPairBits = size_t{1} << kPairBitsLog;
+// A 16-bit table votes only for texts of its own 64 KiB segment: pairs of gaps that match
+// by chance grow with the texts of the whole image, and votes from everywhere with the
+// square of the image. A wider table may lie anywhere from its texts.
+constexpr uint32_t kNearWindow = 0x10000;
 
 struct GapIndex {
   std::vector<uint64_t> firstGaps = std::vector<uint64_t>((kLargestGap + 1) / 64 + 1);
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (gap << 16 | next gap, start)
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (gap << 16 | next gap, start), sorted
 
-  // One bit per hash of a pair: most pairs of differences that the values of code make
-  // are told apart here, before a search of the pairs.
-  std::vector<uint64_t> pairBits = std::vector<uint64_t>(kPairBits / 64);
-  static uint32_t pairBit(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kPairBitsLog); }
-  bool mayHold(uint32_t key) const {
-    uint32_t bit = pairBit(key);
-    return ((pairBits[bit / 64] >> (bit % 64)) & 1) != 0;
+  // Where the starts of each pair of gaps lie in pairs, by a hash of the pair: a search of
+  // the pairs for every entry grew with the log of the texts, that is faster than the image.
+  struct Slot {
+    uint32_t key = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;  // 0: empty
+  };
+  std::vector<Slot> slots;
+  uint32_t mask = 0;
+  static uint32_t hash(uint32_t key) { return key * 0x9E3779B1u; }
+  void hashPairs() {
+    size_t size = 16;
+    while (size < 2 * pairs.size()) size *= 2;
+    slots.assign(size, Slot{});
+    mask = static_cast<uint32_t>(size - 1);
+    for (size_t i = 0; i < pairs.size();) {
+      size_t end = i;
+      while (end < pairs.size() && pairs[end].first == pairs[i].first) ++end;
+      uint32_t at = hash(pairs[i].first) & mask;
+      while (slots[at].count != 0) at = (at + 1) & mask;
+      slots[at] = {pairs[i].first, static_cast<uint32_t>(i), static_cast<uint32_t>(end - i)};
+      i = end;
+    }
+  }
+  const Slot* find(uint32_t key) const {
+    for (uint32_t at = hash(key) & mask;; at = (at + 1) & mask) {
+      if (slots[at].count == 0) return nullptr;
+      if (slots[at].key == key) return &slots[at];
+    }
   }
 
   bool hasGap(uint32_t gap) const {
@@ -49,10 +74,9 @@ GapIndex indexGaps(const TextMap& texts) {
     index.firstGaps[g1 / 64] |= uint64_t{1} << (g1 % 64);
     index.firstGaps[g2 / 64] |= uint64_t{1} << (g2 % 64);
     index.pairs.emplace_back(g1 << 16 | g2, all[i].start);
-    uint32_t bit = GapIndex::pairBit(g1 << 16 | g2);
-    index.pairBits[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   std::sort(index.pairs.begin(), index.pairs.end());
+  index.hashPairs();
   return index;
 }
 
@@ -66,14 +90,25 @@ struct Vote {
 };
 
 void voteFor(const GapIndex& index, uint32_t g1, uint32_t g2, uint32_t value, uint32_t form,
-             uint32_t at, std::vector<Vote>& votes) {
+             uint32_t at, uint32_t reach, std::vector<Vote>& votes) {
   if (!index.hasGap(g1) || !index.hasGap(g2)) return;
   uint32_t key = g1 << 16 | g2;
-  if (!index.mayHold(key)) return;
-  auto it = std::lower_bound(index.pairs.begin(), index.pairs.end(), std::make_pair(key, 0u));
-  for (size_t n = 0; it != index.pairs.end() && it->first == key && n < kStartsPerGapPair;
-       ++it, ++n) {
-    votes.push_back({form, value - it->second, at});
+  const GapIndex::Slot* slot = index.find(key);
+  if (slot == nullptr) return;
+  auto first = index.pairs.begin() + slot->first;
+  auto last = first + slot->count;
+  // The starts nearest the entries: a table lies near its texts, and the first starts of
+  // the image would leave every table far into it without a vote.
+  auto near = slot->count <= kStartsPerGapPair
+                  ? first
+                  : std::lower_bound(first, last, std::make_pair(key, at));
+  auto half = static_cast<ptrdiff_t>(kStartsPerGapPair / 2);
+  auto from = near - std::min(half, near - first);
+  auto to = from + std::min(static_cast<ptrdiff_t>(kStartsPerGapPair), last - from);
+  from = std::max(first, to - static_cast<ptrdiff_t>(kStartsPerGapPair));
+  for (auto it = from; it != to; ++it) {
+    uint32_t start = it->second;
+    if (start - at < reach || at - start < reach) votes.push_back({form, value - start, at});
   }
 }
 
@@ -92,6 +127,7 @@ template <int Width, bool BigEndian>
 void voteInForm(const ScanField& field, uint32_t f, uint32_t s, const GapIndex& index,
                 std::vector<Vote>& votes) {
   const uint8_t* image = field.image.data();
+  uint32_t reach = Width == 2 ? kNearWindow : UINT32_MAX;
   for (uint32_t p = field.begin; p + 2 * s + Width <= field.end; ++p) {
     uint32_t v1 = valueAt<Width, BigEndian>(image + p);
     uint32_t v2 = valueAt<Width, BigEndian>(image + p + s);
@@ -99,9 +135,9 @@ void voteInForm(const ScanField& field, uint32_t f, uint32_t s, const GapIndex& 
     if (up - 1 >= kLargestGap && down - 1 >= kLargestGap) continue;
     uint32_t v3 = valueAt<Width, BigEndian>(image + p + static_cast<size_t>(2) * s);
     if (up - 1 < kLargestGap) {
-      voteFor(index, up, v3 - v2, v1, f, p, votes);
+      voteFor(index, up, v3 - v2, v1, f, p, reach, votes);
     } else {
-      voteFor(index, v2 - v3, down, v3, f, p, votes);
+      voteFor(index, v2 - v3, down, v3, f, p, reach, votes);
     }
   }
 }
@@ -197,6 +233,27 @@ void trimStrays(const ScanField& field, FoundTable& run) {
   run.count = static_cast<uint32_t>(bestCount);
 }
 
+// A table has a few bytes before or after it whose values land by chance on the runs of
+// code before its texts, and those spread what it names over many texts: the ends are
+// shaved, one entry at a time from the end that spreads it the most, until it names most
+// texts of its stretch.
+void shaveEnds(const ScanField& field, FoundTable& run) {
+  // Only a run that stays long enough to be sure alone is worth it.
+  for (uint32_t shaved = 0; shaved < kShavedEnds && run.count > kSureEntries; ++shaved) {
+    if (namesSeveralTexts(run)) return;
+    FoundTable head = run, tail = run;
+    head.address += run.form.stride;
+    head.count--;
+    tail.count--;
+    countTexts(field, head);
+    countTexts(field, tail);
+    auto spread = [](const FoundTable& t) {
+      return static_cast<int64_t>(t.spanned) - 2 * static_cast<int64_t>(t.distinct);
+    };
+    run = spread(head) <= spread(tail) ? head : tail;
+  }
+}
+
 // The entries walked, first to last, and the run they hold once strays are trimmed.
 struct Walk {
   FoundTable run;
@@ -225,6 +282,7 @@ Walk walkRun(const ScanField& field, const PointerForm& form, uint32_t k, uint32
   if (run.count < kLeastEntries) return walk;  // most walks: a value that landed by chance
   trimStrays(field, run);
   countTexts(field, run);
+  shaveEnds(field, run);
   return walk;
 }
 

@@ -13,9 +13,10 @@ constexpr uint32_t kLongestText = 4096;
 constexpr uint32_t kIslandZeros = 4;
 // A text this long that decodes in full needs no neighbours.
 constexpr uint32_t kLongAlone = 16;
-// Three clean texts end to end are a block, unless they are as short as the runs between
-// the zeros of machine code.
-constexpr size_t kLeastBlock = 3;
+// Five clean texts end to end are a block, unless they are as short as the runs between
+// the zeros of machine code: 68000 code, whose addresses hold zero bytes, makes chains of
+// three or four runs that decode through a table of every Shift_JIS code.
+constexpr size_t kLeastBlock = 5;
 constexpr uint32_t kBlockCodesEach = 6;
 // A text this long that decodes in full ends where the next text begins.
 constexpr uint32_t kSolidCodes = 6;
@@ -214,7 +215,10 @@ TextMap detectTexts(std::span<const uint8_t> image, const CharTable& table,
     if (text.bad * 3 <= text.codes && d.firstGood) {
       text.exactStart =
           p == rules.begin || lastEnd == p || (p >= rules.begin + 2 && image[p - 2] == 0);
-      if (text.bad != 0 || text.codes < kSolidCodes) {
+      // A short text that follows a sure one carries the block on: texts of three codes are
+      // common, and the one after them must still begin exactly.
+      bool carries = text.codes >= kSolidCodes || lastEnd == p;
+      if (text.bad != 0 || !carries) {
         texts.push_back(text);
         p = text.end;
         continue;

@@ -101,7 +101,10 @@ TEST(TextDetector, ATextStandsAloneInABlockBetweenZerosOrWhenLong) {
     bool alone;
   };
   const Case cases[] = {
-      {"in a block", "\x02\x03\x04\x05\x06\x07\x08\0ABCDEF\0GHIJKL\0MNOPQR\0"s, 1, 3, true},
+      {"in a block", "\x02\x03\x04\x05\x06\x07\x08\0ABCDEF\0GHIJKL\0MNOPQR\0STUVWX\0YZABCD\0"s, 1,
+       3, true},
+      {"in a chain of three, as the addresses of 68000 code make",
+       "\x02\x03\x04\x05\x06\x07\x08\0ABCDEF\0GHIJKL\0MNOPQR\0\x02"s, 1, 3, false},
       {"in a block of runs as short as those of code",
        "\x02\x03\x04\x05\x06\x07\x08\0ABC\0DEF\0GHI\0"s, 1, 3, false},
       {"two texts are no block", "\x02\x03\x04\x05\x06\x07\x08\0ABC\0DEF\0\x02"s, 1, 3, false},
