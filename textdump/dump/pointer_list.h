@@ -110,6 +110,7 @@ class PointerList {
     bool operator()(const ListKey& a, const ListKey& b) const { return keyBefore(b, a); }
   };
   void takeIn() const;
+  bool extendsRun() const;
   void rebuild() const;
   void compact() const;
   std::vector<uint32_t> compactRecords(size_t slices) const;
