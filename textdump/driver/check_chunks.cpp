@@ -91,22 +91,35 @@ class PendingPointers {
 
   // Before any other command runs: the pointer lines before it are in the list.
   void queue() {
+    plan();
+    if (parts() > 0) run_.state.pool.run(parts(), [this](size_t part) { fill(part); });
+    planned_ = false;
+  }
+
+  // Hands out the slots of the waiting lines, and adds them at once when they are few;
+  // else fill(part) for each of parts() writes them, on any threads, and nothing else uses
+  // the list until then.
+  void plan() {
+    planned_ = false;
     if (runs_.empty()) return;
     size_t count = 0;
     for (const PointerLines& lines : runs_) count += lines.counts.lines;
     if (count < run_.state.dump.tuning.poolFillFrom) {
       for (const PointerLines& lines : runs_) addPointerLines(run_.state, run_.script, lines);
     } else {
-      PointerRun pointers;
-      pointers.plan(run_.state, run_.script, runs_);
-      run_.state.pool.run(pointers.parts(), [&pointers](size_t part) { pointers.fill(part); });
+      pointers_.plan(run_.state, run_.script, runs_);
+      planned_ = true;
     }
     runs_.clear();
   }
+  size_t parts() const { return planned_ ? pointers_.parts() : 0; }
+  void fill(size_t part) { pointers_.fill(part); }
 
  private:
   CheckRun& run_;
   std::vector<PointerLines> runs_;
+  PointerRun pointers_;
+  bool planned_ = false;
 };
 
 // Checks the pieces of a chunk in order, its pointer lines left to pending; false once the
@@ -127,29 +140,86 @@ bool checkChunk(CheckRun& run, const CheckChunk& read, PendingPointers& pending)
 
 }  // namespace
 
-void checkChunks(CheckRun& run, TextReader& reader) {
-  const Tuning& tuning = run.state.dump.tuning;
-  WorkPool& pool = run.state.pool;
-  std::vector<std::unique_ptr<CheckChunk>> window(
-      std::max<size_t>(1, pool.threads() * tuning.chunksPerThread));
-  for (auto& read : window) read = std::make_unique<CheckChunk>();
-  ChunkCutter cutter(reader, tuning.chunkSize, kScriptPiece);
-  bool more = true;
-  while (more) {
-    size_t filled = 0;
-    while (more && filled < window.size()) {
-      ScriptChunk& chunk = window[filled]->chunk;
-      more = cutter.next(chunk);
-      if (!more) break;
-      ++filled;
-      more = !chunk.last;
+namespace {
+
+// Chunks as many as the pool's threads read at a time; filled: those that hold bytes.
+struct CheckWindow {
+  std::vector<std::unique_ptr<CheckChunk>> chunks;
+  size_t filled = 0;
+};
+
+// Three windows in turn: while the caller's thread checks one, the pool writes the pointer
+// lines it found into the list, reads the pieces of the next and the bytes of the one after.
+class WindowRing {
+ public:
+  WindowRing(CheckRun& run, TextReader& reader)
+      : run_(run),
+        pool_(run.state.pool),
+        cutter_(reader, run.state.dump.tuning.chunkSize, kScriptPiece) {
+    size_t chunks = std::max<size_t>(1, pool_.threads() * run.state.dump.tuning.chunksPerThread);
+    for (CheckWindow& window : windows_) {
+      window.chunks.resize(chunks);
+      for (auto& read : window.chunks) read = std::make_unique<CheckChunk>();
     }
-    pool.run(filled, [&](size_t i) { readPieces(*window[i]); });
-    PendingPointers pending(run);
-    for (size_t i = 0; i < filled; ++i) {
-      if (!checkChunk(run, *window[i], pending)) break;
-    }
-    pending.queue();  // before the window's chunks are read again
-    if (run.ended) return;
   }
+
+  void run() {
+    CheckWindow* checking = &windows_[0];
+    CheckWindow* reading = &windows_[1];
+    CheckWindow* cutting = &windows_[2];
+    cut(*checking);
+    reading->filled = 0;
+    pool_.run(1 + checking->filled,
+              [&](size_t i) { i == 0 ? cut(*reading) : readPieces(*checking->chunks[i - 1]); });
+    PendingPointers pending(run_);
+    while (checking->filled > 0) {
+      bool ends = false;
+      for (size_t i = 0; i < checking->filled && !ends; ++i) {
+        ends = !checkChunk(run_, *checking->chunks[i], pending);
+      }
+      if (ends || run_.ended) {
+        pending.queue();
+        return;
+      }
+      pending.plan();
+      cutting->filled = 0;
+      size_t filling = pending.parts();
+      pool_.run(1 + filling + reading->filled, [&](size_t i) {
+        if (i == 0) {
+          cut(*cutting);
+        } else if (i - 1 < filling) {
+          pending.fill(i - 1);
+        } else {
+          readPieces(*reading->chunks[i - 1 - filling]);
+        }
+      });
+      std::swap(checking, reading);
+      std::swap(reading, cutting);
+    }
+  }
+
+ private:
+  // The next chunks of the file into window, until it is full or the file ends.
+  void cut(CheckWindow& window) {
+    window.filled = 0;
+    while (more_ && window.filled < window.chunks.size()) {
+      ScriptChunk& chunk = window.chunks[window.filled]->chunk;
+      more_ = cutter_.next(chunk);
+      if (!more_) break;
+      ++window.filled;
+      more_ = !chunk.last;
+    }
+  }
+
+  CheckRun& run_;
+  WorkPool& pool_;
+  ChunkCutter cutter_;
+  bool more_ = true;
+  CheckWindow windows_[3];
+};
+
+}  // namespace
+
+void checkChunks(CheckRun& run, TextReader& reader) {
+  WindowRing(run, reader).run();
 }

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "driver/check_run.h"
+#include "dump/parallel_pass.h"
 #include "text/extract.h"
 
 namespace {
@@ -177,7 +178,10 @@ class GroupCheck {
 };
 
 void checkGroup(CheckRun& run, DumpMode mode) {
-  const PointerList& list = run.state.dump.textList;
+  PointerList& list = run.state.dump.textList;
+  // Sorted here as the dump would sort it, its sentinel still to come: a list that a
+  // spread pass reads keeps its arrival layout.
+  list.readInParallel(passWillSpread(run.state.dump, list.size() + 1));
   size_t count = list.runLength();
   std::unique_ptr<GroupPointer[]> pointers(new GroupPointer[count]);
   size_t parts = (count + kGroupPart - 1) / kGroupPart;
