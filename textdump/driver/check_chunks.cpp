@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "driver/check_run.h"
+#include "driver/plain_pointer_line.h"
 #include "driver/pointer_run.h"
 #include "driver/script_chunks.h"
 
@@ -31,8 +32,68 @@ bool lies(std::string_view text, const std::string& in) {
   return text.data() >= in.data() && text.data() + text.size() <= in.data() + in.size();
 }
 
+// A piece of a chunk as forEachPiece hands it on, noted in read; a pointer line also gets
+// its operands read.
+void notePiece(CheckChunk& read, std::string_view text, PieceFate fate, bool whole) {
+  ScriptChunk& chunk = read.chunk;
+  ReadPiece piece{};
+  piece.copied = !lies(text, chunk.bytes);
+  if (piece.copied) {
+    piece.at = chunk.copies.size();
+    chunk.copies.append(text);
+    text = std::string_view(chunk.copies).substr(piece.at);
+  } else {
+    piece.at = static_cast<size_t>(text.data() - chunk.bytes.data());
+  }
+  piece.size = text.size();
+  piece.fate = fate;
+  piece.wholeLine = whole;
+  if (fate == PieceFate::kRuns && !isScriptSpace(text[0])) {
+    std::string_view word = commandWord(text);
+    const CommandRow* row = commandRowOf(word);
+    if (row != nullptr && isPointerCommand(*row)) {
+      piece.scanned = true;
+      ScannedPointerLine& pointer = piece.pointer;
+      pointer.text = text;
+      pointer.row = row;
+      pointer.wholeLine = whole;
+      pointer.operands =
+          scanPointerOperands(ScriptLine{text, word, row->value, whole, &pointer.trace});
+      pointer.clean = whole && operandsAreClean(pointer.trace, row->word);
+      chunk.lines.push_back(preparePointerLine(
+          row->handler == rawLogicalCommand, pointer.operands.first, pointer.operands.text,
+          pointer.operands.label, piece.copied ? chunk.copies : chunk.bytes));
+    }
+  }
+  read.pieces.push_back(piece);
+}
+
+// A pointer line of the common shape with a label: its general reading gives all its
+// operands and nothing behind them, so it is clean, and its trace is never looked at.
+void notePlainLine(CheckChunk& read, const PlainPointerLine& plain, size_t at) {
+  static const CommandRow* const kRaw = commandRowOf("RAW");
+  static const CommandRow* const kRawLogical = commandRowOf("RAW_LOGICAL");
+  ScriptChunk& chunk = read.chunk;
+  ReadPiece piece{};
+  piece.at = at;
+  piece.size = plain.bytes;
+  piece.fate = PieceFate::kRuns;
+  piece.wholeLine = true;
+  piece.scanned = true;
+  ScannedPointerLine& pointer = piece.pointer;
+  pointer.text = std::string_view(chunk.bytes).substr(at, plain.bytes);
+  pointer.row = plain.logical ? kRawLogical : kRaw;
+  pointer.wholeLine = true;
+  pointer.operands = {plain.first, plain.text, plain.label};
+  pointer.clean = true;
+  chunk.lines.push_back(
+      preparePointerLine(plain.logical, plain.first, plain.text, plain.label, chunk.bytes));
+  read.pieces.push_back(piece);
+}
+
 // The pieces of a chunk, found as the reader of the whole file would find them (a chunk
-// ends where a piece ends), with the operands of its pointer lines read.
+// ends where a piece ends), with the operands of its pointer lines read; the lines of the
+// common shape at a glance, as the script reader reads them.
 void readPieces(CheckChunk& read) {
   read.pieces.clear();
   ScriptChunk& chunk = read.chunk;
@@ -40,39 +101,25 @@ void readPieces(CheckChunk& read) {
   chunk.copies.clear();
   chunk.copies.reserve(chunk.bytes.size());  // no copy moves: the traces point into them
   TextReader reader(chunk.bytes);
-  forEachPiece(reader, kScriptPiece, [&](std::string_view text, PieceFate fate, bool whole) {
-    ReadPiece piece{};
-    piece.copied = !lies(text, chunk.bytes);
-    if (piece.copied) {
-      piece.at = chunk.copies.size();
-      chunk.copies.append(text);
-      text = std::string_view(chunk.copies).substr(piece.at);
-    } else {
-      piece.at = static_cast<size_t>(text.data() - chunk.bytes.data());
+  PlainPointerLine plain;
+  std::string_view piece;
+  for (;;) {
+    size_t at = reader.memoryTaken();
+    if (readPlainPointerLine(chunk.bytes, at, kScriptPiece, plain) && !plain.label.empty()) {
+      reader.skipMemory(plain.bytes);
+      notePlainLine(read, plain, at);
+      continue;
     }
-    piece.size = text.size();
-    piece.fate = fate;
-    piece.wholeLine = whole;
-    if (fate == PieceFate::kRuns && !isScriptSpace(text[0])) {
-      std::string_view word = commandWord(text);
-      const CommandRow* row = commandRowOf(word);
-      if (row != nullptr && isPointerCommand(*row)) {
-        piece.scanned = true;
-        ScannedPointerLine& pointer = piece.pointer;
-        pointer.text = text;
-        pointer.row = row;
-        pointer.wholeLine = whole;
-        pointer.operands =
-            scanPointerOperands(ScriptLine{text, word, row->value, whole, &pointer.trace});
-        pointer.clean = whole && operandsAreClean(pointer.trace, row->word);
-        chunk.lines.push_back(preparePointerLine(
-            row->handler == rawLogicalCommand, pointer.operands.first, pointer.operands.text,
-            pointer.operands.label, piece.copied ? chunk.copies : chunk.bytes));
-      }
+    // The rest as forEachPiece reads it.
+    if (!reader.readPiece(piece, kScriptPiece)) return;
+    std::string_view line = piece.substr(0, piece.find('\0'));
+    bool wholeLine = piece.back() == '\n';
+    if (reader.atEnd() || piece[0] == '\0') {
+      notePiece(read, line, reader.atEnd() ? PieceFate::kNotRun : PieceFate::kEnds, wholeLine);
+      return;
     }
-    read.pieces.push_back(piece);
-    return true;
-  });
+    notePiece(read, line, isSkippedLine(line) ? PieceFate::kSkipped : PieceFate::kRuns, wholeLine);
+  }
 }
 
 // The pointer lines of a window waiting to be queued, in runs of one chunk each; queued
