@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -9,19 +10,22 @@
 namespace {
 
 // A piece of a chunk as read on the pool; its text lies in the chunk's bytes or copies.
+// Kept small, for the caller's thread reads a million of them: a pointer line that is not
+// clean has its reading in the chunk's unclean lines.
 struct ReadPiece {
-  size_t at;
-  size_t size;
-  bool copied;
+  uint32_t at;
+  uint32_t size;     // at most a piece
+  uint32_t unclean;  // 1 + its index in unclean, for a pointer line that is not clean
   PieceFate fate;
+  bool copied;
   bool wholeLine;
-  bool scanned;  // a pointer line, its operands in pointer and in the chunk's lines
-  ScannedPointerLine pointer;
+  bool scanned;  // a pointer line, its operands in the chunk's lines
 };
 
 struct CheckChunk {
   ScriptChunk chunk;  // its lines: the pointer lines, in the order of the pieces
   std::vector<ReadPiece> pieces;
+  std::vector<ScannedPointerLine> unclean;
 
   std::string_view textOf(const ReadPiece& piece) const {
     return std::string_view(piece.copied ? chunk.copies : chunk.bytes).substr(piece.at, piece.size);
@@ -39,13 +43,13 @@ void notePiece(CheckChunk& read, std::string_view text, PieceFate fate, bool who
   ReadPiece piece{};
   piece.copied = !lies(text, chunk.bytes);
   if (piece.copied) {
-    piece.at = chunk.copies.size();
+    piece.at = static_cast<uint32_t>(chunk.copies.size());
     chunk.copies.append(text);
     text = std::string_view(chunk.copies).substr(piece.at);
   } else {
-    piece.at = static_cast<size_t>(text.data() - chunk.bytes.data());
+    piece.at = static_cast<uint32_t>(text.data() - chunk.bytes.data());
   }
-  piece.size = text.size();
+  piece.size = static_cast<uint32_t>(text.size());
   piece.fate = fate;
   piece.wholeLine = whole;
   if (fate == PieceFate::kRuns && !isScriptSpace(text[0])) {
@@ -53,39 +57,33 @@ void notePiece(CheckChunk& read, std::string_view text, PieceFate fate, bool who
     const CommandRow* row = commandRowOf(word);
     if (row != nullptr && isPointerCommand(*row)) {
       piece.scanned = true;
-      ScannedPointerLine& pointer = piece.pointer;
-      pointer.text = text;
-      pointer.row = row;
-      pointer.wholeLine = whole;
+      ScannedPointerLine pointer{text, row, whole};
       pointer.operands =
           scanPointerOperands(ScriptLine{text, word, row->value, whole, &pointer.trace});
       pointer.clean = whole && operandsAreClean(pointer.trace, row->word);
       chunk.lines.push_back(preparePointerLine(
           row->handler == rawLogicalCommand, pointer.operands.first, pointer.operands.text,
           pointer.operands.label, piece.copied ? chunk.copies : chunk.bytes));
+      chunk.lines.back().copied = piece.copied;  // where its label lies
+      if (!pointer.clean) {
+        read.unclean.push_back(pointer);
+        piece.unclean = static_cast<uint32_t>(read.unclean.size());
+      }
     }
   }
   read.pieces.push_back(piece);
 }
 
 // A pointer line of the common shape with a label: its general reading gives all its
-// operands and nothing behind them, so it is clean, and its trace is never looked at.
+// operands and nothing behind them, so it is clean.
 void notePlainLine(CheckChunk& read, const PlainPointerLine& plain, size_t at) {
-  static const CommandRow* const kRaw = commandRowOf("RAW");
-  static const CommandRow* const kRawLogical = commandRowOf("RAW_LOGICAL");
   ScriptChunk& chunk = read.chunk;
   ReadPiece piece{};
-  piece.at = at;
-  piece.size = plain.bytes;
+  piece.at = static_cast<uint32_t>(at);
+  piece.size = static_cast<uint32_t>(plain.bytes);
   piece.fate = PieceFate::kRuns;
   piece.wholeLine = true;
   piece.scanned = true;
-  ScannedPointerLine& pointer = piece.pointer;
-  pointer.text = std::string_view(chunk.bytes).substr(at, plain.bytes);
-  pointer.row = plain.logical ? kRawLogical : kRaw;
-  pointer.wholeLine = true;
-  pointer.operands = {plain.first, plain.text, plain.label};
-  pointer.clean = true;
   chunk.lines.push_back(
       preparePointerLine(plain.logical, plain.first, plain.text, plain.label, chunk.bytes));
   read.pieces.push_back(piece);
@@ -96,6 +94,7 @@ void notePlainLine(CheckChunk& read, const PlainPointerLine& plain, size_t at) {
 // common shape at a glance, as the script reader reads them.
 void readPieces(CheckChunk& read) {
   read.pieces.clear();
+  read.unclean.clear();
   ScriptChunk& chunk = read.chunk;
   chunk.lines.clear();
   chunk.copies.clear();
@@ -128,12 +127,12 @@ class PendingPointers {
  public:
   explicit PendingPointers(CheckRun& run) : run_(run) {}
 
-  void add(const CheckChunk& read, size_t line, std::string_view label) {
-    if (runs_.empty() ||
-        runs_.back().lines + runs_.back().counts.lines != &read.chunk.lines[line]) {
-      runs_.push_back(PointerLines{&read.chunk.lines[line], {}, read.chunk.texts()});
+  void add(const CheckChunk& read, size_t line) {
+    const PreparedLine& prepared = read.chunk.lines[line];
+    if (runs_.empty() || runs_.back().lines + runs_.back().counts.lines != &prepared) {
+      runs_.push_back(PointerLines{&prepared, {}, read.chunk.texts()});
     }
-    runs_.back().counts.add(read.chunk.lines[line], label);
+    runs_.back().counts.add(prepared, read.chunk.textOf(prepared));
   }
 
   // Before any other command runs: the pointer lines before it are in the list.
@@ -175,8 +174,9 @@ bool checkChunk(CheckRun& run, const CheckChunk& read, PendingPointers& pending)
   size_t line = 0;
   for (const ReadPiece& piece : read.pieces) {
     if (piece.scanned) {
-      checkPointerPiece(run, piece.pointer);
-      pending.add(read, line++, piece.pointer.operands.label);
+      static const ScannedPointerLine kClean{{}, nullptr, true, {}, {}, true};
+      checkPointerPiece(run, piece.unclean == 0 ? kClean : read.unclean[piece.unclean - 1]);
+      pending.add(read, line++);
       continue;
     }
     if (piece.fate != PieceFate::kSkipped) pending.queue();
