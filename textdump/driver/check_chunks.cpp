@@ -57,7 +57,7 @@ void notePiece(CheckChunk& read, std::string_view text, PieceFate fate, bool who
     const CommandRow* row = commandRowOf(word);
     if (row != nullptr && isPointerCommand(*row)) {
       piece.scanned = true;
-      ScannedPointerLine pointer{text, row, whole};
+      ScannedPointerLine pointer{text, row, whole, {}, {}, false};
       pointer.operands =
           scanPointerOperands(ScriptLine{text, word, row->value, whole, &pointer.trace});
       pointer.clean = whole && operandsAreClean(pointer.trace, row->word);
