@@ -1,8 +1,7 @@
-#include <array>
 #include <memory>
-#include <span>
 
 #include "driver/check_run.h"
+#include "dump/parallel_pass.h"
 #include "text/extract.h"
 
 namespace {
@@ -21,11 +20,12 @@ std::string addressText(int32_t address) {
 }
 
 // One pointer of a group, with where its text ends when it is read (texts outside the
-// image, and a further pointer to the text before, are not read).
+// image, and a further pointer to the text before, are not read). Its serial is looked up
+// in the list only for a finding shown.
 struct GroupPointer {
   int32_t text;
   int32_t pointer;
-  int32_t serial;
+  uint32_t index;  // in the list's sorted run
   int32_t end;
   bool pastImage;  // the reading met the end of the image
 };
@@ -41,33 +41,24 @@ void readGroupPart(const CheckRun& run, const PointerList& list, DumpMode mode, 
   RomWindow rom(run.state.rom, io);
   CodeSettings settings;
   TextEnv env{run.state.table, rom, settings, io};
-  std::array<PointerEntry, 64> batch;
-  int32_t before = 0;
   bool hasBefore = first > 0;
-  if (hasBefore) {
-    list.fillEach(first - 1, std::span(batch.data(), 1));
-    before = batch[0].textAddress;
-  }
+  int32_t before = hasBefore ? list.runTextAddress(first - 1) : 0;
   int32_t imageEnd = run.state.rom.loadedCount();
-  for (size_t i = 0; i < count; i += batch.size()) {
-    std::span<PointerEntry> part(batch.data(), std::min(batch.size(), count - i));
-    list.fillEach(first + i, part);
-    for (size_t k = 0; k < part.size(); ++k) {
-      const PointerEntry& entry = part[k];
-      GroupPointer& pointer = pointers[i + k];
-      pointer = {entry.textAddress, entry.pointerAddress, entry.serial, entry.textAddress, false};
-      bool read = entry.textAddress >= 0 && entry.textAddress < imageEnd &&
-                  (!hasBefore || entry.textAddress != before);
-      before = entry.textAddress;
-      hasBefore = true;
-      if (!read) continue;
-      rom.seek(entry.textAddress);
-      io.exitStatus = 0;  // a read outside the loaded image makes it -1
-      if (mode == DumpMode::kTerminated) skipTerminated(env);
-      if (mode == DumpMode::kFixedLength) skipFixed(env);
-      pointer.end = rom.currentAddress();
-      pointer.pastImage = io.exitStatus != 0;
-    }
+  for (size_t i = 0; i < count; ++i) {
+    int32_t text = list.runTextAddress(first + i);
+    GroupPointer& pointer = pointers[i];
+    pointer = {text, list.runPointerAddress(first + i), static_cast<uint32_t>(first + i), text,
+               false};
+    bool read = text >= 0 && text < imageEnd && (!hasBefore || text != before);
+    before = text;
+    hasBefore = true;
+    if (!read) continue;
+    rom.seek(text);
+    io.exitStatus = 0;  // a read outside the loaded image makes it -1
+    if (mode == DumpMode::kTerminated) skipTerminated(env);
+    if (mode == DumpMode::kFixedLength) skipFixed(env);
+    pointer.end = rom.currentAddress();
+    pointer.pastImage = io.exitStatus != 0;
   }
 }
 
@@ -77,13 +68,13 @@ class GroupCheck {
   explicit GroupCheck(CheckRun& run) : run_(run) {}
 
   void check(const GroupPointer& entry) {
-    int32_t at = entry.serial;
+    uint32_t at = entry.index;
     bool sameText = seenAny_ && entry.text == previous_.text;
     if (sameText && entry.pointer == previous_.pointer) {
       find(at, "repeated pointer", [&] {
         return "the pointer at " + addressText(entry.pointer) + " to the text at " +
                addressText(entry.text) + " repeats line " +
-               std::to_string(lineOf(previous_.serial)) + ": it is listed twice";
+               std::to_string(lineOf(previous_.index)) + ": it is listed twice";
       });
     }
     // Without an image, LOAD_ROM's finding says it all.
@@ -96,13 +87,15 @@ class GroupCheck {
   }
 
  private:
-  // A finding on the line of the pointer with this serial, looked up only when it is shown.
+  // A finding on the line of the pointer at this index of the run, looked up only when it
+  // is shown.
   template <class Say>
-  void find(int32_t serial, std::string_view kind, Say&& say) {
-    if (run_.shows(kind)) run_.findings.add(lineOf(serial), say());
+  void find(uint32_t at, std::string_view kind, Say&& say) {
+    if (run_.shows(kind)) run_.findings.add(lineOf(at), say());
   }
 
-  uint64_t lineOf(int32_t serial) const {
+  uint64_t lineOf(uint32_t at) const {
+    int32_t serial = run_.state.dump.textList.runSerial(at);
     auto index = static_cast<size_t>(serial);
     return serial >= 0 && index < run_.lineOfSerial.size() ? run_.lineOfSerial[index] : 0;
   }
@@ -116,7 +109,7 @@ class GroupCheck {
     return size > 0 ? "0 to " + addressText(size - 1) : "no image is loaded";
   }
 
-  void checkPointerAddress(const GroupPointer& entry, int32_t at) {
+  void checkPointerAddress(const GroupPointer& entry, uint32_t at) {
     if (entry.pointer == kNone || inImage(entry.pointer)) return;
     find(at, "pointer outside the image", [&] {
       return "the pointer address " + addressText(entry.pointer) + " lies outside the image (" +
@@ -124,7 +117,7 @@ class GroupCheck {
     });
   }
 
-  void checkText(const GroupPointer& entry, int32_t at) {
+  void checkText(const GroupPointer& entry, uint32_t at) {
     int32_t text = entry.text;
     if (!inImage(text)) {
       find(at, "text outside the image", [&] {
@@ -149,7 +142,7 @@ class GroupCheck {
     if (seenText_ && text < end_) {
       find(at, "overlapping texts", [&] {
         return "the text at " + addressText(text) + " begins inside the text at " +
-               addressText(start_) + " (line " + std::to_string(lineOf(startSerial_)) +
+               addressText(start_) + " (line " + std::to_string(lineOf(startIndex_)) +
                "), which runs to " + addressText(end_ - 1) +
                ": DUMP_TEXT reports it as [*** MISS DUMP] and lists it not";
       });
@@ -157,7 +150,7 @@ class GroupCheck {
     }
     seenText_ = true;
     start_ = text;
-    startSerial_ = at;
+    startIndex_ = at;
     end_ = entry.end;
     if (entry.pastImage) {
       find(at, "text past the end", [&] {
@@ -173,11 +166,14 @@ class GroupCheck {
   bool seenText_ = false;
   int32_t start_ = 0;
   int32_t end_ = 0;
-  int32_t startSerial_ = 0;
+  uint32_t startIndex_ = 0;
 };
 
 void checkGroup(CheckRun& run, DumpMode mode) {
-  const PointerList& list = run.state.dump.textList;
+  PointerList& list = run.state.dump.textList;
+  // Sorted here as the dump would sort it, its sentinel still to come: a list that a
+  // spread pass reads keeps its arrival layout.
+  list.readInParallel(passWillSpread(run.state.dump, list.size() + 1));
   size_t count = list.runLength();
   std::unique_ptr<GroupPointer[]> pointers(new GroupPointer[count]);
   size_t parts = (count + kGroupPart - 1) / kGroupPart;

@@ -132,11 +132,18 @@ TEST_F(CheckScriptTest, FindsWhatTheTableIgnores) {
 TEST_F(CheckScriptTest, CountsTheCodesTheDumpWillReport) {
   writeImage("game.bin", 0x1300,
              {{0x1200, std::string("AC\0", 3)}, {0x1210, std::string("BCC\0", 4)}});
-  Outcome outcome = check(kClean);
+  const std::string said =
+      "script.txt: note: DUMP_TEXT will report 3 code(s) not in the table as \"JIS98 code "
+      "=\", the first in the text at 1200 (\"label\")\nno findings\n";
+  // Two blanks: not of the common shape a glance reads.
+  std::string clean = kInputs + "RAW  10 1200 label\nRAW 14 1210 b\nDUMP x\n";
+  Outcome outcome = check(clean);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            "script.txt: note: DUMP_TEXT will report 3 code(s) not in the table as \"JIS98 code "
-            "=\", the first in the text at 1200 (\"a\")\nno findings\n");
+  EXPECT_EQ(outcome.out, said);
+  // Its lines with CR LF: a chunk keeps them apart from its bytes, labels too.
+  std::string crlf;
+  for (char c : clean) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+  EXPECT_EQ(check(crlf).out, said);
 }
 
 // Whatever the script names, no file is created or changed; the only reads are its inputs.

@@ -30,11 +30,29 @@ void PointerList::takeIn() const {
     rebuild();
     return;
   }
+  if (extendsRun()) {
+    sorted_.insert(sorted_.end(), incoming_.begin(), incoming_.end());
+    incoming_.clear();
+    return;
+  }
   for (const ListKey& key : incoming_) {
     late_.push_back(key);
     std::push_heap(late_.begin(), late_.end(), After{});
   }
   incoming_.clear();
+}
+
+// A few arrivals in order behind the whole run, such as the sentinel of a dump pass after
+// the run was read, extend it: in the heap they would hide the run (runLength() 0), and a
+// pass over it would then not spread.
+bool PointerList::extendsRun() const {
+  if (!late_.empty() || head_ == sorted_.size()) return false;
+  const ListKey* last = &sorted_.back();
+  for (const ListKey& key : incoming_) {
+    if (!keyBefore(*last, key)) return false;
+    last = &key;
+  }
+  return true;
 }
 
 // The arrivals are sorted on their own (they came in order), then merged with the run

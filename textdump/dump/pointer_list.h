@@ -72,6 +72,7 @@ class PointerList {
   size_t runLength() const;
   int32_t runTextAddress(size_t i) const { return sorted_[head_ + i].text; }
   int32_t runPointerAddress(size_t i) const { return sorted_[head_ + i].pointer; }
+  int32_t runSerial(size_t i) const { return records_[sorted_[head_ + i].arrival].serial; }
   // Fills entries with run entries i, i + 1, ..., their reads prefetched together.
   void fillEach(size_t i, std::span<PointerEntry> entries) const;
   // Removes the first count entries (at most runLength()).
@@ -110,6 +111,7 @@ class PointerList {
     bool operator()(const ListKey& a, const ListKey& b) const { return keyBefore(b, a); }
   };
   void takeIn() const;
+  bool extendsRun() const;
   void rebuild() const;
   void compact() const;
   std::vector<uint32_t> compactRecords(size_t slices) const;
