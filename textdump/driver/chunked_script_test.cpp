@@ -209,9 +209,9 @@ TEST_F(ChunkedScriptTest, LongRunsOfPointerLines) {
   }
 }
 
-// A chunk whose labels need more room than the list gives one thread at a time is cut into
+// A chunk whose labels need more space than the list gives one thread at a time is cut into
 // several parts, to the same end.
-TEST_F(ChunkedScriptTest, ChunkWithMoreLabelsThanOneRoomHolds) {
+TEST_F(ChunkedScriptTest, ChunkWithMoreLabelsThanOneReservationHolds) {
   std::string script = kInputs;
   for (size_t i = 0; i < 4000; ++i) {
     script += "RAW_LOGICAL 0 1200 " + std::string(45, static_cast<char>('a' + i % 26)) + "\n";

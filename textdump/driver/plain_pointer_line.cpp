@@ -9,8 +9,7 @@ namespace {
 constexpr uint64_t kEachByte = 0x0101010101010101u;
 constexpr uint64_t kTopBits = 0x8080808080808080u;
 
-// The bytes that end a label: the white space of C and NUL, which ends a line. None is
-// above a blank.
+// The bytes that end a label: the white space of C and NUL, which ends a line.
 constexpr std::array<bool, 256> kEndsLabel = [] {
   std::array<bool, 256> ends{};
   for (unsigned char c : {'\0', ' ', '\t', '\n', '\v', '\f', '\r'}) ends[c] = true;
@@ -59,17 +58,8 @@ size_t hexNumber(const char* at, uint32_t& value) {
   return count;
 }
 
-// The first byte from at on that ends a label; end (a std::string's NUL) at the latest.
-// Skips eight bytes at a time while none is a blank or below.
-const char* labelEnd(const char* at, const char* end) {
-  for (; end - at >= 8; at += 8) {
-    uint64_t bytes = eightBytes(at);
-    uint64_t belowBang = ~((bytes & ~kTopBits) + (0x80 - '!') * kEachByte) & ~bytes & kTopBits;
-    if (belowBang != 0) {
-      at += std::countr_zero(belowBang) / 8;
-      break;
-    }
-  }
+// The first byte from at on that ends a label; a std::string's NUL at the latest.
+const char* labelEnd(const char* at) {
   while (!kEndsLabel[static_cast<unsigned char>(*at)]) ++at;
   return at;
 }
@@ -80,7 +70,7 @@ bool readPlainPointerLine(std::string_view bytes, size_t at, size_t pieceSize,
                           PlainPointerLine& line) {
   constexpr std::string_view kRaw = "RAW ";
   constexpr std::string_view kRawLogical = "RAW_LOGICAL ";
-  // Room for the longer word and both numbers read whole, without a look at the end.
+  // Space for the longer word and both numbers read whole, without a look at the end.
   constexpr size_t kNumberLookAhead = 9;
   constexpr size_t kLookAhead = kRawLogical.size() + kNumberLookAhead + kNumberLookAhead;
   if (bytes.size() - at < kLookAhead) return false;
@@ -103,7 +93,7 @@ bool readPlainPointerLine(std::string_view bytes, size_t at, size_t pieceSize,
   digits = hexNumber(p, text);
   if (digits == 0) return false;
   p += digits + 1;
-  const char* end = labelEnd(p, bytes.data() + bytes.size());
+  const char* end = labelEnd(p);
   const char* lineEnd = end;
   if (*lineEnd == '\r') ++lineEnd;
   if (*lineEnd != '\n') return false;

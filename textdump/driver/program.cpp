@@ -22,7 +22,7 @@ constexpr bool kExitMayEndThreads = true;
 RunState* leftToExit = nullptr;
 
 // What the run has written so far must reach its files: the lists, which hold most of
-// the memory a big script takes, go first, so that closing has room to work in.
+// the memory a big script takes, go first, so that closing has memory to work in.
 void closeAfterOutOfMemory(RunState* state) {
   if (state == nullptr) return;
   try {

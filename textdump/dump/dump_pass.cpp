@@ -24,19 +24,6 @@ void noteTextEnd(PassCounters& counters, int32_t address) {
   if (address > high) high = address;
 }
 
-template <bool kWritten>
-void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
-  env.rom.seek(textAddress);
-  noteTextStart(counters, env.rom.currentAddress());
-  if (counters.dumpMode == DumpMode::kTerminated) {
-    kWritten ? extractTerminated(env) : skipTerminated(env);
-  } else if (counters.dumpMode == DumpMode::kFixedLength) {
-    kWritten ? extractFixed(env) : skipFixed(env);
-  }
-  noteTextEnd(counters, env.rom.currentAddress());
-  if (kWritten) env.io.outText.put("\n\n");
-}
-
 // The first rewind entry whose text lies before textAddress and that survives the
 // resolution at the read position; an entry the resolution removes is never trapped.
 std::optional<PointerEntry> nextTrap(DumpState& state, TextEnv& env, int32_t textAddress) {
@@ -63,7 +50,7 @@ bool writeTrap(DumpState& state, PassCounters& counters, TextEnv& env, int32_t t
   env.io.outText.put("\n//[");
   env.io.outText.hex(static_cast<uint32_t>(trapped->textAddress), 6);
   env.io.outText.put(" - CODE]\n");
-  writeTextBlock(counters, env, trapped->textAddress);
+  readTextBlock(counters, env, trapped->textAddress, true);
   int32_t readAddress = env.rom.currentAddress();
   bool resolvedLater = readAddress > 0 && readAddress - 1 >= trapped->textAddress;
   if (!resolvedLater) state.rewindList.popFront();
@@ -109,12 +96,16 @@ void endPass(DumpState& state, TextEnv& env) {
 
 }  // namespace
 
-void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
-  readTextBlock<true>(counters, env, textAddress);
-}
-
-void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress) {
-  readTextBlock<false>(counters, env, textAddress);
+void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress, bool write) {
+  env.rom.seek(textAddress);
+  noteTextStart(counters, env.rom.currentAddress());
+  if (counters.dumpMode == DumpMode::kTerminated) {
+    write ? extractTerminated(env) : skipTerminated(env);
+  } else if (counters.dumpMode == DumpMode::kFixedLength) {
+    write ? extractFixed(env) : skipFixed(env);
+  }
+  noteTextEnd(counters, env.rom.currentAddress());
+  if (write) env.io.outText.put("\n\n");
 }
 
 void dumpPass(DumpState& state, TextEnv& text) {

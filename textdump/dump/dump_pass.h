@@ -31,42 +31,34 @@ struct PassCounters {
   bool fixedString;
 };
 
-// Reads the text at textAddress in the pass's mode and writes it, noting its bank range.
-void writeTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress);
-// The same reads and notes, with nothing written.
-void skipTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress);
+// Reads the text at textAddress in the pass's mode, noting its bank range, and writes it
+// when write is set.
+void readTextBlock(PassCounters& counters, TextEnv& env, int32_t textAddress, bool write);
 
-// The header, then one line per pointer to this text; the further entries of the same
-// text are taken here, each counted as written.
+// The header, then one line per pointer to this text (when the walk writes); the further
+// entries of the same text are taken here, each counted as written.
 template <class Walk>
-void writeHeaderAndPointers(Walk& walk, Sink& out, const PointerEntry& first) {
+void takePointers(Walk& walk, Sink& out, const PointerEntry& first) {
   PassCounters& counters = walk.counters;
-  char* at = storeText(out.reserve(32), "\n//[");
-  at = Sink::storeHex(at, static_cast<uint32_t>(first.textAddress), 6);
-  at = storeText(at, " = ");
-  at = Sink::storeHex(at, static_cast<uint32_t>(counters.textNumber), 4);
-  *at++ = ']';
-  out.commit(at);
-  ++counters.textNumber;
   bool fixed = counters.fixedString;
-  if (first.pointerAddress != kNone) writeFirstPointerLines(out, first, fixed);
+  if constexpr (Walk::kWrites) {
+    out.put("\n//[");
+    out.hex(static_cast<uint32_t>(first.textAddress), 6);
+    out.put(" = ");
+    out.hex(static_cast<uint32_t>(counters.textNumber), 4);
+    out.put(']');
+    if (first.pointerAddress != kNone) writeFirstPointerLines(out, first, fixed);
+  }
+  ++counters.textNumber;
   while (!walk.empty() && walk.front().textAddress == first.textAddress) {
     const PointerEntry& further = walk.front();
-    if (further.pointerAddress != kNone) writeFurtherPointerLine(out, further, fixed);
+    if (Walk::kWrites && further.pointerAddress != kNone) {
+      writeFurtherPointerLine(out, further, fixed);
+    }
     ++counters.textNumber;
     walk.take();
   }
-  out.put('\n');
-}
-
-// The further entries of a text taken and counted as writeHeaderAndPointers does.
-template <class Walk>
-void countPointers(Walk& walk, const PointerEntry& first) {
-  ++walk.counters.textNumber;
-  while (!walk.empty() && walk.front().textAddress == first.textAddress) {
-    ++walk.counters.textNumber;
-    walk.take();
-  }
+  if constexpr (Walk::kWrites) out.put('\n');
 }
 
 // One step of the pass; false once the sentinel (or an entry at its address) is reached.
@@ -89,13 +81,8 @@ bool dumpStep(Walk& walk, TextEnv& env) {
     return true;
   }
   walk.markWritten(entry.textAddress);
-  if constexpr (Walk::kWrites) {
-    writeHeaderAndPointers(walk, env.io.outText, entry);
-    writeTextBlock(walk.counters, env, entry.textAddress);
-  } else {
-    countPointers(walk, entry);
-    skipTextBlock(walk.counters, env, entry.textAddress);
-  }
+  takePointers(walk, env.io.outText, entry);
+  readTextBlock(walk.counters, env, entry.textAddress, Walk::kWrites);
   return true;
 }
 

@@ -35,7 +35,7 @@ void writeEmbWrite(Channels& io, int32_t number) {
 // run-wide counter, so its numbers never repeat across dump commands.
 bool writeEmbeddedAt(PointerList& list, int32_t address, int32_t& embWriteNumber,
                      const RomWindow& rom, Channels& io) {
-  bool settled = false;
+  bool wroteAny = false;
   while (!list.empty() && list.front().textAddress == address) {
     PointerEntry entry = list.front();
     if (entry.isForward()) {
@@ -47,9 +47,9 @@ bool writeEmbeddedAt(PointerList& list, int32_t address, int32_t& embWriteNumber
       reportAt(io, EntryReport::WriteRewind, entry, rom);
     }
     list.popFront();
-    settled = true;
+    wroteAny = true;
   }
-  return settled;
+  return wroteAny;
 }
 
 }  // namespace

@@ -81,14 +81,9 @@ ListKey* sortRun(ListKey* keys, ListKey* spare, size_t n, const Tuning& tuning) 
 }
 
 void sortArrivals(KeyArray& keys, const Tuning& tuning) {
-  if (std::is_sorted(keys.begin(), keys.end(), keyBefore)) return;
-  if (keys.size() < tuning.radixFrom) {
-    std::sort(keys.begin(), keys.end(), keyBefore);
-    return;
-  }
   size_t n = keys.size();
-  auto spare = std::make_unique_for_overwrite<ListKey[]>(n);
-  ListKey* sorted = radixSort(keys.data(), spare.get(), n);
+  auto spare = std::make_unique_for_overwrite<ListKey[]>(n < tuning.radixFrom ? 0 : n);
+  ListKey* sorted = sortRun(keys.data(), spare.get(), n, tuning);
   if (sorted != keys.data()) std::copy(sorted, sorted + n, keys.data());
 }
 
@@ -110,8 +105,9 @@ uint64_t addressPair(const ListKey& key) {
 // finds a key's bucket among the few bounds of its stretch, in place of a binary search.
 class Bounds {
  public:
-  Bounds(const ListKey* keys, size_t n, size_t buckets, size_t samplesPerBucket) {
-    size_t samples = std::min(n, buckets * samplesPerBucket);
+  Bounds(const ListKey* keys, size_t n, size_t buckets, const Tuning& tuning)
+      : scannedBounds_(tuning.scannedBounds) {
+    size_t samples = std::min(n, buckets * tuning.samplesPerBucket);
     std::vector<uint64_t> sample(samples);
     for (size_t i = 0; i < samples; ++i) sample[i] = addressPair(keys[i * n / samples]);
     std::sort(sample.begin(), sample.end());
@@ -120,7 +116,7 @@ class Bounds {
     if (bounds_.empty()) return;
     low_ = bounds_.front();
     uint64_t span = bounds_.back() - low_;
-    size_t stretches = buckets_ * kStretchesPerBucket;
+    size_t stretches = buckets_ * std::max<size_t>(tuning.stretchesPerBucket, 1);
     while ((span >> shift_) >= stretches) ++shift_;
     stretches = static_cast<size_t>(span >> shift_) + 1;
     // The last stretch takes every pair above it too.
@@ -145,7 +141,7 @@ class Bounds {
     size_t below = firstOf_[stretch];
     size_t end = firstOf_[stretch + 1];
     // Many bounds in one stretch (keys that crowd on a few addresses) are searched.
-    if (end - below > kScannedBounds) {
+    if (end - below > scannedBounds_) {
       return static_cast<size_t>(std::upper_bound(bounds_.begin() + static_cast<ptrdiff_t>(below),
                                                   bounds_.begin() + static_cast<ptrdiff_t>(end),
                                                   pair) -
@@ -156,8 +152,7 @@ class Bounds {
   }
 
  private:
-  static constexpr size_t kStretchesPerBucket = 8;
-  static constexpr size_t kScannedBounds = 4;
+  size_t scannedBounds_;
   size_t buckets_ = 1;
   std::vector<uint64_t> bounds_;
   uint64_t low_ = 0;
@@ -179,7 +174,7 @@ class SpreadSort {
                 std::min({std::max(n_ / std::max<size_t>(tuning.bucketKeys, 1),
                                    pool.threads() * tuning.bucketsPerThread),
                           n_, tuning.mostBuckets}),
-                tuning.samplesPerBucket),
+                tuning),
         buckets_(bounds_.buckets()) {}
 
   void run() {

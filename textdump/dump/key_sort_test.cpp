@@ -71,11 +71,14 @@ TEST(KeySort, SpreadAndSingleThreadSortsGiveTheStableOrder) {
   };
   WorkPool pool(3);
   WorkPool onePool(1);
-  // Buckets of one key up to buckets that take the radix sort, and one bucket alone.
-  Tuning sizes[] = {{.sortSpreadFrom = 2, .bucketKeys = 1},
-                    {.sortSpreadFrom = 2, .bucketKeys = 3},
-                    {.sortSpreadFrom = 64, .bucketKeys = 700},
-                    {.sortSpreadFrom = 2, .bucketKeys = 1u << 20}};
+  // Buckets of one key up to buckets that take the radix sort, and one bucket alone; a
+  // key's bucket looked up in one stretch per bucket and searched at every key.
+  Tuning sizes[] = {
+      {.sortSpreadFrom = 2, .bucketKeys = 1},
+      {.sortSpreadFrom = 2, .bucketKeys = 3},
+      {.sortSpreadFrom = 2, .bucketKeys = 3, .stretchesPerBucket = 1, .scannedBounds = 0},
+      {.sortSpreadFrom = 64, .bucketKeys = 700},
+      {.sortSpreadFrom = 2, .bucketKeys = 1u << 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KeyArray expected = arrivalsOf(c.pairs);

@@ -32,19 +32,6 @@
 
 namespace {
 
-// A console that keeps what it is told only while keep is set.
-class SegmentConsole final : public Sink {
- public:
-  bool keep = false;
-  std::string bytes;
-
- protected:
-  bool emit(std::string_view told) override {
-    if (keep) bytes.append(told);
-    return true;
-  }
-};
-
 struct LocalCounters {
   int32_t textNumber = 0;
   std::array<int32_t, 256> bankLow{};
@@ -71,7 +58,7 @@ struct StartRule {
 };
 
 // A segment of the list's sorted run, read without changing the list. A quiet walk writes
-// nothing and reads only addresses; a loud one reads whole entries 32 at a time.
+// nothing and reads only addresses; a loud one reads whole entries, a batch at a time.
 template <bool kQuiet>
 struct SegmentWalk {
   static constexpr bool kWrites = !kQuiet;
@@ -84,7 +71,7 @@ struct SegmentWalk {
   PointerEntry current{};                 // the quiet walk's front
   bool ready = false;
   // The loud walk's entries, a batch at a time from batchBegin on.
-  std::array<PointerEntry, 32> batch{};
+  std::vector<PointerEntry> batch{};
   size_t batchBegin = 0;
   size_t batchSize = 0;
   StartRule rule{};
@@ -134,7 +121,7 @@ struct SegmentWalk {
 struct Worker {
   explicit Worker(const RomWindow& image) : rom(image, io) {}
 
-  SegmentConsole console;
+  MemorySink console;  // what a run without output tells it is dropped
   Channels io{console};
   RomWindow rom;
   CodeSettings settings;
@@ -198,9 +185,11 @@ class SplitPass {
  private:
   template <bool kQuiet>
   SegmentWalk<kQuiet> walk(size_t begin, size_t end, LocalCounters& counts) const {
-    return SegmentWalk<kQuiet>{state_.textList, state_.written, begin, end,
-                               PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
-                                            state_.dumpMode, state_.fixedString}};
+    SegmentWalk<kQuiet> w{state_.textList, state_.written, begin, end,
+                          PassCounters{counts.textNumber, counts.bankLow, counts.bankHigh,
+                                       state_.dumpMode, state_.fixedString}};
+    if (!kQuiet) w.batch.resize(std::max<size_t>(tuning_.entriesPerRead, 1));
+    return w;
   }
 
   template <class Walk>
@@ -227,13 +216,12 @@ class SplitPass {
 
   SegmentWalk<true> runQuietly(Worker& worker, size_t begin, size_t end) const {
     worker.io.outText.close();  // what is written is dropped
-    worker.console.keep = false;
     worker.settings = firstSettings_;
     worker.counts.reset(0);
     SegmentWalk<true> w = walk<true>(begin, end, worker.counts);
     runWalk(w, worker);
     worker.io.outText.flush();
-    worker.console.flush();
+    worker.console.clear();
     return w;
   }
 
@@ -335,9 +323,7 @@ class SplitPass {
         worker.io.outText.openTarget(out.text, "");
       }
       worker.io.exitStatus = 0;
-      worker.console.keep = true;
-      worker.console.bytes.swap(out.console);
-      worker.console.bytes.clear();
+      worker.console.clear();
       worker.settings = firstSettings_;
       worker.rom.moveTo(segment.start);
       worker.counts.reset(segment.startNumber);
@@ -346,8 +332,7 @@ class SplitPass {
       w.marks = &marks_[i];
       runWalk(w, worker);
       worker.io.outText.close();  // flushed, and no longer tied to out
-      worker.console.flush();
-      out.console.swap(worker.console.bytes);
+      out.console = worker.console.text();
       out.counts = worker.counts;
       out.settings = worker.settings;
       out.failed = worker.io.exitStatus != 0;
@@ -398,13 +383,13 @@ class SplitPass {
 
   // Nothing to do but wait for another thread: mostly shorter than a sleep and wake on a
   // condition variable, so spin first, then yield, then sleep.
-  static void idle(unsigned rounds) {
-    if (rounds < 64) {
+  void idle(unsigned rounds) const {
+    if (rounds < tuning_.idleSpins) {
       spinPause();
-    } else if (rounds < 256) {
+    } else if (rounds < tuning_.idleYields) {
       std::this_thread::yield();
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      std::this_thread::sleep_for(std::chrono::microseconds(tuning_.idleSleepMicroseconds));
     }
   }
 

@@ -287,7 +287,8 @@ TEST(ParallelPass, WritesWhatTheOneThreadPassWrites) {
         Tuning split{.passSpreadFrom = 1,
                      .segmentEntries = segmentEntries,
                      .guessEntries = guessEntries,
-                     .segmentsPerThread = 1};
+                     .segmentsPerThread = 1,
+                     .entriesPerRead = 1 + guessEntries};
         expectSame(alone, runScene(scene, &pool, split));
         expectSame(aloneInFile, runScene(scene, &pool, split, folder.path("out.txt")));
       }

@@ -27,6 +27,10 @@ struct Tuning {
   // than mostBuckets only lengthen the search for a key's bucket.
   size_t samplesPerBucket = 8;
   size_t mostBuckets = 4096;
+  // A key's bucket: looked up in a table of stretchesPerBucket equal-width stretches of keys
+  // per bucket, then the bounds in its stretch scanned, or searched above scannedBounds.
+  size_t stretchesPerBucket = 8;
+  size_t scannedBounds = 4;
   // Slices and buckets per thread: enough for the quick threads to take on the share of the
   // slow.
   size_t sortSlicesPerThread = 2;
@@ -39,6 +43,12 @@ struct Tuning {
   size_t segmentEntries = 2048;
   size_t guessEntries = 64;  // read before a segment to guess the read position there
   size_t segmentsPerThread = 2;
+  size_t entriesPerRead = 32;  // a segment's entries read together, their loads in flight at once
+  // A thread of the pass with nothing to do spins idleSpins rounds, yields up to idleYields
+  // rounds, then sleeps idleSleepMicroseconds at a time.
+  unsigned idleSpins = 64;
+  unsigned idleYields = 256;
+  unsigned idleSleepMicroseconds = 50;
 };
 
 inline constexpr Tuning kDefaultTuning{};

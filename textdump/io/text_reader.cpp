@@ -68,21 +68,6 @@ int TextReader::peek() {
 bool TextReader::readPiece(std::string& piece, size_t maxChars) {
   piece.clear();
   while (piece.size() < maxChars) {
-    // Plain characters go straight from the buffer; only a CR needs the careful path.
-    if (pending_ == -2 && refill()) {
-      const char* run = buffer_ + pos_;
-      size_t limit = std::min(maxChars - piece.size(), size_ - pos_);
-      size_t n = 0;
-      while (n < limit && run[n] != '\n' && run[n] != '\r') ++n;
-      piece.append(run, n);
-      pos_ += n;
-      if (n < limit && run[n] == '\n') {
-        piece.push_back('\n');
-        ++pos_;
-        break;
-      }
-      if (n == limit) continue;
-    }
     int c = get();
     if (c < 0) break;
     piece.push_back(static_cast<char>(c));

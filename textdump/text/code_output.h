@@ -38,11 +38,8 @@ inline void writeControlCode(TextEnv& env, uint8_t code) {
 inline bool writeKnownCode(TextEnv& env, uint16_t code, bool twoBytes) {
   if (writeTableText(env, code)) return true;
   if (!twoBytes || !passesRaw(code)) return false;
-  Sink& out = env.io.outText;
-  char* at = out.reserve(2);
-  at[0] = static_cast<char>(code >> 8);
-  at[1] = static_cast<char>(code & 0xFF);
-  out.commit(at + 2);
+  env.io.outText.put(static_cast<char>(code >> 8));
+  env.io.outText.put(static_cast<char>(code & 0xFF));
   return true;
 }
 // Any other code; twoBytes tells a two-byte code (lead*256+trail) from a one-byte one.

@@ -1,6 +1,5 @@
 #include "text/extract.h"
 
-#include <array>
 #include <span>
 
 #include "text/code_output.h"
@@ -13,30 +12,6 @@ void resetCodeSettings(TextEnv& env) {
   env.settings.codeSet = kPlainCodes;
   env.settings.byteOrder = kMsb;
 }
-
-// "\n\n" closes the text; then the footer: the address range and the separator line.
-void writeFooter(TextEnv& env, int32_t start) {
-  Sink& out = env.io.outText;
-  char* at = storeText(out.reserve(96), "\n\n\n//[");
-  at = Sink::storeHex(at, static_cast<uint32_t>(start), 6);
-  *at++ = '-';
-  at = Sink::storeHex(at, static_cast<uint32_t>(env.rom.currentAddress()), 6);
-  at = storeText(at, "]\n////////////////////////////////////////////////");
-  out.commit(at);
-}
-
-// The bytes of each code of a terminated text by its first byte, as takeTerminatedCode
-// reads them when they are all there: a lead byte and its trail, 0x01 and its two
-// parameter bytes; 0 for the 0x00 that ends the text.
-constexpr int kLongestCode = 3;
-constexpr std::array<uint8_t, 256> kTerminatedCodeLengths = [] {
-  std::array<uint8_t, 256> lengths{};
-  for (int b = 0; b < 256; ++b) {
-    auto byte = static_cast<uint8_t>(b);
-    lengths[byte] = byte == 0x00 ? 0 : byte == 0x01 ? 3 : isLeadByte(byte) ? 2 : 1;
-  }
-  return lengths;
-}();
 
 // The image's bytes from the read position on, read here; writeBack() brings the image's
 // read position up to date before anything else reads or reports it. Reading through
@@ -57,19 +32,6 @@ class ImageBytes {
   void writeBack() {
     rom_.moveOn(static_cast<int32_t>(at_ - from_));
     from_ = at_;
-  }
-  // Steps over whole codes by their lengths (0: the code that ends the text) while the
-  // longest code fits in what is left; true once the end is taken.
-  bool stepOver(const std::array<uint8_t, 256>& lengths) {
-    while (end_ - at_ >= kLongestCode) {
-      uint8_t length = lengths[*at_];
-      if (length == 0) {
-        ++at_;
-        return true;
-      }
-      at_ += length;
-    }
-    return false;
   }
   // Reads on from the image's read position, once something else has moved it.
   void reload() {
@@ -101,7 +63,15 @@ struct Written {
     in.reload();
   }
   void lineEnd() { env.io.outText.put('\n'); }
-  void footer(int32_t start) { writeFooter(env, start); }
+  // "\n\n" closes the text; then the address range and the separator line.
+  void footer(int32_t start) {
+    Sink& out = env.io.outText;
+    out.put("\n\n\n//[");
+    out.hex(static_cast<uint32_t>(start), 6);
+    out.put('-');
+    out.hex(static_cast<uint32_t>(env.rom.currentAddress()), 6);
+    out.put("]\n////////////////////////////////////////////////");
+  }
 };
 
 struct Unwritten {
@@ -197,18 +167,8 @@ void extractFixed(TextEnv& env) {
   fixed(env, Written{env});
 }
 
-// Every code but those near the end of the loaded bytes is stepped over by its length
-// alone, with no test of what kind it is.
 void skipTerminated(TextEnv& env) {
-  resetCodeSettings(env);
-  ImageBytes in(env.rom);
-  if (!in.stepOver(kTerminatedCodeLengths)) {
-    Unwritten out;
-    uint8_t byte;
-    while (in.read(byte) && takeTerminatedCode(in, out, byte)) {
-    }
-  }
-  in.writeBack();
+  terminated(env, Unwritten{});
 }
 
 void skipFixed(TextEnv& env) {
