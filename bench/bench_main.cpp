@@ -161,9 +161,8 @@ void benchScripts(const Programs& programs, const fs::path& root, const Checksum
 
     // The baseline moves the same bytes: it runs between the runs of textdump, so that
     // both meet the same machine. Each starts once the system has written out what the
-    // other left: the baseline empties its old file, and closing a file that was emptied
-    // makes the system write all of it to disk at once, which would otherwise go on
-    // during the next run of textdump and be counted there.
+    // other left, which would otherwise go on being written during the next run and be
+    // counted there. Both write a new file beside the old and put it in place.
     uintmax_t listingSize = fs::file_size(big.parent_path() / "out.txt");
     std::vector<double> textdumpTimes, baselineTimes;
     double stolenBefore = stolenSeconds();
