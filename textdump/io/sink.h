@@ -95,11 +95,32 @@ class Sink {
   bool good_ = true;
 };
 
+// SWAR: each nibble spread into a byte of its own and turned into its digit without a
+// branch, the eight digits stored in one 8-byte write.
 inline char* Sink::storeHex(char* out, uint32_t value, int minDigits) {
   int count = static_cast<int>(std::bit_width(value) + 3) / 4;
   if (count < minDigits) count = minDigits;
   if (count < 1) count = 1;
-  for (int i = count - 1; i >= 0; --i, value >>= 4) out[i] = "0123456789ABCDEF"[value & 0xF];
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    uint64_t x = value;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+    x = (x | x << 4) & (kOnes * 0x0F);                  // nibble i in byte i
+    uint64_t letters = ((x + kOnes * 6) >> 4) & kOnes;  // 1 in each byte of 10 to 15
+    uint64_t digits = x + kOnes * '0' + letters * ('A' - '9' - 1);
+    // The most significant digit first in memory, the count asked for at the front.
+#if defined(__GNUC__)
+    uint64_t ordered = __builtin_bswap64(digits);
+#else
+    uint64_t ordered = 0;
+    for (int i = 0; i < 8; ++i) ordered |= ((digits >> (8 * i)) & 0xFF) << (8 * (7 - i));
+#endif
+    ordered >>= 8 * (kMostHexDigits - count);
+    std::memcpy(out, &ordered, sizeof ordered);
+  } else {
+    for (int i = count - 1; i >= 0; --i, value >>= 4) out[i] = "0123456789ABCDEF"[value & 0xF];
+  }
   return out + count;
 }
 
