@@ -1,6 +1,7 @@
 #include <system_error>
 
 #include "driver/check_run.h"
+#include "io/file_open.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,7 @@ std::string whyUnreadable(const std::string& path) {
   fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) return shownText(path) + " does not exist";
   if (fs::is_directory(status)) return shownText(path) + " is a folder";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFile(path, FileMode::ReadBinary);
   if (file == nullptr) return shownText(path) + " cannot be opened";
   std::fclose(file);
   return "";

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "driver/map_option.h"
+#include "io/file_open.h"
 #include "io/reports.h"
 #include "rom/rom_window.h"
 #include "scan/draft_script.h"
@@ -131,7 +132,7 @@ std::optional<Request> readRequest(const std::vector<std::string>& args, Sink& e
 
 // The bytes that LOAD_ROM would load: the first 4 MiB of the file.
 std::optional<std::vector<uint8_t>> readImage(const std::string& path, Sink& err) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFile(path, FileMode::ReadBinary);
   if (file == nullptr) {
     reportFindCannotRead(err, "image", path);
     return std::nullopt;
@@ -153,7 +154,7 @@ std::optional<std::vector<uint8_t>> readImage(const std::string& path, Sink& err
 }
 
 bool readTable(CharTable& table, const std::string& path, Sink& err) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFile(path, FileMode::ReadBinary);
   if (file == nullptr) {
     reportFindCannotRead(err, "table", path);
     return false;

@@ -13,6 +13,8 @@
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+
+#include "io/windows_unicode.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -45,9 +47,9 @@ std::string temporaryName(const std::string& path, int pid) {
 // serial port) is never a listing.
 bool mayReplace(const std::string& path, std::string& target) {
   target = path;
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileW(widePathOf(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   BY_HANDLE_FILE_INFORMATION info;
   bool regular =
@@ -58,14 +60,14 @@ bool mayReplace(const std::string& path, std::string& target) {
 }
 
 std::FILE* createExclusive(const std::string& name, const std::string&) {
-  int descriptor =
-      ::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  int descriptor = ::_wopen(widePathOf(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                            _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return nullptr;
   std::FILE* file = ::_fdopen(descriptor, "wb");
   if (file == nullptr) {
     int error = errno;
     ::_close(descriptor);
-    ::_unlink(name.c_str());
+    ::_wunlink(widePathOf(name).c_str());
     if (error == ENOMEM) throw std::bad_alloc();
   }
   return file;
@@ -76,11 +78,12 @@ int processId() {
 }
 
 bool putInPlace(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(widePathOf(from).c_str(), widePathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING) !=
+         0;
 }
 
 void removeTemporary(const std::string& name) {
-  ::_unlink(name.c_str());
+  ::_wunlink(widePathOf(name).c_str());
 }
 
 void removeOnSignal(const char*) {}
