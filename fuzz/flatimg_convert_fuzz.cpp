@@ -438,6 +438,9 @@ struct NfdPlan {
   std::size_t retryTrack, retrySector, retries;
   std::size_t specialTrack, specialCount, specialSize, specialRetries;
   Bytes pokes;  // offset, offset, value: three bytes each
+  // A set bit leaves its track out, and so do the tracks past the bits, the flawed one
+  // aside: most inputs make a small file, whose making and reading cost a fraction of a
+  // whole disk's, and the fuzzer still reaches one by twenty bytes.
   Bytes unformattedBits;
 };
 
@@ -496,8 +499,9 @@ FUZZ_UNCOVERED std::vector<NfdTrack>& nfdTracks(const NfdPlan& plan, const Bytes
   append(xdf, disk.data(), disk.size());
   for (std::size_t t = 0; t < static_cast<std::size_t>(kTrackCount); ++t) {
     const std::size_t byte = t / 8;
-    if (byte < plan.unformattedBits.size() && ((plan.unformattedBits[byte] >> (t % 8)) & 1) != 0 &&
-        t != plan.flawed) {
+    const bool unformatted =
+        byte >= plan.unformattedBits.size() || ((plan.unformattedBits[byte] >> (t % 8)) & 1) != 0;
+    if (unformatted && t != plan.flawed) {
       nfd[t].sectors.swap(kept.unformatted[t]);
       std::memset(xdf.data() + t * kTrackSize, 0, kTrackSize);
     }

@@ -52,6 +52,19 @@ inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The bytes of the file at path, which is then removed.
+inline std::string takeFile(const std::filesystem::path& path) {
+  std::string bytes;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  std::remove(path.c_str());
+  return bytes;
+}
+
 // Splits input at "\n@@\n" into count parts; missing parts are empty.
 inline void splitParts(std::string_view input, std::string_view* parts, size_t count) {
   for (size_t i = 0; i < count; ++i) {

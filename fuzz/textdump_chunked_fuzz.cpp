@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,34 +18,28 @@
 #include "fuzz_folder.h"
 #include "fuzz_script.h"
 #include "io/sink.h"
+#include "memory_inputs.h"
 #include "run_start.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kInputs[] = {"script.txt", "table.tbl", "image.bin", "rewind.txt"};
-
-bool isInput(const std::string& name) {
-  for (const char* input : kInputs) {
-    if (name == input) return true;
-  }
-  return false;
-}
-
 // A run state kept over the inputs, with its console and its pool started once.
 struct KeptRun {
   explicit KeptRun(size_t threads) : state(Console{out, err, [] { return -1; }}, threads) {
-    state.pool.spinBeforeSleeping(0);
+    state.pool.startNoHelpers();
   }
   MemorySink out, err;
   RunState state;
 };
 
-// The run's console and status, then every file it made, which it takes away.
+// The run's console and status, then every file it made, which it takes away. The state is
+// put back to its start after the run, not before the next: what a run takes it gives back
+// within the input, where memory kept until the next input looks to the fuzzer like a leak,
+// which it checks by running the input again.
 std::string runLeaves(const fs::path& folder, KeptRun& run, const Tuning& how) {
   RunState& state = run.state;
-  fuzz::putBackToStart(state);
   state.dump.tuning = how;
   run.out.clear();
   run.err.clear();
@@ -55,15 +47,11 @@ std::string runLeaves(const fs::path& folder, KeptRun& run, const Tuning& how) {
   state.closeFiles();
   std::string left =
       std::to_string(state.io.exitStatus) + " " + std::to_string(state.stopped) + "\n";
+  fuzz::putBackToStart(state);
   left += run.out.text() + "\n@@\n" + run.err.text() + "\n@@\n";
   std::map<std::string, std::string> made;
   for (const auto& item : fs::directory_iterator(folder)) {
-    std::string name = item.path().filename().string();
-    if (isInput(name)) continue;
-    std::ifstream file(item.path(), std::ios::binary);
-    made[name] = std::string(std::istreambuf_iterator<char>(file), {});
-    file.close();
-    fs::remove(item.path());
+    made[item.path().filename().string()] = fuzz::takeFile(item.path());
   }
   for (const auto& [name, bytes] : made) left += name + "\n" + bytes + "\n@@\n";
   return left;
@@ -88,12 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string_view parts[4];
   fuzz::splitParts({reinterpret_cast<const char*>(data) + 1, size - 1}, parts, 4);
-  fuzz::writeFile(folder / "script.txt",
-                  fuzz::scriptOverOwnFiles(
-                      parts[0], [](std::string_view line) { return !fuzz::namesAPath(line); }));
-  fuzz::writeFile(folder / "table.tbl", parts[1]);
-  fuzz::writeFile(folder / "image.bin", parts[2]);
-  fuzz::writeFile(folder / "rewind.txt", parts[3]);
+  fuzz::keepInputsInMemory();
+  fuzz::memoryInputs[0].bytes = fuzz::scriptOverOwnFiles(
+      parts[0], [](std::string_view line) { return !fuzz::namesAPath(line); });
+  for (size_t i = 1; i < 4; ++i) fuzz::memoryInputs[i].bytes = parts[i];
   static KeptRun onOneThread(1);
   static KeptRun onThree(3);
   std::string lineByLine = runLeaves(folder, onOneThread, Tuning{.chunkedFrom = SIZE_MAX});

@@ -21,7 +21,18 @@ bool namesFolder(const std::string& path) {
 }
 #endif
 
+namespace {
+FileOpener firstOpener = nullptr;
+}
+
+void openFilesFirstWith(FileOpener opener) {
+  firstOpener = opener;
+}
+
 std::FILE* openFile(const std::string& path, FileMode mode) {
+  if (firstOpener != nullptr) {
+    if (std::FILE* file = firstOpener(path, mode)) return file;
+  }
   if (namesFolder(path)) return nullptr;
 #if defined(_WIN32)
   std::FILE* file = _wfopen(widePathOf(path).c_str(), mode == FileMode::ReadBinary ? L"rb" : L"wb");

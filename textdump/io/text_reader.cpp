@@ -7,9 +7,19 @@
 
 namespace {
 constexpr size_t kChunk = 1 << 16;
+TextReader::KeptTexts keptTexts = nullptr;
+}  // namespace
+
+void TextReader::openFirstFrom(KeptTexts kept) {
+  keptTexts = kept;
 }
 
 std::unique_ptr<TextReader> TextReader::open(const std::string& path) {
+  if (keptTexts != nullptr) {
+    if (const std::string* bytes = keptTexts(path)) {
+      return std::make_unique<TextReader>(std::string_view(*bytes));
+    }
+  }
   std::FILE* file = openFile(path, FileMode::ReadBinary);
   if (file == nullptr) return nullptr;
   return std::make_unique<TextReader>(file);

@@ -15,6 +15,12 @@ class TextReader {
  public:
   // nullptr when the file cannot be opened (a folder counts as such).
   static std::unique_ptr<TextReader> open(const std::string& path);
+  // What open() asks before the file system: the bytes of the text at path, which outlive
+  // its reader, or nullptr to leave path to the file system. Only the fuzz targets set one:
+  // a reader over memory takes no read buffer, which for their short texts cost more
+  // than the reading.
+  using KeptTexts = const std::string* (*)(const std::string& path);
+  static void openFirstFrom(KeptTexts kept);
   // Reads file, which it closes.
   explicit TextReader(std::FILE* file);
   // A reader over bytes, which outlive it: its pieces are those a file of the same bytes

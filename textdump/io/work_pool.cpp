@@ -41,8 +41,7 @@ size_t usableCores() {
 
 }  // namespace
 
-WorkPool::WorkPool(size_t threads)
-    : threads_(threads != 0 ? threads : usableCores()), spins_(kSpins) {}
+WorkPool::WorkPool(size_t threads) : threads_(threads != 0 ? threads : usableCores()) {}
 
 WorkPool::~WorkPool() {
   {
@@ -68,7 +67,7 @@ void WorkPool::start() {
 
 template <typename Test>
 void WorkPool::spinThenWait(Test test, std::condition_variable& condition, size_t& sleepers) {
-  for (int i = 0; i < spins_; ++i) {
+  for (int i = 0; i < kSpins; ++i) {
     if (test()) return;
     spinPause();
   }

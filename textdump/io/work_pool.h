@@ -33,9 +33,10 @@ class WorkPool {
 
   // How many threads share a job, the caller's included.
   size_t threads() const { return threads_; }
-  // How many pauses a waiting thread spins before it sleeps: 0 for a caller whose jobs
-  // come far apart (a fuzzer between its inputs), where spinning only burns the cores.
-  void spinBeforeSleeping(int pauses) { spins_ = pauses; }
+  // Starts no helper, as when none can be: the caller makes every call, the calls and
+  // threads() staying the same, so the bytes do too. For a caller whose jobs are too short
+  // to share (a fuzzer's inputs of a few lines), where waking the helpers costs more.
+  void startNoHelpers() { started_ = true; }
   // Calls work(i) once for each i below count and returns when all have returned: the
   // first exception thrown is rethrown here, and the calls not yet claimed are skipped.
   void run(size_t count, const std::function<void(size_t)>& work);
@@ -59,7 +60,6 @@ class WorkPool {
   void spinThenWait(Test test, std::condition_variable& condition, size_t& sleepers);
 
   size_t threads_;
-  int spins_;
   std::vector<std::thread> helpers_;
   bool started_ = false;
   std::mutex mutex_;
