@@ -43,15 +43,10 @@ int32_t PassRecord::granuleBytes(int32_t imageSize) {
 }
 
 void PassRecord::prepare(int32_t imageSize) {
-  uint8_t* texts = texts_.bytes();
-  // The pages of the image's addresses are mapped here, once, rather than by the threads
-  // of a spread pass, whose page faults would wait on each other.
+  // The pages are left for the walks to map as they mark them: mapping those of the whole
+  // image here first took longer, on the one thread, than the walks' faults side by side.
+  texts_.bytes();
   imageSize_ = std::clamp(imageSize, 0, kSize);
-  auto mapped = static_cast<size_t>(imageSize_);
-  if (mapped > mappedBytes_) {
-    std::memset(texts + mappedBytes_, 0, mapped - mappedBytes_);
-    mappedBytes_ = mapped;
-  }
   if (noteBytes_ != 0) return;
   noteBytes_ = granuleBytes(imageSize);
   while ((1 << noteShift_) < noteBytes_) ++noteShift_;

@@ -144,7 +144,6 @@ class PassRecord {
   };
 
   Plane texts_;  // written by one walk for each text: the texts of a pass never overlap
-  size_t mappedBytes_ = 0;
   int32_t imageSize_ = 0;  // of the pass under way, as prepare() was told
   int32_t noteBytes_ = 0;
   int noteShift_ = 0;
