@@ -52,14 +52,14 @@ void PassRecord::prepare(int32_t imageSize) {
   while ((1 << noteShift_) < noteBytes_) ++noteShift_;
 }
 
-void WalkRecorder::listed(const PointerEntry& entry, int32_t end) {
+void WalkRecorder::listed(const PointerEntry& entry, int32_t end, bool mayLackCodes) {
   ++notes.listedTexts;
   int32_t begin = entry.textAddress;
   if (begin < 0 || begin >= PassRecord::kSize) return;
   end = std::clamp(end, begin, PassRecord::kSize);
   uint8_t* texts = record_.texts_.bytes();
   std::memset(texts + begin, PassRecord::kTextByte, static_cast<size_t>(end - begin));
-  texts[begin] = PassRecord::kTextStart;
+  texts[begin] = mayLackCodes ? PassRecord::kTextStart : PassRecord::kCheckedStart;
   int64_t granule = begin >> record_.noteShift_;
   if (granule == lastGranule_) return;
   lastGranule_ = granule;

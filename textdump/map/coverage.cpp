@@ -80,19 +80,23 @@ class KnownCodes {
   std::vector<uint8_t> known_;  // by code, one-byte codes below 0x100
 };
 
-// The codes the table lacks of the texts that begin in the bank, once every bank is
-// marked. A text that runs on into the next bank is read to its end: the texts of the
-// record never overlap, so no other bank's walk writes its bytes.
+// The codes the table lacks of the texts that begin in the bank, once the bank is marked.
+// A text that runs on into the next bank is read to its end; the bytes of its codes past
+// the bank are left in spilled, for after: the next bank's walk writes there.
 uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> image,
                           const CharTable& table, const KnownCodes& known,
-                          std::vector<Coverage>& kinds, size_t bank) {
+                          std::vector<Coverage>& kinds, size_t bank,
+                          std::vector<ByteRange>& spilled) {
   size_t begin = bank * kBankSize;
   size_t end = std::min(image.size(), begin + kBankSize);
   uint64_t missing = 0;
   const uint8_t* texts = record.textPlane();
   if (texts == nullptr) return 0;
-  for (size_t a = begin; a < end; ++a) {
-    if (texts[a] != PassRecord::kTextStart) continue;
+  // Only the texts the pass may have met such codes in are read: it marked the others.
+  const uint8_t* last = texts + end;
+  for (const uint8_t* start = std::find(texts + begin, last, PassRecord::kTextStart); start < last;
+       start = std::find(start + 1, last, PassRecord::kTextStart)) {
+    auto a = static_cast<size_t>(start - texts);
     size_t textEnd = a + 1;
     while (textEnd < image.size() && texts[textEnd] == PassRecord::kTextByte) ++textEnd;
     size_t from = known.firstUnusual(image, a, textEnd);
@@ -100,7 +104,11 @@ uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> ima
     walkCodes(image, from, textEnd, table, [&](const WalkedCode& c) {
       if (c.known) return true;
       ++missing;
-      for (size_t i = c.at; i < std::min(textEnd, c.at + (c.length == 2 ? 2 : 1)); ++i) {
+      size_t codeEnd = std::min(textEnd, c.at + (c.length == 2 ? 2 : 1));
+      if (codeEnd > end) {
+        spilled.push_back({static_cast<int32_t>(c.at), static_cast<int32_t>(codeEnd)});
+      }
+      for (size_t i = c.at; i < std::min(codeEnd, end); ++i) {
         kinds[i] = std::max(kinds[i], Coverage::kMissingCode);
       }
       return true;
@@ -176,21 +184,26 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
   CoverageMap map;
   map.byteKind.assign(image.size(), Coverage::kUntouched);
   std::vector<uint64_t> missing((image.size() + kBankSize - 1) / kBankSize);
-  eachBank(image.size(), pool, [&](size_t bank) { markBank(record, map.byteKind, bank); });
   KnownCodes known(table);
-  eachBank(image.size(), pool, [&](size_t bank) {
-    missing[bank] = markMissingCodes(record, image, table, known, map.byteKind, bank);
-  });
-  // Pointers last: a pointer's bytes may lie past its bank's end, in bytes that the
-  // marks above write.
   std::vector<std::vector<RecordedPointer>> pointers = pointersByBank(record, image.size(), pool);
   std::vector<std::vector<PointerNote>> notes(pointers.size());
   std::vector<std::vector<RecordedPointer>> spilled(pointers.size());
+  std::vector<std::vector<ByteRange>> spilledCodes(pointers.size());
   int32_t granule = std::max(1, record.noteBytes());
+  // Each bank is marked in one go; what its codes and pointers take past its end is
+  // raised after, once every bank is marked.
   eachBank(image.size(), pool, [&](size_t bank) {
+    markBank(record, map.byteKind, bank);
+    missing[bank] =
+        markMissingCodes(record, image, table, known, map.byteKind, bank, spilledCodes[bank]);
     size_t bankEnd = std::min(image.size(), (bank + 1) * kBankSize);
     markPointers(pointers[bank], map.byteKind, bankEnd, granule, notes[bank], spilled[bank]);
   });
+  for (const auto& bankSpill : spilledCodes) {
+    for (const ByteRange& r : bankSpill) {
+      raise(map.byteKind, r.begin, r.end, Coverage::kMissingCode);
+    }
+  }
   for (const auto& bankSpill : spilled) {
     for (const RecordedPointer& p : bankSpill) {
       raise(map.byteKind, p.at, int64_t{p.at} + p.width, Coverage::kPointer);

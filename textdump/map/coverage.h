@@ -47,10 +47,11 @@ struct CoverageMap {
   std::vector<std::array<uint64_t, kCoverageKinds>> bankBytes;  // bytes of each kind per bank
 };
 
-// The codes of each listed text are read again through table, for those it lacks. A
-// text-like range counts only where the run read none of its bytes. A missed text covers
-// its bytes up to the read position that had passed it, or up to its own 0x00. With a
-// pool, the banks are worked through side by side.
+// The codes of each listed text are read again through table, for those it lacks, unless
+// the pass marked the text as read without a report of one. A text-like range counts only
+// where the run read none of its bytes. A missed text covers its bytes up to the read
+// position that had passed it, or up to its own 0x00. With a pool, the banks are worked
+// through side by side.
 CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
                           const CharTable& table, const std::vector<ByteRange>& textLike,
                           WorkPool* pool = nullptr);
