@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kBankSize = 0x10000;
 constexpr int64_t kLongestMissedText = 0x1000;
 
-void raise(std::vector<Coverage>& kinds, int64_t begin, int64_t end, Coverage kind) {
+void raise(CoverageBytes& kinds, int64_t begin, int64_t end, Coverage kind) {
   auto size = static_cast<int64_t>(kinds.size());
   begin = std::clamp<int64_t>(begin, 0, size);
   end = std::clamp<int64_t>(end, begin, size);
@@ -38,12 +38,16 @@ void eachBank(size_t size, WorkPool* pool, const std::function<void(size_t)>& wo
   }
 }
 
-// The kinds the planes give.
-void markBank(const PassRecord& record, std::vector<Coverage>& kinds, size_t bank) {
+// The kinds the planes give; every byte of the bank is written.
+void markBank(const PassRecord& record, CoverageBytes& kinds, size_t bank) {
   const uint8_t* texts = record.textPlane();
-  if (texts == nullptr) return;
   size_t begin = bank * kBankSize;
   size_t end = std::min(kinds.size(), begin + kBankSize);
+  if (texts == nullptr) {
+    std::fill(kinds.begin() + static_cast<std::ptrdiff_t>(begin),
+              kinds.begin() + static_cast<std::ptrdiff_t>(end), Coverage::kUntouched);
+    return;
+  }
   for (size_t a = begin; a < end; ++a) {
     kinds[a] = texts[a] != 0 ? Coverage::kListed : Coverage::kUntouched;
   }
@@ -84,9 +88,8 @@ class KnownCodes {
 // A text that runs on into the next bank is read to its end; the bytes of its codes past
 // the bank are left in spilled, for after: the next bank's walk writes there.
 uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> image,
-                          const CharTable& table, const KnownCodes& known,
-                          std::vector<Coverage>& kinds, size_t bank,
-                          std::vector<ByteRange>& spilled) {
+                          const CharTable& table, const KnownCodes& known, CoverageBytes& kinds,
+                          size_t bank, std::vector<ByteRange>& spilled) {
   size_t begin = bank * kBankSize;
   size_t end = std::min(image.size(), begin + kBankSize);
   uint64_t missing = 0;
@@ -151,7 +154,7 @@ std::vector<std::vector<RecordedPointer>> pointersByBank(const PassRecord& recor
 
 // The bytes of the bank's pointers up to its end (those past it are left in spilled, for
 // after: the next bank's walk writes there), and the lowest pointer of each granule.
-void markPointers(const std::vector<RecordedPointer>& pointers, std::vector<Coverage>& kinds,
+void markPointers(const std::vector<RecordedPointer>& pointers, CoverageBytes& kinds,
                   size_t bankEnd, int32_t granule, std::vector<PointerNote>& notes,
                   std::vector<RecordedPointer>& spilled) {
   for (const RecordedPointer& p : pointers) {
@@ -182,7 +185,7 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
                           const CharTable& table, const std::vector<ByteRange>& textLike,
                           WorkPool* pool) {
   CoverageMap map;
-  map.byteKind.assign(image.size(), Coverage::kUntouched);
+  map.byteKind.resize(image.size());
   std::vector<uint64_t> missing((image.size() + kBankSize - 1) / kBankSize);
   KnownCodes known(table);
   std::vector<std::vector<RecordedPointer>> pointers = pointersByBank(record, image.size(), pool);
@@ -247,8 +250,7 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
   return map;
 }
 
-PixelRows cutIntoPixels(const std::vector<Coverage>& byteKind, int32_t bytesPerPixel,
-                        WorkPool* pool) {
+PixelRows cutIntoPixels(const CoverageBytes& byteKind, int32_t bytesPerPixel, WorkPool* pool) {
   PixelRows rows;
   rows.bytesPerPixel = std::max(1, bytesPerPixel);
   size_t size = byteKind.size();

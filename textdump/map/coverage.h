@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dump/pass_record.h"
+#include "io/large_memory.h"
 #include "io/work_pool.h"
 #include "map/text_like.h"
 #include "text/char_table.h"
@@ -40,8 +41,12 @@ struct PointerNote {
   int32_t textAddress = 0;
 };
 
+// Made as long as the image unwritten: each bank's bytes are first written by the bank's
+// own job, which spreads the mapping of their pages over the pool.
+using CoverageBytes = std::vector<Coverage, LargeAllocator<Coverage>>;
+
 struct CoverageMap {
-  std::vector<Coverage> byteKind;  // one per image byte
+  CoverageBytes byteKind;  // one per image byte
   CoverageTotals totals;
   std::vector<PointerNote> pointerNotes;  // ascending, at most one per granule
   std::vector<std::array<uint64_t, kCoverageKinds>> bankBytes;  // bytes of each kind per bank
@@ -63,5 +68,5 @@ struct PixelRows {
   std::vector<Coverage> pixels;    // the rows one after the other
 };
 
-PixelRows cutIntoPixels(const std::vector<Coverage>& byteKind, int32_t bytesPerPixel,
+PixelRows cutIntoPixels(const CoverageBytes& byteKind, int32_t bytesPerPixel,
                         WorkPool* pool = nullptr);
