@@ -127,7 +127,7 @@ std::vector<std::vector<RecordedPointer>> pointersByBank(const PassRecord& recor
                                                          WorkPool* pool) {
   const auto& runs = record.notes.pointerRuns;
   size_t banks = (size + kBankSize - 1) / kBankSize;
-  size_t groups = pool != nullptr ? std::clamp<size_t>(pool->threads(), 1, runs.size()) : 1;
+  size_t groups = pool != nullptr ? std::min(pool->threads(), runs.size()) : 1;
   groups = std::max<size_t>(groups, 1);
   std::vector<std::vector<std::vector<RecordedPointer>>> grouped(
       groups, std::vector<std::vector<RecordedPointer>>(banks));
