@@ -11,13 +11,19 @@ namespace {
 constexpr size_t kBankSize = 0x10000;
 constexpr int64_t kLongestMissedText = 0x1000;
 
-void raise(CoverageBytes& kinds, int64_t begin, int64_t end, Coverage kind) {
-  auto size = static_cast<int64_t>(kinds.size());
+// Raises the bytes of [begin, end) to kind, once the banks are counted: the counts of
+// their banks follow.
+void raise(CoverageMap& map, int64_t begin, int64_t end, Coverage kind) {
+  auto size = static_cast<int64_t>(map.byteKind.size());
   begin = std::clamp<int64_t>(begin, 0, size);
   end = std::clamp<int64_t>(end, begin, size);
-  for (int64_t i = begin; i < end; ++i) {
-    auto& at = kinds[static_cast<size_t>(i)];
-    at = std::max(at, kind);
+  for (auto i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i) {
+    Coverage& at = map.byteKind[i];
+    if (at >= kind) continue;
+    auto& counts = map.bankBytes[i / kBankSize];
+    --counts[static_cast<size_t>(at)];
+    ++counts[static_cast<size_t>(kind)];
+    at = kind;
   }
 }
 
@@ -179,51 +185,59 @@ void markPointers(const std::vector<RecordedPointer>& pointers, CoverageBytes& k
   }
 }
 
-}  // namespace
-
-CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
-                          const CharTable& table, const std::vector<ByteRange>& textLike,
-                          WorkPool* pool) {
-  CoverageMap map;
+// Each bank marked and counted in one go; what its codes and pointers take past its end is
+// raised after, once every bank is marked. Sets all but the totals of the map.
+void markBanks(const PassRecord& record, std::span<const uint8_t> image, const CharTable& table,
+               WorkPool* pool, CoverageMap& map, std::vector<uint64_t>& missing) {
   map.byteKind.resize(image.size());
-  std::vector<uint64_t> missing((image.size() + kBankSize - 1) / kBankSize);
+  size_t banks = (image.size() + kBankSize - 1) / kBankSize;
+  map.bankBytes.assign(banks, {});
+  missing.assign(banks, 0);
   KnownCodes known(table);
   std::vector<std::vector<RecordedPointer>> pointers = pointersByBank(record, image.size(), pool);
-  std::vector<std::vector<PointerNote>> notes(pointers.size());
-  std::vector<std::vector<RecordedPointer>> spilled(pointers.size());
-  std::vector<std::vector<ByteRange>> spilledCodes(pointers.size());
+  std::vector<std::vector<PointerNote>> notes(banks);
+  std::vector<std::vector<RecordedPointer>> spilled(banks);
+  std::vector<std::vector<ByteRange>> spilledCodes(banks);
   int32_t granule = std::max(1, record.noteBytes());
-  // Each bank is marked in one go; what its codes and pointers take past its end is
-  // raised after, once every bank is marked.
   eachBank(image.size(), pool, [&](size_t bank) {
     markBank(record, map.byteKind, bank);
     missing[bank] =
         markMissingCodes(record, image, table, known, map.byteKind, bank, spilledCodes[bank]);
     size_t bankEnd = std::min(image.size(), (bank + 1) * kBankSize);
     markPointers(pointers[bank], map.byteKind, bankEnd, granule, notes[bank], spilled[bank]);
+    for (size_t a = bank * kBankSize; a < bankEnd; ++a) {
+      ++map.bankBytes[bank][static_cast<size_t>(map.byteKind[a])];
+    }
   });
   for (const auto& bankSpill : spilledCodes) {
-    for (const ByteRange& r : bankSpill) {
-      raise(map.byteKind, r.begin, r.end, Coverage::kMissingCode);
-    }
+    for (const ByteRange& r : bankSpill) raise(map, r.begin, r.end, Coverage::kMissingCode);
   }
   for (const auto& bankSpill : spilled) {
     for (const RecordedPointer& p : bankSpill) {
-      raise(map.byteKind, p.at, int64_t{p.at} + p.width, Coverage::kPointer);
+      raise(map, p.at, int64_t{p.at} + p.width, Coverage::kPointer);
     }
   }
   for (const auto& bankNotes : notes) {
     map.pointerNotes.insert(map.pointerNotes.end(), bankNotes.begin(), bankNotes.end());
   }
+}
+
+}  // namespace
+
+CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
+                          const CharTable& table, const std::vector<ByteRange>& textLike,
+                          WorkPool* pool) {
+  CoverageMap map;
+  std::vector<uint64_t> missing;
+  markBanks(record, image, table, pool, map, missing);
   CoverageTotals& totals = map.totals;
   for (uint64_t n : missing) totals.missingCodes += n;
   for (const RecordedSpan& s : record.notes.spans) {
     if (s.kind == SpanKind::kCodeBlock) {
-      raise(map.byteKind, s.begin, s.end, Coverage::kCode);
+      raise(map, s.begin, s.end, Coverage::kCode);
       ++totals.codeBlocks;
     } else {
-      raise(map.byteKind, s.begin, std::min<int64_t>(s.end, textEnd(image, s.begin)),
-            Coverage::kMissed);
+      raise(map, s.begin, std::min<int64_t>(s.end, textEnd(image, s.begin)), Coverage::kMissed);
       ++totals.missedTexts;
     }
   }
@@ -232,19 +246,12 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
     auto first = map.byteKind.begin() + std::clamp<int64_t>(r.begin, 0, size);
     auto last = map.byteKind.begin() + std::clamp<int64_t>(r.end, 0, size);
     if (std::all_of(first, last, [](Coverage c) { return c == Coverage::kUntouched; })) {
-      std::fill(first, last, Coverage::kTextLike);
+      raise(map, r.begin, r.end, Coverage::kTextLike);
     }
   }
   totals.texts = record.notes.listedTexts;
   totals.pointers = record.notes.pointers;
-  std::vector<std::array<uint64_t, kCoverageKinds>>& perBank = map.bankBytes;
-  perBank.assign(missing.size(), {});
-  eachBank(image.size(), pool, [&](size_t bank) {
-    size_t end = std::min(image.size(), (bank + 1) * kBankSize);
-    for (size_t a = bank * kBankSize; a < end; ++a)
-      ++perBank[bank][static_cast<int>(map.byteKind[a])];
-  });
-  for (const auto& counts : perBank) {
+  for (const auto& counts : map.bankBytes) {
     for (int k = 0; k < kCoverageKinds; ++k) totals.bytes[k] += counts[static_cast<size_t>(k)];
   }
   return map;
