@@ -228,6 +228,7 @@ void benchFlatimg(const Programs& programs, const fs::path& root, const std::str
   std::vector<std::string> copyArgs = imageArgs;
   copyArgs.push_back(copies.string());
   std::vector<std::string> copiedFiles;
+  copiedFiles.reserve(images.size());
   for (const fs::path& image : images) copiedFiles.push_back((copies / image.filename()).string());
   std::vector<double> flatimgTimes, copyTimes;
   bool converted = true;
