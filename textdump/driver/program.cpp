@@ -24,6 +24,7 @@ constexpr bool kExitMayEndThreads = true;
 // A run left to the exit, where a leak checker finds it (on purpose): joining the pool's
 // threads and unmapping the lists made a 1M-line run 1.15-1.20x slower on 15 cores.
 RunState* leftToExit = nullptr;
+PassRecord* recordLeftToExit = nullptr;  // the same for the map's record and its plane
 
 // What the run has written so far must reach its files: the lists, which hold most of
 // the memory a big script takes, go first, so that closing has memory to work in.
@@ -53,13 +54,16 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool e
              const std::optional<std::string>& mapPath) {
   std::unique_ptr<RunState> state;
   CodeReportTally tally;
-  PassRecord record;
+  std::unique_ptr<PassRecord> record;
   try {
     state = std::make_unique<RunState>(console);
     resetRunState(*state);
     state->io.explain = explain;
     if (explain) state->io.tally = &tally;
-    if (mapPath) state->dump.record = &record;
+    if (mapPath) {
+      record = std::make_unique<PassRecord>();
+      state->dump.record = record.get();
+    }
     runScript(*state, scriptPath);
     if (explain && !state->stopped) {
       const auto& kinds = tally.kinds;
@@ -70,7 +74,10 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool e
     state->closeFiles();
     if (drawsMap) writeRunMap(*state, *mapPath, page);
     int status = state->io.exitStatus;
-    if (end == RunEnd::kProcessExits && kExitMayEndThreads) leftToExit = state.release();
+    if (end == RunEnd::kProcessExits && kExitMayEndThreads) {
+      leftToExit = state.release();
+      recordLeftToExit = record.release();
+    }
     return status;
   } catch (const std::bad_alloc&) {
     closeAfterOutOfMemory(state.get());

@@ -92,8 +92,11 @@ bool dumpStep(Walk& walk, TextEnv& env) {
   walk.markWritten(entry.textAddress);
   if constexpr (Walk::kWrites) env.io.place = {entry.textAddress, entry.labelText()};
   takePointers(walk, env.io.outText, entry);
+  uint64_t missingBefore = env.io.missingCodes;
   readTextBlock(walk.counters, env, entry.textAddress, Walk::kWrites);
-  if (Walk::kWrites && record != nullptr) record->listed(entry, env.rom.currentAddress());
+  if (Walk::kWrites && record != nullptr) {
+    record->listed(entry, env.rom.currentAddress(), env.io.missingCodes != missingBefore);
+  }
   return true;
 }
 

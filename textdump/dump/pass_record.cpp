@@ -43,28 +43,23 @@ int32_t PassRecord::granuleBytes(int32_t imageSize) {
 }
 
 void PassRecord::prepare(int32_t imageSize) {
-  uint8_t* texts = texts_.bytes();
-  // The pages of the image's addresses are mapped here, once, rather than by the threads
-  // of a spread pass, whose page faults would wait on each other.
+  // The pages are left for the walks to map as they mark them: mapping those of the whole
+  // image here first took longer, on the one thread, than the walks' faults side by side.
+  texts_.bytes();
   imageSize_ = std::clamp(imageSize, 0, kSize);
-  auto mapped = static_cast<size_t>(imageSize_);
-  if (mapped > mappedBytes_) {
-    std::memset(texts + mappedBytes_, 0, mapped - mappedBytes_);
-    mappedBytes_ = mapped;
-  }
   if (noteBytes_ != 0) return;
   noteBytes_ = granuleBytes(imageSize);
   while ((1 << noteShift_) < noteBytes_) ++noteShift_;
 }
 
-void WalkRecorder::listed(const PointerEntry& entry, int32_t end) {
+void WalkRecorder::listed(const PointerEntry& entry, int32_t end, bool mayLackCodes) {
   ++notes.listedTexts;
   int32_t begin = entry.textAddress;
   if (begin < 0 || begin >= PassRecord::kSize) return;
   end = std::clamp(end, begin, PassRecord::kSize);
   uint8_t* texts = record_.texts_.bytes();
   std::memset(texts + begin, PassRecord::kTextByte, static_cast<size_t>(end - begin));
-  texts[begin] = PassRecord::kTextStart;
+  texts[begin] = mayLackCodes ? PassRecord::kTextStart : PassRecord::kCheckedStart;
   int64_t granule = begin >> record_.noteShift_;
   if (granule == lastGranule_) return;
   lastGranule_ = granule;

@@ -65,8 +65,10 @@ class WalkRecorder {
  public:
   explicit WalkRecorder(PassRecord& record) : record_(record) {}
 
-  // An entry's text read from begin to end; its pointer is noted by pointer().
-  void listed(const PointerEntry& entry, int32_t end);
+  // An entry's text read from begin to end; its pointer is noted by pointer(). A text
+  // read with no report of a code the table lacks is marked so (mayLackCodes false),
+  // and the map does not read it again for such codes.
+  void listed(const PointerEntry& entry, int32_t end, bool mayLackCodes = true);
   // An entry that has a pointer (pointerAddress not kNone).
   void pointer(const PointerEntry& entry);
   void missed(const PointerEntry& entry, int32_t readAddress);
@@ -98,6 +100,8 @@ class PassRecord {
   static constexpr int32_t kSize = 0x1000000;  // addresses 0 to 0xFFFFFF, as the marks
   static constexpr uint8_t kTextByte = 1;      // in textAt(): a byte of a listed text
   static constexpr uint8_t kTextStart = 2;     // its first byte
+  static constexpr uint8_t kCheckedStart = 3;  // the first byte of one read without a
+                                               // report of a code the table lacks
   static constexpr int32_t kGranulesPerRow = 1024;
 
   PassRecord();
@@ -143,8 +147,7 @@ class PassRecord {
     std::unique_ptr<uint8_t, Free> bytes_;
   };
 
-  Plane texts_;  // written by one walk for each text: the texts of a pass never overlap
-  size_t mappedBytes_ = 0;
+  Plane texts_;            // written by one walk for each text: the texts of a pass never overlap
   int32_t imageSize_ = 0;  // of the pass under way, as prepare() was told
   int32_t noteBytes_ = 0;
   int noteShift_ = 0;

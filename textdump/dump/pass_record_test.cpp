@@ -22,13 +22,14 @@ struct Seen {
   uint64_t pointerCount = 0;
 };
 
-// Texts at 0x10 (two pointers), 0x12 (missed: inside the first), 0x13, 0x20 written
+// Texts at 0x10 (two pointers), 0x12 (missed: inside the first), 0x13 (with a code the
+// table lacks), 0x20 written
 // before (its pointer stored just past the image), and a rewind entry at 0x08 trapped as
 // code; recorded or not, on pool or not.
 Seen runPass(bool recorded, WorkPool* pool) {
   DumpRig rig;
   rig.loadImage(0x208, {{0x08, std::string("B\0", 2)},
-                        {0x10, std::string("AB\0B\0", 5)},
+                        {0x10, std::string("AB\0Z\0", 5)},
                         {0x20, std::string("A\0", 2)}});
   rig.state.pool = pool;
   PassRecord record;
@@ -75,8 +76,9 @@ TEST(PassRecord, KeepsWhatThePassReadMissedAndPointedAtAndChangesNothingElse) {
   EXPECT_EQ(recorded.text, plain.text);
   EXPECT_EQ(recorded.console, plain.console);
   EXPECT_EQ(plain.textPlane, std::string(0x40, '0'));
-  // 0x08 is code, not a listed text; 0x10-0x12 and 0x13-0x14 are; 0x20 was written before.
-  EXPECT_EQ(recorded.textPlane.substr(0, 0x18), "000000000000000021121000");
+  // 0x08 is code, not a listed text; 0x10-0x12 and 0x13-0x14 are, the first read without
+  // a report of a missing code; 0x20 was written before.
+  EXPECT_EQ(recorded.textPlane.substr(0, 0x18), "000000000000000031121000");
   EXPECT_EQ(recorded.spans, (std::vector<RecordedSpan>{{0x08, 0x0A, SpanKind::kCodeBlock},
                                                        {0x12, 0x13, SpanKind::kMissedText}}));
   EXPECT_EQ(recorded.firstTexts, (std::vector<int32_t>{0x10, 0x13}));  // a byte a granule

@@ -64,6 +64,7 @@ struct Channels {
   bool explain = false;
   ReportPlace place;
   CodeReportTally* tally = nullptr;  // when set, counts the reports of missing codes
+  uint64_t missingCodes = 0;         // reports of missing codes so far
 
   // Makes the exit status -1.
   void fail() { exitStatus = -1; }

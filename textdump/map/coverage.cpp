@@ -11,13 +11,19 @@ namespace {
 constexpr size_t kBankSize = 0x10000;
 constexpr int64_t kLongestMissedText = 0x1000;
 
-void raise(std::vector<Coverage>& kinds, int64_t begin, int64_t end, Coverage kind) {
-  auto size = static_cast<int64_t>(kinds.size());
+// Raises the bytes of [begin, end) to kind, once the banks are counted: the counts of
+// their banks follow.
+void raise(CoverageMap& map, int64_t begin, int64_t end, Coverage kind) {
+  auto size = static_cast<int64_t>(map.byteKind.size());
   begin = std::clamp<int64_t>(begin, 0, size);
   end = std::clamp<int64_t>(end, begin, size);
-  for (int64_t i = begin; i < end; ++i) {
-    auto& at = kinds[static_cast<size_t>(i)];
-    at = std::max(at, kind);
+  for (auto i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i) {
+    Coverage& at = map.byteKind[i];
+    if (at >= kind) continue;
+    auto& counts = map.bankBytes[i / kBankSize];
+    --counts[static_cast<size_t>(at)];
+    ++counts[static_cast<size_t>(kind)];
+    at = kind;
   }
 }
 
@@ -38,12 +44,16 @@ void eachBank(size_t size, WorkPool* pool, const std::function<void(size_t)>& wo
   }
 }
 
-// The kinds the planes give.
-void markBank(const PassRecord& record, std::vector<Coverage>& kinds, size_t bank) {
+// The kinds the planes give; every byte of the bank is written.
+void markBank(const PassRecord& record, CoverageBytes& kinds, size_t bank) {
   const uint8_t* texts = record.textPlane();
-  if (texts == nullptr) return;
   size_t begin = bank * kBankSize;
   size_t end = std::min(kinds.size(), begin + kBankSize);
+  if (texts == nullptr) {
+    std::fill(kinds.begin() + static_cast<std::ptrdiff_t>(begin),
+              kinds.begin() + static_cast<std::ptrdiff_t>(end), Coverage::kUntouched);
+    return;
+  }
   for (size_t a = begin; a < end; ++a) {
     kinds[a] = texts[a] != 0 ? Coverage::kListed : Coverage::kUntouched;
   }
@@ -80,19 +90,22 @@ class KnownCodes {
   std::vector<uint8_t> known_;  // by code, one-byte codes below 0x100
 };
 
-// The codes the table lacks of the texts that begin in the bank, once every bank is
-// marked. A text that runs on into the next bank is read to its end: the texts of the
-// record never overlap, so no other bank's walk writes its bytes.
+// The codes the table lacks of the texts that begin in the bank, once the bank is marked.
+// A text that runs on into the next bank is read to its end; the bytes of its codes past
+// the bank are left in spilled, for after: the next bank's walk writes there.
 uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> image,
-                          const CharTable& table, const KnownCodes& known,
-                          std::vector<Coverage>& kinds, size_t bank) {
+                          const CharTable& table, const KnownCodes& known, CoverageBytes& kinds,
+                          size_t bank, std::vector<ByteRange>& spilled) {
   size_t begin = bank * kBankSize;
   size_t end = std::min(image.size(), begin + kBankSize);
   uint64_t missing = 0;
   const uint8_t* texts = record.textPlane();
   if (texts == nullptr) return 0;
-  for (size_t a = begin; a < end; ++a) {
-    if (texts[a] != PassRecord::kTextStart) continue;
+  // Only the texts the pass may have met such codes in are read: it marked the others.
+  const uint8_t* last = texts + end;
+  for (const uint8_t* start = std::find(texts + begin, last, PassRecord::kTextStart); start < last;
+       start = std::find(start + 1, last, PassRecord::kTextStart)) {
+    auto a = static_cast<size_t>(start - texts);
     size_t textEnd = a + 1;
     while (textEnd < image.size() && texts[textEnd] == PassRecord::kTextByte) ++textEnd;
     size_t from = known.firstUnusual(image, a, textEnd);
@@ -100,7 +113,11 @@ uint64_t markMissingCodes(const PassRecord& record, std::span<const uint8_t> ima
     walkCodes(image, from, textEnd, table, [&](const WalkedCode& c) {
       if (c.known) return true;
       ++missing;
-      for (size_t i = c.at; i < std::min(textEnd, c.at + (c.length == 2 ? 2 : 1)); ++i) {
+      size_t codeEnd = std::min(textEnd, c.at + (c.length == 2 ? 2 : 1));
+      if (codeEnd > end) {
+        spilled.push_back({static_cast<int32_t>(c.at), static_cast<int32_t>(codeEnd)});
+      }
+      for (size_t i = c.at; i < std::min(codeEnd, end); ++i) {
         kinds[i] = std::max(kinds[i], Coverage::kMissingCode);
       }
       return true;
@@ -116,7 +133,7 @@ std::vector<std::vector<RecordedPointer>> pointersByBank(const PassRecord& recor
                                                          WorkPool* pool) {
   const auto& runs = record.notes.pointerRuns;
   size_t banks = (size + kBankSize - 1) / kBankSize;
-  size_t groups = pool != nullptr ? std::clamp<size_t>(pool->threads(), 1, runs.size()) : 1;
+  size_t groups = pool != nullptr ? std::min(pool->threads(), runs.size()) : 1;
   groups = std::max<size_t>(groups, 1);
   std::vector<std::vector<std::vector<RecordedPointer>>> grouped(
       groups, std::vector<std::vector<RecordedPointer>>(banks));
@@ -143,7 +160,7 @@ std::vector<std::vector<RecordedPointer>> pointersByBank(const PassRecord& recor
 
 // The bytes of the bank's pointers up to its end (those past it are left in spilled, for
 // after: the next bank's walk writes there), and the lowest pointer of each granule.
-void markPointers(const std::vector<RecordedPointer>& pointers, std::vector<Coverage>& kinds,
+void markPointers(const std::vector<RecordedPointer>& pointers, CoverageBytes& kinds,
                   size_t bankEnd, int32_t granule, std::vector<PointerNote>& notes,
                   std::vector<RecordedPointer>& spilled) {
   for (const RecordedPointer& p : pointers) {
@@ -168,46 +185,59 @@ void markPointers(const std::vector<RecordedPointer>& pointers, std::vector<Cove
   }
 }
 
+// Each bank marked and counted in one go; what its codes and pointers take past its end is
+// raised after, once every bank is marked. Sets all but the totals of the map.
+void markBanks(const PassRecord& record, std::span<const uint8_t> image, const CharTable& table,
+               WorkPool* pool, CoverageMap& map, std::vector<uint64_t>& missing) {
+  map.byteKind.resize(image.size());
+  size_t banks = (image.size() + kBankSize - 1) / kBankSize;
+  map.bankBytes.assign(banks, {});
+  missing.assign(banks, 0);
+  KnownCodes known(table);
+  std::vector<std::vector<RecordedPointer>> pointers = pointersByBank(record, image.size(), pool);
+  std::vector<std::vector<PointerNote>> notes(banks);
+  std::vector<std::vector<RecordedPointer>> spilled(banks);
+  std::vector<std::vector<ByteRange>> spilledCodes(banks);
+  int32_t granule = std::max(1, record.noteBytes());
+  eachBank(image.size(), pool, [&](size_t bank) {
+    markBank(record, map.byteKind, bank);
+    missing[bank] =
+        markMissingCodes(record, image, table, known, map.byteKind, bank, spilledCodes[bank]);
+    size_t bankEnd = std::min(image.size(), (bank + 1) * kBankSize);
+    markPointers(pointers[bank], map.byteKind, bankEnd, granule, notes[bank], spilled[bank]);
+    for (size_t a = bank * kBankSize; a < bankEnd; ++a) {
+      ++map.bankBytes[bank][static_cast<size_t>(map.byteKind[a])];
+    }
+  });
+  for (const auto& bankSpill : spilledCodes) {
+    for (const ByteRange& r : bankSpill) raise(map, r.begin, r.end, Coverage::kMissingCode);
+  }
+  for (const auto& bankSpill : spilled) {
+    for (const RecordedPointer& p : bankSpill) {
+      raise(map, p.at, int64_t{p.at} + p.width, Coverage::kPointer);
+    }
+  }
+  for (const auto& bankNotes : notes) {
+    map.pointerNotes.insert(map.pointerNotes.end(), bankNotes.begin(), bankNotes.end());
+  }
+}
+
 }  // namespace
 
 CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
                           const CharTable& table, const std::vector<ByteRange>& textLike,
                           WorkPool* pool) {
   CoverageMap map;
-  map.byteKind.assign(image.size(), Coverage::kUntouched);
-  std::vector<uint64_t> missing((image.size() + kBankSize - 1) / kBankSize);
-  eachBank(image.size(), pool, [&](size_t bank) { markBank(record, map.byteKind, bank); });
-  KnownCodes known(table);
-  eachBank(image.size(), pool, [&](size_t bank) {
-    missing[bank] = markMissingCodes(record, image, table, known, map.byteKind, bank);
-  });
-  // Pointers last: a pointer's bytes may lie past its bank's end, in bytes that the
-  // marks above write.
-  std::vector<std::vector<RecordedPointer>> pointers = pointersByBank(record, image.size(), pool);
-  std::vector<std::vector<PointerNote>> notes(pointers.size());
-  std::vector<std::vector<RecordedPointer>> spilled(pointers.size());
-  int32_t granule = std::max(1, record.noteBytes());
-  eachBank(image.size(), pool, [&](size_t bank) {
-    size_t bankEnd = std::min(image.size(), (bank + 1) * kBankSize);
-    markPointers(pointers[bank], map.byteKind, bankEnd, granule, notes[bank], spilled[bank]);
-  });
-  for (const auto& bankSpill : spilled) {
-    for (const RecordedPointer& p : bankSpill) {
-      raise(map.byteKind, p.at, int64_t{p.at} + p.width, Coverage::kPointer);
-    }
-  }
-  for (const auto& bankNotes : notes) {
-    map.pointerNotes.insert(map.pointerNotes.end(), bankNotes.begin(), bankNotes.end());
-  }
+  std::vector<uint64_t> missing;
+  markBanks(record, image, table, pool, map, missing);
   CoverageTotals& totals = map.totals;
   for (uint64_t n : missing) totals.missingCodes += n;
   for (const RecordedSpan& s : record.notes.spans) {
     if (s.kind == SpanKind::kCodeBlock) {
-      raise(map.byteKind, s.begin, s.end, Coverage::kCode);
+      raise(map, s.begin, s.end, Coverage::kCode);
       ++totals.codeBlocks;
     } else {
-      raise(map.byteKind, s.begin, std::min<int64_t>(s.end, textEnd(image, s.begin)),
-            Coverage::kMissed);
+      raise(map, s.begin, std::min<int64_t>(s.end, textEnd(image, s.begin)), Coverage::kMissed);
       ++totals.missedTexts;
     }
   }
@@ -216,26 +246,18 @@ CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> ima
     auto first = map.byteKind.begin() + std::clamp<int64_t>(r.begin, 0, size);
     auto last = map.byteKind.begin() + std::clamp<int64_t>(r.end, 0, size);
     if (std::all_of(first, last, [](Coverage c) { return c == Coverage::kUntouched; })) {
-      std::fill(first, last, Coverage::kTextLike);
+      raise(map, r.begin, r.end, Coverage::kTextLike);
     }
   }
   totals.texts = record.notes.listedTexts;
   totals.pointers = record.notes.pointers;
-  std::vector<std::array<uint64_t, kCoverageKinds>>& perBank = map.bankBytes;
-  perBank.assign(missing.size(), {});
-  eachBank(image.size(), pool, [&](size_t bank) {
-    size_t end = std::min(image.size(), (bank + 1) * kBankSize);
-    for (size_t a = bank * kBankSize; a < end; ++a)
-      ++perBank[bank][static_cast<int>(map.byteKind[a])];
-  });
-  for (const auto& counts : perBank) {
+  for (const auto& counts : map.bankBytes) {
     for (int k = 0; k < kCoverageKinds; ++k) totals.bytes[k] += counts[static_cast<size_t>(k)];
   }
   return map;
 }
 
-PixelRows cutIntoPixels(const std::vector<Coverage>& byteKind, int32_t bytesPerPixel,
-                        WorkPool* pool) {
+PixelRows cutIntoPixels(const CoverageBytes& byteKind, int32_t bytesPerPixel, WorkPool* pool) {
   PixelRows rows;
   rows.bytesPerPixel = std::max(1, bytesPerPixel);
   size_t size = byteKind.size();

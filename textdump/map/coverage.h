@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dump/pass_record.h"
+#include "io/large_memory.h"
 #include "io/work_pool.h"
 #include "map/text_like.h"
 #include "text/char_table.h"
@@ -40,17 +41,22 @@ struct PointerNote {
   int32_t textAddress = 0;
 };
 
+// Made as long as the image unwritten: each bank's bytes are first written by the bank's
+// own job, which spreads the mapping of their pages over the pool.
+using CoverageBytes = std::vector<Coverage, LargeAllocator<Coverage>>;
+
 struct CoverageMap {
-  std::vector<Coverage> byteKind;  // one per image byte
+  CoverageBytes byteKind;  // one per image byte
   CoverageTotals totals;
   std::vector<PointerNote> pointerNotes;  // ascending, at most one per granule
   std::vector<std::array<uint64_t, kCoverageKinds>> bankBytes;  // bytes of each kind per bank
 };
 
-// The codes of each listed text are read again through table, for those it lacks. A
-// text-like range counts only where the run read none of its bytes. A missed text covers
-// its bytes up to the read position that had passed it, or up to its own 0x00. With a
-// pool, the banks are worked through side by side.
+// The codes of each listed text are read again through table, for those it lacks, unless
+// the pass marked the text as read without a report of one. A text-like range counts only
+// where the run read none of its bytes. A missed text covers its bytes up to the read
+// position that had passed it, or up to its own 0x00. With a pool, the banks are worked
+// through side by side.
 CoverageMap buildCoverage(const PassRecord& record, std::span<const uint8_t> image,
                           const CharTable& table, const std::vector<ByteRange>& textLike,
                           WorkPool* pool = nullptr);
@@ -62,5 +68,5 @@ struct PixelRows {
   std::vector<Coverage> pixels;    // the rows one after the other
 };
 
-PixelRows cutIntoPixels(const std::vector<Coverage>& byteKind, int32_t bytesPerPixel,
+PixelRows cutIntoPixels(const CoverageBytes& byteKind, int32_t bytesPerPixel,
                         WorkPool* pool = nullptr);

@@ -64,7 +64,7 @@ TEST(Coverage, EachByteTakesTheMostTellingKindThatCoversIt) {
   CoverageMap map = buildCoverage(scene.record, bytesOf(scene.image), scene.table,
                                   findTextLike(bytesOf(scene.image), scene.table));
   using C = Coverage;
-  std::vector<Coverage> expected = {
+  CoverageBytes expected = {
       C::kPointer,   C::kPointer,   C::kPointer,   C::kPointer,  C::kListed,   C::kMissingCode,
       C::kMissed,    C::kMissed,    C::kCode,      C::kCode,     C::kCode,     C::kUntouched,
       C::kUntouched, C::kUntouched, C::kUntouched, C::kTextLike, C::kTextLike, C::kTextLike,

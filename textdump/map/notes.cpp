@@ -4,6 +4,12 @@
 
 namespace {
 
+// Every k-th of count notes, taken so that at most `most` stay: only the first
+// when most is 0.
+size_t stepFor(size_t count, size_t most) {
+  return std::max<size_t>(1, most == 0 ? count + 1 : (count + most - 1) / most);
+}
+
 bool byBegin(const MapNote& a, const MapNote& b) {
   return a.begin < b.begin;
 }
@@ -20,22 +26,15 @@ void keepFirstPerPixel(std::vector<MapNote>& notes, int32_t bytesPerPixel, size_
     return a.begin / bytesPerPixel == b.begin / bytesPerPixel;
   };
   notes.erase(std::unique(notes.begin(), notes.end(), samePixel), notes.end());
-  size_t step =
-      std::max<size_t>(1, most == 0 ? notes.size() + 1 : (notes.size() + most - 1) / most);
+  size_t step = stepFor(notes.size(), most);
   for (size_t i = 0; i < notes.size(); i += step) kept.push_back(notes[i]);
 }
 
-}  // namespace
-
-std::vector<MapNote> pickNotes(const PassRecord& record, const CoverageMap& coverage,
-                               int32_t bytesPerPixel, size_t maxNotes) {
-  auto imageSize = static_cast<int32_t>(coverage.byteKind.size());
-  std::vector<MapNote> spans;
-  size_t texts = record.notes.spans.size();
-  for (const auto& run : record.notes.textRuns) texts += run.size();
-  spans.reserve(texts);
-  // A text in the pixel of the one kept before it, and not before it, is never its pixel's
-  // first: it is passed over here, where most of a spread pass's notes are.
+// Calls visit(note) for each text note of the record that could be its pixel's first: one
+// in the pixel of the note before it, and not before it, never is.
+template <class Visit>
+void eachFirstText(const PassRecord& record, int32_t imageSize, int32_t bytesPerPixel,
+                   Visit visit) {
   int64_t lastPixel = -1;
   int32_t lastBegin = 0;
   for (const auto& run : record.notes.textRuns) {
@@ -44,23 +43,65 @@ std::vector<MapNote> pickNotes(const PassRecord& record, const CoverageMap& cove
       if (t.begin / bytesPerPixel == lastPixel && t.begin >= lastBegin) continue;
       lastPixel = t.begin / bytesPerPixel;
       lastBegin = t.begin;
-      spans.push_back(
-          {t.begin, std::max(t.end, t.begin + 1), Coverage::kListed, t.labelText(), t.begin});
+      visit(t);
     }
   }
-  for (const RecordedSpan& s : record.notes.spans) {
-    if (s.begin < 0 || s.begin >= imageSize) continue;
-    bool code = s.kind == SpanKind::kCodeBlock;
-    spans.push_back({s.begin, std::max(s.end, s.begin + 1),
-                     code ? Coverage::kCode : Coverage::kMissed, "", s.begin});
+}
+
+MapNote textNote(const TextNote& t) {
+  return {t.begin, std::max(t.end, t.begin + 1), Coverage::kListed, t.labelText(), t.begin};
+}
+
+// The texts' notes as keepFirstPerPixel keeps them, without a copy of each, when the
+// record holds texts alone, each in a pixel past the one before. False, with nothing kept,
+// when the record is not so.
+bool keepTextsInOrder(const PassRecord& record, int32_t imageSize, int32_t bytesPerPixel,
+                      size_t most, std::vector<MapNote>& kept) {
+  if (!record.notes.spans.empty()) return false;
+  size_t texts = 0;
+  for (const auto& run : record.notes.textRuns) texts += run.size();
+  std::vector<const TextNote*> firsts;
+  firsts.reserve(texts);
+  int64_t lastPixel = -1;
+  bool inOrder = true;
+  eachFirstText(record, imageSize, bytesPerPixel, [&](const TextNote& t) {
+    int64_t pixel = t.begin / bytesPerPixel;
+    inOrder = inOrder && pixel > lastPixel;
+    lastPixel = pixel;
+    firsts.push_back(&t);
+  });
+  if (!inOrder) return false;
+  size_t step = stepFor(firsts.size(), most);
+  for (size_t i = 0; i < firsts.size(); i += step) kept.push_back(textNote(*firsts[i]));
+  return true;
+}
+
+}  // namespace
+
+std::vector<MapNote> pickNotes(const PassRecord& record, const CoverageMap& coverage,
+                               int32_t bytesPerPixel, size_t maxNotes) {
+  auto imageSize = static_cast<int32_t>(coverage.byteKind.size());
+  std::vector<MapNote> kept;
+  if (!keepTextsInOrder(record, imageSize, bytesPerPixel, maxNotes / 2, kept)) {
+    std::vector<MapNote> spans;
+    size_t texts = record.notes.spans.size();
+    for (const auto& run : record.notes.textRuns) texts += run.size();
+    spans.reserve(texts);
+    eachFirstText(record, imageSize, bytesPerPixel,
+                  [&](const TextNote& t) { spans.push_back(textNote(t)); });
+    for (const RecordedSpan& s : record.notes.spans) {
+      if (s.begin < 0 || s.begin >= imageSize) continue;
+      bool code = s.kind == SpanKind::kCodeBlock;
+      spans.push_back({s.begin, std::max(s.end, s.begin + 1),
+                       code ? Coverage::kCode : Coverage::kMissed, "", s.begin});
+    }
+    keepFirstPerPixel(spans, bytesPerPixel, maxNotes / 2, kept);
   }
   std::vector<MapNote> pointers;
   pointers.reserve(coverage.pointerNotes.size());
   for (const PointerNote& p : coverage.pointerNotes) {
     pointers.push_back({p.at, p.at + p.width, Coverage::kPointer, "", p.textAddress});
   }
-  std::vector<MapNote> kept;
-  keepFirstPerPixel(spans, bytesPerPixel, maxNotes / 2, kept);
   keepFirstPerPixel(pointers, bytesPerPixel, maxNotes / 2, kept);
   std::stable_sort(kept.begin(), kept.end(), byBegin);
   return kept;

@@ -7,6 +7,7 @@ namespace {
 
 // What --explain and CHECK add to a report just written.
 void noteReport(Channels& io, CodeReport kind) {
+  ++io.missingCodes;
   if (io.explain) reportPlace(io.console, io.place.textAddress, io.place.label);
   if (io.tally != nullptr) io.tally->note(kind, io.place);
 }
