@@ -14,9 +14,9 @@ void fillTable(CharTable& table, const TextCodes& codes) {
   for (uint16_t c : codes.twoByte) table.set(c, "cc");
 }
 
-DraftFigures findOn(const PlantSpec& spec) {
+DraftFigures findOn(const PlantRequest& request) {
   TextCodes codes = ownCodes();
-  PlantedImage image = plantImage(spec, codes);
+  PlantedImage image = plantImage(request, codes);
   CharTable table;
   fillTable(table, codes);
   ScanOptions options;

@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string kind = argv[1];
-  PlantSpec spec;
-  spec.kind = kind == "x68000"     ? PlantedKind::kX68000
-              : kind == "linear24" ? PlantedKind::kLinear24
-                                   : PlantedKind::kPc98;
-  spec.size = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0));
-  spec.seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0));
+  PlantRequest request;
+  request.kind = kind == "x68000"     ? PlantedKind::kX68000
+                 : kind == "linear24" ? PlantedKind::kLinear24
+                                      : PlantedKind::kPc98;
+  request.size = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0));
+  request.seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0));
   std::filesystem::path folder = argv[4];
   std::filesystem::create_directories(folder);
   TextCodes codes = ownCodes();
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     codes = codesOfTable(text.str());
   }
-  PlantedImage image = plantImage(spec, codes);
+  PlantedImage image = plantImage(request, codes);
   std::ofstream(folder / "image.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(image.bytes.data()),
              static_cast<std::streamsize>(image.bytes.size()));

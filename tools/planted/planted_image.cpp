@@ -1,6 +1,7 @@
 #include "planted_image.h"
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <set>
 #include <sstream>
@@ -8,6 +9,30 @@
 namespace {
 
 constexpr uint32_t kRegion = 0x10000;
+
+// One byte of an instruction: low, low + step, ..., high; a fixed byte when low == high.
+// A step of 0 ends the instruction.
+struct ByteRange {
+  uint8_t low = 0, high = 0, step = 0;
+};
+using X86Shape = std::array<ByteRange, 6>;
+
+// x86 code of the kinds a PC-98 program holds: mov r16 imm16, mov, call, jz/jnz, ret,
+// push, int 21h, zeros, add sp, mov [imm16] imm16, cmp al.
+constexpr std::array<X86Shape, 12> kX86Shapes{{
+    {{{0xB8, 0xBF, 1}, {0, 255, 1}, {0, 255, 1}}},
+    {{{0x8B, 0x8B, 1}, {0, 255, 1}}},
+    {{{0x89, 0x89, 1}, {0x40, 0x7F, 1}, {0, 16, 1}}},
+    {{{0xE8, 0xE8, 1}, {0, 255, 1}, {0, 255, 1}}},
+    {{{0x74, 0x75, 1}, {0, 40, 1}}},
+    {{{0xC3, 0xC3, 1}}},
+    {{{0x50, 0x5F, 1}}},
+    {{{0xCD, 0xCD, 1}, {0x21, 0x21, 1}}},
+    {{{0, 0, 1}, {0, 0, 1}}},
+    {{{0x83, 0x83, 1}, {0xC4, 0xC4, 1}, {2, 16, 2}}},
+    {{{0xC7, 0xC7, 1}, {0x06, 0x06, 1}, {0, 255, 1}, {0, 3, 1}, {0, 9, 1}, {0, 0, 1}}},
+    {{{0x3C, 0x3C, 1}, {0x20, 0x7A, 1}}},
+}};
 
 std::string hexKey(uint32_t value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -18,14 +43,14 @@ std::string hexKey(uint32_t value, int digits) {
 }
 
 struct Planter {
-  const PlantSpec& spec;
+  const PlantRequest& request;
   const TextCodes& codes;
   std::mt19937 rng;
   PlantedImage out;
   std::vector<uint8_t> used;  // bytes that something planted holds
   uint32_t load = 0;          // X68000: the program's load address less its header
 
-  Planter(const PlantSpec& s, const TextCodes& c) : spec(s), codes(c), rng(s.seed) {}
+  Planter(const PlantRequest& s, const TextCodes& c) : request(s), codes(c), rng(s.seed) {}
 
   uint32_t pick(uint32_t lo, uint32_t hi) {
     return std::uniform_int_distribution<uint32_t>(lo, hi)(rng);
@@ -33,12 +58,12 @@ struct Planter {
   bool chance(int percent) { return pick(0, 99) < static_cast<uint32_t>(percent); }
 
   int width() const {
-    return spec.kind == PlantedKind::kPc98 ? 2 : spec.kind == PlantedKind::kX68000 ? 4 : 3;
+    return request.kind == PlantedKind::kPc98 ? 2 : request.kind == PlantedKind::kX68000 ? 4 : 3;
   }
-  bool bigEndian() const { return spec.kind == PlantedKind::kX68000; }
+  bool bigEndian() const { return request.kind == PlantedKind::kX68000; }
 
   uint32_t valueOf(uint32_t offset, uint32_t segment, uint32_t loadOffset) const {
-    switch (spec.kind) {
+    switch (request.kind) {
       case PlantedKind::kPc98:
         return offset - segment + loadOffset;
       case PlantedKind::kX68000:
@@ -62,78 +87,18 @@ struct Planter {
   }
 
   void fillX86(uint32_t from, uint32_t to) {
-    uint32_t at = from;
-    while (at + 6 < to) {
-      uint8_t* p = &out.bytes[at];
-      switch (pick(0, 11)) {
-        case 0:
-          p[0] = static_cast<uint8_t>(0xB8 + pick(0, 7));
-          p[1] = static_cast<uint8_t>(pick(0, 255));
-          p[2] = static_cast<uint8_t>(pick(0, 255));
-          at += 3;
-          break;
-        case 1:
-          p[0] = 0x8B;
-          p[1] = static_cast<uint8_t>(pick(0, 255));
-          at += 2;
-          break;
-        case 2:
-          p[0] = 0x89;
-          p[1] = static_cast<uint8_t>(pick(0x40, 0x7F));
-          p[2] = static_cast<uint8_t>(pick(0, 16));
-          at += 3;
-          break;
-        case 3:
-          p[0] = 0xE8;
-          p[1] = static_cast<uint8_t>(pick(0, 255));
-          p[2] = static_cast<uint8_t>(pick(0, 255));
-          at += 3;
-          break;
-        case 4:
-          p[0] = static_cast<uint8_t>(0x74 + pick(0, 1));
-          p[1] = static_cast<uint8_t>(pick(0, 40));
-          at += 2;
-          break;
-        case 5:
-          p[0] = 0xC3;
-          at += 1;
-          break;
-        case 6:
-          p[0] = static_cast<uint8_t>(0x50 + pick(0, 15));
-          at += 1;
-          break;
-        case 7:
-          p[0] = 0xCD;
-          p[1] = 0x21;
-          at += 2;
-          break;
-        case 8:
-          p[0] = 0;
-          p[1] = 0;
-          at += 2;
-          break;
-        case 9:
-          p[0] = 0x83;
-          p[1] = 0xC4;
-          p[2] = static_cast<uint8_t>(pick(1, 8) * 2);
-          at += 3;
-          break;
-        case 10:
-          p[0] = 0xC7;
-          p[1] = 0x06;
-          p[2] = static_cast<uint8_t>(pick(0, 255));
-          p[3] = static_cast<uint8_t>(pick(0, 3));
-          p[4] = static_cast<uint8_t>(pick(0, 9));
-          p[5] = 0;
-          at += 6;
-          break;
-        default:
-          p[0] = 0x3C;
-          p[1] = static_cast<uint8_t>(pick(0x20, 0x7A));
-          at += 2;
-          break;
+    for (uint32_t at = from; at + 6 < to;) {
+      const X86Shape& shape = kX86Shapes[pick(0, static_cast<uint32_t>(kX86Shapes.size()) - 1)];
+      for (const ByteRange& range : shape) {
+        if (range.step == 0) break;
+        out.bytes[at++] = range.low == range.high ? range.low : drawn(range);
       }
     }
+  }
+
+  uint8_t drawn(const ByteRange& range) {
+    uint32_t steps = (range.high - range.low) / range.step;
+    return static_cast<uint8_t>(range.low + pick(0, steps) * range.step);
   }
 
   void fill68000(uint32_t from, uint32_t to) {
@@ -196,7 +161,7 @@ struct Planter {
   }
 
   void fill(uint32_t from, uint32_t to) {
-    switch (spec.kind) {
+    switch (request.kind) {
       case PlantedKind::kPc98:
         fillX86(from, to);
         break;
@@ -298,14 +263,14 @@ struct Planter {
 
   void writeCodePointers(uint32_t from, uint32_t to, const std::vector<uint32_t>& texts,
                          uint32_t segment, uint32_t loadOffset) {
-    if (spec.kind == PlantedKind::kLinear24) return;
+    if (request.kind == PlantedKind::kLinear24) return;
     for (uint32_t text : texts) {
       for (int attempt = 0; attempt < 20; ++attempt) {
         uint32_t at = pick(from, to - 8);
-        if (spec.kind == PlantedKind::kX68000) at &= ~1u;
-        uint32_t length = spec.kind == PlantedKind::kPc98 ? 3 : 6;
+        if (request.kind == PlantedKind::kX68000) at &= ~1u;
+        uint32_t length = request.kind == PlantedKind::kPc98 ? 3 : 6;
         if (!free(at, at + length)) continue;
-        if (spec.kind == PlantedKind::kPc98) {
+        if (request.kind == PlantedKind::kPc98) {
           put(at, 0xB8 + pick(0, 7), 1, false);
           put(at + 1, valueOf(text, segment, loadOffset), 2, false);
           out.codePointers.push_back({at + 1, text});
@@ -320,11 +285,12 @@ struct Planter {
   }
 
   void plantRegion(uint32_t segment, uint32_t end, bool loose) {
-    uint32_t loadOffset = spec.kind == PlantedKind::kPc98 ? pick(0, 0x20) * 16 : 0;
-    uint32_t limit = spec.bigTable != 0 ? spec.size : std::min(end, segment + kRegion - loadOffset);
+    uint32_t loadOffset = request.kind == PlantedKind::kPc98 ? pick(0, 0x20) * 16 : 0;
+    uint32_t limit =
+        request.bigTable != 0 ? request.size : std::min(end, segment + kRegion - loadOffset);
     uint32_t at = segment + pick(0x800, 0x2000);
     if (chance(50)) zeros(at, pick(2, 32));
-    uint32_t count = spec.bigTable != 0 ? spec.bigTable : pick(20, 60);
+    uint32_t count = request.bigTable != 0 ? request.bigTable : pick(20, 60);
     std::vector<uint32_t> block = writeBlock(at, count, limit - 0x4000);
     if (block.size() < 6) return;
     if (chance(50)) zeros(at, pick(1, 16));
@@ -334,7 +300,7 @@ struct Planter {
     for (size_t i = 0; i < inTable.size(); i += 5) fromCode.push_back(inTable[i]);
     uint32_t table = at + pick(0x40, 0x200);
     uint32_t stride = static_cast<uint32_t>(width()) *
-                      (spec.kind == PlantedKind::kLinear24 || chance(50) ? 1 : 2);
+                      (request.kind == PlantedKind::kLinear24 || chance(50) ? 1 : 2);
     uint32_t tableEnd = writeTable(table, inTable, stride, segment, loadOffset);
     uint32_t decoysEnd =
         writeDecoys(tableEnd + pick(0x40, 0x100), block, stride, segment, loadOffset);
@@ -430,16 +396,16 @@ TextCodes codesOfTable(const std::string& tableFile) {
   return codes;
 }
 
-PlantedImage plantImage(const PlantSpec& spec, const TextCodes& codes) {
-  Planter planter(spec, codes);
-  planter.out.bytes.assign(spec.size, 0);
-  planter.used.assign(spec.size, 0);
+PlantedImage plantImage(const PlantRequest& request, const TextCodes& codes) {
+  Planter planter(request, codes);
+  planter.out.bytes.assign(request.size, 0);
+  planter.used.assign(request.size, 0);
   planter.load = (planter.pick(0x10, 0x800) << 12) - 0x40;
-  planter.fill(0, spec.size);
+  planter.fill(0, request.size);
   int region = 0;
-  for (uint32_t segment = 0; segment + 0x8000 <= spec.size; segment += kRegion, ++region) {
-    planter.plantRegion(segment, std::min(spec.size, segment + kRegion), region % 4 == 1);
-    if (spec.bigTable != 0) break;
+  for (uint32_t segment = 0; segment + 0x8000 <= request.size; segment += kRegion, ++region) {
+    planter.plantRegion(segment, std::min(request.size, segment + kRegion), region % 4 == 1);
+    if (request.bigTable != 0) break;
   }
   std::sort(planter.out.texts.begin(), planter.out.texts.end());
   return std::move(planter.out);

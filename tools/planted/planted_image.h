@@ -42,7 +42,7 @@ struct PlantedImage {
   std::vector<PlantedPointer> codePointers;
 };
 
-struct PlantSpec {
+struct PlantRequest {
   PlantedKind kind = PlantedKind::kPc98;
   uint32_t size = 0x40000;
   uint32_t seed = 1;
@@ -50,7 +50,7 @@ struct PlantSpec {
   uint32_t bigTable = 0;
 };
 
-PlantedImage plantImage(const PlantSpec& spec, const TextCodes& codes);
+PlantedImage plantImage(const PlantRequest& request, const TextCodes& codes);
 
 // How a draft script fares against what was planted.
 struct DraftFigures {
