@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "planted_image.h"
+#include "planted_draft.h"
 #include "processes.h"
 #include "scan/draft_script.h"
 #include "scan/image_scan.h"
@@ -36,21 +36,6 @@ struct Goal {
   bool atLeast;
 };
 std::vector<Goal> goals;
-
-void fillTable(CharTable& table, const TextCodes& codes) {
-  table.set(0x00, "<END>");
-  if (codes.lineBreak) table.set(0x0A, "<BR>");
-  for (uint16_t c : codes.oneByte) table.set(c, "c");
-  for (uint16_t c : codes.twoByte) table.set(c, "cc");
-}
-
-std::string draftOf(const PlantedImage& image, const CharTable& table) {
-  ScanOptions options;
-  ImageScan scan = scanImage(image.bytes, table, options);
-  std::string draft;
-  writeDraft(draft, {"image.bin", "image.tbl", "image.txt"}, scan, image.bytes, options.minLength);
-  return draft;
-}
 
 void printFigures(const std::string& name, const DraftFigures& f) {
   std::cout << name << ": table pointers " << percent(f.tablePointersFound, f.tablePointers)

@@ -1,29 +1,16 @@
 // The finder on generated images of the three kinds, against what was planted in them.
 #include <gtest/gtest.h>
 
-#include "planted_image.h"
-#include "scan/draft_script.h"
-#include "scan/image_scan.h"
+#include "planted_draft.h"
 
 namespace {
-
-void fillTable(CharTable& table, const TextCodes& codes) {
-  table.set(0x00, "<END>");
-  if (codes.lineBreak) table.set(0x0A, "<BR>");
-  for (uint16_t c : codes.oneByte) table.set(c, "c");
-  for (uint16_t c : codes.twoByte) table.set(c, "cc");
-}
 
 DraftFigures findOn(const PlantRequest& request) {
   TextCodes codes = ownCodes();
   PlantedImage image = plantImage(request, codes);
   CharTable table;
   fillTable(table, codes);
-  ScanOptions options;
-  ImageScan scan = scanImage(image.bytes, table, options);
-  std::string draft;
-  writeDraft(draft, {"image.bin", "image.tbl", "image.txt"}, scan, image.bytes, options.minLength);
-  return judgeDraft(image, draft);
+  return judgeDraft(image, draftOf(image, table));
 }
 
 TEST(PlantedImages, TablesTextsAndPointersInCodeAreFound) {
