@@ -31,9 +31,3 @@ void CodeReportTally::addAlongside(const CodeReportTally& other) {
     }
   }
 }
-
-uint64_t CodeReportTally::total() const {
-  uint64_t sum = 0;
-  for (const Kind& kind : kinds) sum += kind.count;
-  return sum;
-}

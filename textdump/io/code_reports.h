@@ -32,5 +32,4 @@ struct CodeReportTally {
   void addLater(const CodeReportTally& later);
   // Adds the counts of another part of the same pass: the first is the lower text.
   void addAlongside(const CodeReportTally& other);
-  uint64_t total() const;
 };
