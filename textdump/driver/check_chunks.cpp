@@ -185,10 +185,6 @@ bool checkChunk(CheckRun& run, const CheckChunk& read, PendingPointers& pending)
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Chunks as many as the pool's threads read at a time; filled: those that hold bytes.
 struct CheckWindow {
   std::vector<std::unique_ptr<CheckChunk>> chunks;

@@ -180,6 +180,37 @@ void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine, bool
   checkStop(run);
 }
 
+void checkEnd(CheckRun& run) {
+  PointerList& list = run.state.dump.textList;
+  if (!list.empty() && !run.ended) {
+    int32_t serial = run.state.nextSerial - static_cast<int32_t>(list.size());
+    uint64_t at = serial >= 0 && static_cast<size_t>(serial) < run.lineOfSerial.size()
+                      ? run.lineOfSerial[static_cast<size_t>(serial)]
+                      : run.line;
+    run.findAt(at, "never listed",
+               std::to_string(list.size()) +
+                   " pointer line(s) from here on come after the last "
+                   "dump command, so DUMP_TEXT never lists their texts; end the script with DUMP");
+  }
+  for (const auto& [kind, count] : run.kinds) {
+    if (count.hidden == 0) continue;
+    run.findings.note(std::to_string(count.hidden) + " more finding(s) of the kind \"" +
+                      std::string(kind) + "\" are not shown");
+  }
+  static constexpr const char* kKinds[] = {"SJIS code =", "JIS98 code =", "CODE ="};
+  for (size_t i = 0; i < kCodeReportKinds; ++i) {
+    const CodeReportTally::Kind& kind = run.tally.kinds[i];
+    if (kind.count == 0) continue;
+    std::string said = "DUMP_TEXT will report " + std::to_string(kind.count) +
+                       " code(s) not in "
+                       "the table as \"" +
+                       kKinds[i] + "\", the first in the text at " +
+                       hexText(static_cast<uint32_t>(kind.firstText));
+    if (!kind.firstLabel.empty()) said += " (" + shownText(kind.firstLabel) + ")";
+    run.findings.note(said);
+  }
+}
+
 }  // namespace
 
 bool operandsAreClean(const OperandTrace& trace, std::string_view word) {
@@ -229,41 +260,6 @@ bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool whole
   }
   return true;
 }
-
-namespace {
-
-void checkEnd(CheckRun& run) {
-  PointerList& list = run.state.dump.textList;
-  if (!list.empty() && !run.ended) {
-    int32_t serial = run.state.nextSerial - static_cast<int32_t>(list.size());
-    uint64_t at = serial >= 0 && static_cast<size_t>(serial) < run.lineOfSerial.size()
-                      ? run.lineOfSerial[static_cast<size_t>(serial)]
-                      : run.line;
-    run.findAt(at, "never listed",
-               std::to_string(list.size()) +
-                   " pointer line(s) from here on come after the last "
-                   "dump command, so DUMP_TEXT never lists their texts; end the script with DUMP");
-  }
-  for (const auto& [kind, count] : run.kinds) {
-    if (count.hidden == 0) continue;
-    run.findings.note(std::to_string(count.hidden) + " more finding(s) of the kind \"" +
-                      std::string(kind) + "\" are not shown");
-  }
-  static constexpr const char* kKinds[] = {"SJIS code =", "JIS98 code =", "CODE ="};
-  for (size_t i = 0; i < kCodeReportKinds; ++i) {
-    const CodeReportTally::Kind& kind = run.tally.kinds[i];
-    if (kind.count == 0) continue;
-    std::string said = "DUMP_TEXT will report " + std::to_string(kind.count) +
-                       " code(s) not in "
-                       "the table as \"" +
-                       kKinds[i] + "\", the first in the text at " +
-                       hexText(static_cast<uint32_t>(kind.firstText));
-    if (!kind.firstLabel.empty()) said += " (" + shownText(kind.firstLabel) + ")";
-    run.findings.note(said);
-  }
-}
-
-}  // namespace
 
 CheckRun::CheckRun(Findings& findings, const Tuning& tuning)
     : findings(findings), state(Console{quiet, stops, [] { return -1; }}, 0, tuning) {

@@ -24,6 +24,14 @@ void writeArrow(Sink& console, int32_t pointer, int32_t text, int digits) {
   console.hex(bits(text), digits);
 }
 
+void writeFind(Sink& err, std::string_view before, std::string_view path, std::string_view after) {
+  err.put("FIND_POINTERS: ");
+  err.put(before);
+  err.put(path);
+  err.put(after);
+  err.put('\n');
+}
+
 }  // namespace
 
 void reportNoProgramArgs(Sink& err) {
@@ -163,18 +171,6 @@ void reportBankRange(Sink& console, int32_t bank, int32_t low, int32_t high) {
   console.put('-');
   console.hex(bits(high), 6);
 }
-
-namespace {
-
-void writeFind(Sink& err, std::string_view before, std::string_view path, std::string_view after) {
-  err.put("FIND_POINTERS: ");
-  err.put(before);
-  err.put(path);
-  err.put(after);
-  err.put('\n');
-}
-
-}  // namespace
 
 void reportFindCannotRead(Sink& err, std::string_view what, std::string_view path) {
   err.put("FIND_POINTERS: cannot read the ");
