@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <new>
 
@@ -14,16 +15,9 @@ void Sink::paddedHex(uint32_t value, int minDigits) {
 }
 
 void Sink::dec(int32_t value) {
-  char digits[12];
-  char* start = digits + sizeof digits;
-  // Work on the unsigned magnitude so that INT32_MIN needs no special case.
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  do {
-    *--start = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--start = '-';
-  put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+  char digits[11];  // "-2147483648"
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  put(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 bool Sink::makeBuffer() {
