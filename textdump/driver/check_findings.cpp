@@ -45,11 +45,6 @@ std::string shownText(std::string_view text) {
 }
 
 std::string hexText(uint32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
+  char digits[Sink::kMostHexDigits];
+  return std::string(digits, Sink::storeHex(digits, value, 1));
 }
