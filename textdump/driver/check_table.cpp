@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "driver/check_run.h"
@@ -25,10 +26,7 @@ bool isUtf8(std::string_view text) {
 }
 
 bool hasHighBytes(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
 // Why an ignored line is worth a word: one that begins with a comment mark or is empty is not.
