@@ -8,15 +8,17 @@
 
 namespace {
 
-void setCodeSet(CodeSettings& code, const std::string& word) {
-  if (word == "JIS98") code.codeSet = kJis98;
-  if (word == "JIS") code.codeSet = kJis;
-  if (word == "SJIS") code.codeSet = kSjis;
-}
-
-void setByteOrder(CodeSettings& code, const std::string& word) {
-  if (word == "MSB") code.byteOrder = kMsb;
-  if (word == "LSB") code.byteOrder = kLsb;
+// The code set and byte order words of DUMP_PC98; an unknown or missing word leaves its
+// setting as it is.
+void readCodeSettings(OperandScanner& operands, CodeSettings& code) {
+  std::string codeSet, byteOrder;
+  operands.word(codeSet);
+  operands.word(byteOrder);
+  if (codeSet == "JIS98") code.codeSet = kJis98;
+  if (codeSet == "JIS") code.codeSet = kJis;
+  if (codeSet == "SJIS") code.codeSet = kSjis;
+  if (byteOrder == "MSB") code.byteOrder = kMsb;
+  if (byteOrder == "LSB") code.byteOrder = kLsb;
 }
 
 // DUMP_MODE's number: 0 and 1 name their modes, any other reads no text; none leaves the
@@ -66,25 +68,18 @@ void dumpModeCommand(RunState& state, ScriptState&, const ScriptLine& line) {
 
 void dumpPc98Command(RunState& state, ScriptState&, const ScriptLine& line) {
   if (!requireOutText(state)) return;
-  std::string codeSet, byteOrder;
   OperandScanner operands = line.operands();
-  operands.word(codeSet);
-  operands.word(byteOrder);
+  readCodeSettings(operands, state.code);
   state.dump.dumpMode = DumpMode::kTerminated;
-  setCodeSet(state.code, codeSet);
-  setByteOrder(state.code, byteOrder);
   runDump(state, "");
 }
 
 void dumpPc98ModeCommand(RunState& state, ScriptState&, const ScriptLine& line) {
   if (!requireOutText(state)) return;
-  std::string codeSet, byteOrder, name;
+  std::string name;
   OperandScanner operands = line.operands();
   readMode(operands, state.dump.dumpMode);
-  operands.word(codeSet);
-  operands.word(byteOrder);
+  readCodeSettings(operands, state.code);
   operands.word(name);
-  setCodeSet(state.code, codeSet);
-  setByteOrder(state.code, byteOrder);
   runDump(state, name);
 }
