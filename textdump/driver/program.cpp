@@ -105,13 +105,17 @@ LeadingOptions takeLeadingOptions(std::vector<std::string>& args) {
   return options;
 }
 
+// Reports that never reached the console cannot pass for a run without reports.
+int flushedStatus(Console& console, int status) {
+  console.out.flush();
+  console.err.flush();
+  return console.out.good() && console.err.good() ? status : -1;
+}
+
 int runVerb(std::vector<std::string>& args, Console& console, RunEnd end) {
   LeadingOptions options = takeLeadingOptions(args);
   if (!args.empty() && args[0] == "FIND_POINTERS") {
-    int status = findPointers(args, console);
-    console.out.flush();
-    console.err.flush();
-    return console.out.good() && console.err.good() ? status : -1;
+    return flushedStatus(console, findPointers(args, console));
   }
   if (args.size() < 2) {
     stopOnConsole(console, reportNoProgramArgs);
@@ -119,12 +123,7 @@ int runVerb(std::vector<std::string>& args, Console& console, RunEnd end) {
   }
   if (args[0] == "CHECK") return checkScript(args[1], console);
   if (args[0] != "DUMP_TEXT") return 0;
-  int status = dumpText(args[1], console, end, options.explain, options.mapPath);
-  console.out.flush();
-  console.err.flush();
-  // Reports that never reached the console cannot pass for a run without reports.
-  if (!console.out.good() || !console.err.good()) return -1;
-  return status;
+  return flushedStatus(console, dumpText(args[1], console, end, options.explain, options.mapPath));
 }
 
 }  // namespace
