@@ -1,5 +1,6 @@
 #include "driver/find_pointers_verb.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,19 +28,14 @@ namespace {
 // A script word (OUT_TEXT, LOAD_TABLE) holds at most 63 characters and no white space.
 constexpr size_t kLongestPath = 63;
 
+// The whole of text as a number: digits only (no sign, no blank), after 0x in base 16.
 std::optional<uint32_t> parseNumber(const std::string& text, int base) {
-  if (text.empty()) return std::nullopt;
   size_t from = base == 16 && text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x' ? 2 : 0;
-  uint64_t value = 0;
-  for (size_t i = from; i < text.size(); ++i) {
-    char c = text[i];
-    int digit = c >= '0' && c <= '9'                                   ? c - '0'
-                : base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
-                                                                       : -1;
-    if (digit < 0 || (value = value * base + digit) > UINT32_MAX) return std::nullopt;
-  }
-  if (from == text.size()) return std::nullopt;
-  return static_cast<uint32_t>(value);
+  const char* end = text.data() + text.size();
+  uint32_t value = 0;
+  auto [stop, error] = std::from_chars(text.data() + from, end, value, base);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
 }
 
 bool fitsScript(const std::string& path) {
