@@ -60,7 +60,7 @@ void notePiece(CheckChunk& read, std::string_view text, PieceFate fate, bool who
       ScannedPointerLine pointer{text, row, whole, {}, {}, false};
       pointer.operands =
           scanPointerOperands(ScriptLine{text, word, row->value, whole, &pointer.trace});
-      pointer.clean = whole && operandsAreClean(pointer.trace, row->word);
+      pointer.clean = whole && operandsAreClean(pointer.trace, *row);
       chunk.lines.push_back(preparePointerLine(
           row->handler == rawLogicalCommand, pointer.operands.first, pointer.operands.text,
           pointer.operands.label, piece.copied ? chunk.copies : chunk.bytes));

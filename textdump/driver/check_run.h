@@ -88,7 +88,7 @@ struct ScannedPointerLine {
 };
 // Whether a line's operands, as traced, give no finding: all needed ones read, none wrapped,
 // nothing behind them.
-bool operandsAreClean(const OperandTrace& trace, std::string_view word);
+bool operandsAreClean(const OperandTrace& trace, const CommandRow& row);
 // A piece of the script as the reader hands it on: its line number is counted, and the
 // line checked and run. False once the reading of the script ends at it.
 bool checkPiece(CheckRun& run, std::string_view text, PieceFate fate, bool wholeLine);

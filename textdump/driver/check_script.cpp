@@ -12,33 +12,6 @@ namespace {
 
 constexpr uint64_t kShown = 20;
 
-// The operands a command cannot do without: those that keep no earlier value.
-size_t neededOperands(std::string_view word) {
-  static constexpr std::pair<std::string_view, size_t> kNeeded[] = {
-      {"JMP", 1},
-      {"RAW", 2},
-      {"RAW_LOGICAL", 2},
-      {"RAW_OFFSET", 1},
-      {"RAW_INDEX", 1},
-      {"BASE_SET", 1},
-      {"TABLE-16", 4},
-      {"TABLE-24", 4},
-      {"TABLE-32", 4},
-      {"FIXED_STRING", 1},
-      {"WARN_STRING", 1},
-      {"REWIND", 1},
-      {"LOAD_TABLE", 1},
-      {"OUT_TEXT", 1},
-      {"DUMP_MODE", 1},
-      {"DUMP_PC98", 2},
-      {"DUMP_PC98_MODE", 3},
-  };
-  for (const auto& [name, count] : kNeeded) {
-    if (name == word) return count;
-  }
-  return 0;
-}
-
 size_t editDistance(std::string_view a, std::string_view b) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -90,9 +63,9 @@ void checkSkippedLine(CheckRun& run, std::string_view line) {
                                 std::string(word) + "; remove the blank");
 }
 
-void checkOperands(CheckRun& run, const ScriptLine& line, const OperandTrace& trace) {
-  std::string_view word = line.word;
-  size_t needed = neededOperands(word);
+void checkOperands(CheckRun& run, const CommandRow& row, const OperandTrace& trace) {
+  std::string_view word = row.word;
+  int needed = row.neededOperands;
   std::string_view rest = trace.rest;
   while (!rest.empty() && isScriptSpace(rest.front())) rest.remove_prefix(1);
   while (!rest.empty() && isScriptSpace(rest.back())) rest.remove_suffix(1);
@@ -105,7 +78,7 @@ void checkOperands(CheckRun& run, const ScriptLine& line, const OperandTrace& tr
              ": it and the operands after it are not read (a number missing is 0, or keeps "
              "its earlier value)";
     });
-  } else if (static_cast<size_t>(trace.taken) < needed) {
+  } else if (trace.taken < needed) {
     run.find("missing operand", [&] {
       return std::string(word) + " needs " + std::to_string(needed) + " operands, " +
              std::to_string(trace.taken) +
@@ -176,7 +149,7 @@ void checkCommandLine(CheckRun& run, std::string_view text, bool wholeLine, bool
   OperandTrace trace;
   ScriptLine line{text, word, row->value, wholeLine, &trace};
   runCommand(run, line, *row);
-  if (!isScriptSpace(text[0])) checkOperands(run, line, trace);
+  if (!isScriptSpace(text[0])) checkOperands(run, *row, trace);
   checkStop(run);
 }
 
@@ -213,9 +186,8 @@ void checkEnd(CheckRun& run) {
 
 }  // namespace
 
-bool operandsAreClean(const OperandTrace& trace, std::string_view word) {
-  if (trace.missing != 0 || trace.wrapped) return false;
-  if (static_cast<size_t>(trace.taken) < neededOperands(word)) return false;
+bool operandsAreClean(const OperandTrace& trace, const CommandRow& row) {
+  if (trace.missing != 0 || trace.wrapped || trace.taken < row.neededOperands) return false;
   for (char c : trace.rest) {
     if (!isScriptSpace(c)) return false;
   }
@@ -230,8 +202,7 @@ void checkPointerPiece(CheckRun& run, const ScannedPointerLine& scanned) {
     return;
   }
   checkLongLine(run, scanned.wholeLine);
-  ScriptLine line{scanned.text, scanned.row->word, scanned.row->value, scanned.wholeLine};
-  checkOperands(run, line, scanned.trace);
+  checkOperands(run, *scanned.row, scanned.trace);
   run.lineOfSerial.push_back(run.line);
 }
 

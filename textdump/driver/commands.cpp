@@ -4,28 +4,29 @@
 
 namespace {
 
-// A line runs the command whose word is its first word exactly.
+// A line runs the command whose word is its first word exactly. A row: the word, the
+// handler, the value it is given and the operands it needs.
 constexpr CommandRow kCommands[] = {
     {"PRINT", printCommand},
-    {"JMP", jmpCommand},
-    {"RAW", rawCommand},
-    {"RAW_LOGICAL", rawLogicalCommand},
-    {"RAW_OFFSET", rawOffsetCommand},
-    {"RAW_INDEX", rawIndexCommand},
-    {"BASE_SET", baseSetCommand},
-    {"TABLE-16", tableCommand, 2},
-    {"TABLE-24", tableCommand, 3},
-    {"TABLE-32", tableCommand, 4},
-    {"FIXED_STRING", fixedStringCommand},
-    {"WARN_STRING", warnStringCommand},
-    {"REWIND", rewindCommand},
+    {"JMP", jmpCommand, 0, 1},
+    {"RAW", rawCommand, 0, 2},
+    {"RAW_LOGICAL", rawLogicalCommand, 0, 2},
+    {"RAW_OFFSET", rawOffsetCommand, 0, 1},
+    {"RAW_INDEX", rawIndexCommand, 0, 1},
+    {"BASE_SET", baseSetCommand, 0, 1},
+    {"TABLE-16", tableCommand, 2, 4},
+    {"TABLE-24", tableCommand, 3, 4},
+    {"TABLE-32", tableCommand, 4, 4},
+    {"FIXED_STRING", fixedStringCommand, 0, 1},
+    {"WARN_STRING", warnStringCommand, 0, 1},
+    {"REWIND", rewindCommand, 0, 1},
     {"LOAD_ROM", loadRomCommand},
-    {"LOAD_TABLE", loadTableCommand},
-    {"OUT_TEXT", outTextCommand},
+    {"LOAD_TABLE", loadTableCommand, 0, 1},
+    {"OUT_TEXT", outTextCommand, 0, 1},
     {"DUMP", dumpCommand},
-    {"DUMP_MODE", dumpModeCommand},
-    {"DUMP_PC98", dumpPc98Command},
-    {"DUMP_PC98_MODE", dumpPc98ModeCommand},
+    {"DUMP_MODE", dumpModeCommand, 0, 1},
+    {"DUMP_PC98", dumpPc98Command, 0, 2},
+    {"DUMP_PC98_MODE", dumpPc98ModeCommand, 0, 3},
 };
 
 }  // namespace

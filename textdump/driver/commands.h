@@ -88,6 +88,9 @@ struct CommandRow {
   std::string_view word;
   CommandHandler handler;
   int32_t value = 0;  // what the handler is given as the line's value
+  // The operands the command cannot do without, those that keep no earlier value: CHECK
+  // finds a line that gives fewer.
+  int neededOperands = 0;
 };
 
 // The first word of a line, past the white space in front of it.
