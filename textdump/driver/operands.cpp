@@ -62,14 +62,6 @@ bool OperandScanner::number(int32_t& value, bool hexadecimal) {
   return true;
 }
 
-bool OperandScanner::hex(int32_t& value) {
-  return number(value, true);
-}
-
-bool OperandScanner::dec(int32_t& value) {
-  return number(value, false);
-}
-
 bool OperandScanner::word(std::string& value) {
   std::string_view seen;
   if (!word(seen)) return false;

@@ -33,9 +33,9 @@ class OperandScanner {
   }
 
   // Hexadecimal with an optional sign and 0x prefix, kept to its low 32 bits.
-  bool hex(int32_t& value);
+  bool hex(int32_t& value) { return number(value, true); }
   // Decimal with an optional sign, kept to its low 32 bits.
-  bool dec(int32_t& value);
+  bool dec(int32_t& value) { return number(value, false); }
   // A run of characters other than white space, taken whole.
   bool word(std::string& value);
   // The same, seen where it lies in the scanned text.
