@@ -30,11 +30,10 @@ struct CheckRun {
   RunState state;
   ScriptState script;
   CodeReportTally tally;
-  uint64_t line = 0;
-  bool lineStarts = true;  // the next piece begins a line
-  bool ended = false;
-  uint64_t dumps = 0;  // dump commands run      // DUMP_TEXT would stop at a line before the end //
-                       // the number of the line being checked
+  uint64_t line = 0;                   // the number of the line being checked
+  bool lineStarts = true;              // the next piece begins a line
+  bool ended = false;                  // DUMP_TEXT would stop at a line before the end
+  uint64_t dumps = 0;                  // dump commands run
   std::vector<uint64_t> lineOfSerial;  // the line of each pointer entry, by its serial
   // Every file the run reads, with the line that names it; the output text, with its line.
   std::vector<std::pair<std::filesystem::path, uint64_t>> inputs;
