@@ -5,8 +5,9 @@
 
 namespace {
 
-// What --explain and CHECK add to a report just written.
+// What follows a report just written: the exit status, and what --explain and CHECK add.
 void noteReport(Channels& io, CodeReport kind) {
+  io.fail();
   ++io.missingCodes;
   if (io.explain) reportPlace(io.console, io.place.textAddress, io.place.label);
   if (io.tally != nullptr) io.tally->note(kind, io.place);
@@ -17,7 +18,6 @@ void writeOneByteMissing(TextEnv& env, uint8_t code) {
   reportMissingOneByteCode(env.io.console, code,
                            static_cast<uint32_t>(env.rom.currentAddress()) - 1U);
   noteReport(env.io, CodeReport::kOneByte);
-  env.io.fail();
   writeByteMarker(env.io.outText, code);
 }
 
@@ -26,7 +26,6 @@ void writeTwoBytesMissing(TextEnv& env, uint16_t code) {
   uint8_t trail = static_cast<uint8_t>(code & 0xFF);
   reportMissingTwoByteCode(env.io.console, code);
   noteReport(env.io, CodeReport::kTwoByte);
-  env.io.fail();
   writeByteMarker(env.io.outText, lead);
   writeByteMarker(env.io.outText, trail);
 }
@@ -36,7 +35,6 @@ void writeTwoBytesMissing(TextEnv& env, uint16_t code) {
 void writeMissingControlCode(TextEnv& env, uint8_t code) {
   reportMissingControlCode(env.io.console, code);
   noteReport(env.io, CodeReport::kControl);
-  env.io.fail();
   env.io.outText.put("<CODE ");
   env.io.outText.hex(code, 2);
   env.io.outText.put('>');
