@@ -22,12 +22,10 @@ void writeOneByteMissing(TextEnv& env, uint8_t code) {
 }
 
 void writeTwoBytesMissing(TextEnv& env, uint16_t code) {
-  uint8_t lead = static_cast<uint8_t>(code >> 8);
-  uint8_t trail = static_cast<uint8_t>(code & 0xFF);
   reportMissingTwoByteCode(env.io.console, code);
   noteReport(env.io, CodeReport::kTwoByte);
-  writeByteMarker(env.io.outText, lead);
-  writeByteMarker(env.io.outText, trail);
+  writeByteMarker(env.io.outText, static_cast<uint8_t>(code >> 8));
+  writeByteMarker(env.io.outText, static_cast<uint8_t>(code & 0xFF));
 }
 
 }  // namespace
