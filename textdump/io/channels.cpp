@@ -18,11 +18,9 @@ bool OutputText::open(const std::string& path) {
   path_ = path;
   auto file = std::make_unique<ListingFile>(path);
   if (!file->isOpen()) return false;
-  for (const FileIdentity& input : inputs_) {
-    if (file->replaced() == input) {
-      file->discard();
-      return false;
-    }
+  if (std::find(inputs_.begin(), inputs_.end(), file->replaced()) != inputs_.end()) {
+    file->discard();
+    return false;
   }
   file_ = std::move(file);
   target_ = file_.get();
