@@ -29,14 +29,12 @@ void Findings::writeCount() {
 }
 
 std::string shownText(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string shown = "\"";
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') {
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 0xF];
+      char digits[Sink::kMostHexDigits];
+      shown.append("\\x").append(digits, Sink::storeHex(digits, byte, 2));
     } else {
       shown += c;
     }
