@@ -27,9 +27,7 @@ std::string whyUnreadable(const std::string& path) {
 }
 
 std::string withoutTrailingBlanks(std::string path) {
-  while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r')) {
-    path.pop_back();
-  }
+  path.erase(path.find_last_not_of(" \t\r") + 1);  // blanks alone: npos + 1 is 0
   return path;
 }
 
