@@ -6,13 +6,6 @@
 #include <new>
 #include <utility>
 
-namespace {
-
-// Block numbers are the top bits of a 32-bit address; the last one is never given.
-constexpr size_t kMostBlocks = (size_t{1} << 16) - 1;
-
-}  // namespace
-
 uint32_t LabelArena::add(std::string_view label) {
   if (label.size() > kLabelChars) label = label.substr(0, kLabelChars);
   return reserve(label.size() + 1).put(label);
@@ -20,10 +13,8 @@ uint32_t LabelArena::add(std::string_view label) {
 
 LabelArena::Reservation LabelArena::reserve(size_t bytes) {
   static_assert(kMostReserved <= kBlockSize);
-  static_assert(kBlockBits == 16, "kMostBlocks is for 16 bits of offset");
   if (bytes > kMostReserved) throw std::bad_alloc();
   if (blocks_.empty() || used_ + bytes > kBlockSize) {
-    // An address is 32 bits: the block number above the offset within the block.
     if (blocks_.size() >= kMostBlocks) throw std::bad_alloc();
     blocks_.reserve(blocks_.size() + 1);
     owned_.reserve(owned_.size() + 1);

@@ -58,6 +58,9 @@ class LabelArena {
  private:
   static constexpr uint32_t kBlockBits = 16;
   static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
+  // A 32-bit address holds the block number above the offset in the block; the last block
+  // number is never given.
+  static constexpr size_t kMostBlocks = (size_t{1} << (32 - kBlockBits)) - 1;
 
   std::vector<char*> blocks_;
   std::vector<std::unique_ptr<char[]>> owned_;  // what blocks_ lie in
