@@ -175,9 +175,8 @@ void checkEnd(CheckRun& run) {
     const CodeReportTally::Kind& kind = run.tally.kinds[i];
     if (kind.count == 0) continue;
     std::string said = "DUMP_TEXT will report " + std::to_string(kind.count) +
-                       " code(s) not in "
-                       "the table as \"" +
-                       kKinds[i] + "\", the first in the text at " +
+                       " code(s) not in the table as \"" + kKinds[i] +
+                       "\", the first in the text at " +
                        hexText(static_cast<uint32_t>(kind.firstText));
     if (!kind.firstLabel.empty()) said += " (" + shownText(kind.firstLabel) + ")";
     run.findings.note(said);

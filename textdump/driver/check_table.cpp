@@ -90,8 +90,7 @@ void reviewTable(CheckRun& run, const std::string& path) {
     run.find("table encodings", where + std::to_string(std::max(firstUtf8, firstOther)) +
                                     ": the table holds texts in UTF-8 (from line " +
                                     std::to_string(firstUtf8) +
-                                    ") and in another encoding such "
-                                    "as Shift_JIS (from line " +
+                                    ") and in another encoding such as Shift_JIS (from line " +
                                     std::to_string(firstOther) + "): the listing gets both");
   }
 }
