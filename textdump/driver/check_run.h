@@ -15,7 +15,6 @@
 #include "driver/run_state.h"
 #include "driver/script_lines.h"
 
-// Keeps nothing.
 class DiscardSink final : public Sink {
  protected:
   bool emit(std::string_view) override { return true; }

@@ -66,7 +66,6 @@ struct Channels {
   CodeReportTally* tally = nullptr;  // when set, counts the reports of missing codes
   uint64_t missingCodes = 0;         // reports of missing codes so far
 
-  // Makes the exit status -1.
   void fail() { exitStatus = -1; }
   // Closes the output text; a failed write is reported once, naming the file.
   void closeOutText();

@@ -18,7 +18,6 @@ class Sink {
   Sink& operator=(const Sink&) = delete;
   virtual ~Sink() = default;
 
-  // Appends bytes.
   void put(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty view may point nowhere
     if (bytes.size() <= kCapacity - used_ && buffer_ != nullptr) {
