@@ -10,6 +10,7 @@
 
 #include "flatimg.h"
 #include "image_files.h"
+#include "image_format.h"
 #include "nfd_image.h"
 #include "temp_folder.h"
 
@@ -138,6 +139,21 @@ TEST(Containers, EveryFormOfARawDiskConvertsToExactlyThatDisk) {
          return b;
        }(),
        gaps},
+      // Too large to be held in memory, so read piece by piece from the file.
+      {"nfd-large-r1.nfd",
+       [&] {
+         std::vector<NfdTrack> tracks = nfdWithGaps(disk, true);
+         tracks[3].specials.push_back({0x06, {Bytes(kHeldLimit, 0xD5)}});
+         return nfdR1Image(tracks);
+       }(),
+       gaps},
+      {"nfd-large-spare.nfd",
+       [&] {
+         Bytes b = nfdR0Image(nfdTracksOf(disk, {1, 5, 2, 6, 3, 7, 4, 8}));
+         b.insert(b.end(), kHeldLimit, 0xAB);
+         return b;
+       }(),
+       disk},
   };
   TempFolder folder;
   for (const auto& c : cases) {
