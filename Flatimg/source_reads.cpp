@@ -6,7 +6,8 @@
 namespace {
 
 // Kept for the life of the process, so that its pages are had only once; one conversion
-// runs at a time. A full 2HD image of every kind fits: an r0 NFD is 1,329,680 bytes.
+// runs at a time. A full 2HD image of every kind fits, the largest being an r0 NFD of
+// 1,329,680 bytes.
 unsigned char heldStore[kHeldLimit];
 
 }  // namespace
