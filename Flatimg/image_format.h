@@ -20,6 +20,10 @@ struct SourceLayout {
   // A second word for each track, for a reader that delivers its tracks: what it learnt of
   // the track's sectors from the head, so that it need not read them again.
   std::uint32_t sectors[kTrackCount] = {};
+  // The whole source where its reader read it into memory at its head (holdSource), so
+  // that its entries and tracks need no further reads; nullptr else.
+  const unsigned char* held = nullptr;
+  std::uint64_t heldSize = 0;
 };
 
 struct ImageReader {
@@ -46,6 +50,19 @@ struct ImageKind {
 
 // Reads exactly size bytes; false when the read fails or delivers fewer.
 bool readExactly(PortFile source, void* buffer, std::uint32_t size);
+
+// Reads a source of at most kHeldLimit bytes whole, in one read, into a store of the
+// process's and sets layout.held; a larger one is left to be read piece by piece. False
+// when the read fails.
+inline constexpr std::uint64_t kHeldLimit = std::uint64_t{2} << 20;
+bool holdSource(PortFile source, SourceLayout& layout);
+// Reads up to size bytes at offset, from the held source or else from the file; false on a
+// failure. delivered tells how many arrived: fewer at the source's end.
+bool readFrom(PortFile source, const SourceLayout& layout, std::uint64_t offset, void* buffer,
+              std::uint32_t size, std::uint32_t* delivered);
+// Reads exactly size bytes at offset; false when the read fails or delivers fewer.
+bool readAt(PortFile source, const SourceLayout& layout, std::uint64_t offset, void* buffer,
+            std::uint32_t size);
 
 // Header fields wider than a byte, stored low byte first.
 inline std::uint16_t littleEndian16(const std::uint8_t (&bytes)[2]) {

@@ -19,6 +19,8 @@
 // refused or cut file leaves no output. The layout keeps the offset of each track's data
 // and the R of its entries in their order; only a track with retry copies has its entries
 // read again when it is delivered (the copies' counts do not fit in the layout's word).
+// Reads go to the source held in memory (holdSource), or to the file when it is too large
+// to hold.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -190,10 +192,11 @@ const Text* takeR0Sectors(const NfdR0Track& slots, int track, TrackSectors& sect
   return nullptr;
 }
 
-const Text* readR0Sectors(PortFile source, int track, TrackSectors& sectors) {
+const Text* readR0Sectors(PortFile source, const SourceLayout& layout, int track,
+                          TrackSectors& sectors) {
   NfdR0Track slots;
-  if (!portSeek(source, kR0TableAt + std::uint64_t{sizeof slots} * track) ||
-      !readExactly(source, slots, sizeof slots)) {
+  if (!readAt(source, layout, kR0TableAt + std::uint64_t{sizeof slots} * track, slots,
+              sizeof slots)) {
     return &texts::kReadError;
   }
   return takeR0Sectors(slots, track, sectors);
@@ -201,30 +204,38 @@ const Text* readR0Sectors(PortFile source, int track, TrackSectors& sectors) {
 
 // Reads the block of a track at offset: its sector entries into sectors, and the number of
 // its special entries, which follow them. The block must end within the header.
-const Text* readR1Block(PortFile source, std::uint32_t offset, std::uint32_t headerSize, int track,
-                        TrackSectors& sectors, std::uint32_t& specialCount) {
+const Text* readR1Block(PortFile source, const SourceLayout& layout, std::uint32_t offset,
+                        std::uint32_t headerSize, int track, TrackSectors& sectors,
+                        std::uint32_t& specialCount) {
   NfdR1TrackId id;
-  if (!portSeek(source, offset) || !readExactly(source, &id, sizeof id)) return &texts::kReadError;
+  if (!readAt(source, layout, offset, &id, sizeof id)) return &texts::kReadError;
   const std::uint32_t sectorCount = littleEndian16(id.sectorCount);
   specialCount = littleEndian16(id.specialCount);
   const std::uint64_t end = std::uint64_t{offset} + sizeof id +
                             std::uint64_t{sizeof(NfdR1Sector)} * (sectorCount + specialCount);
   if (end > headerSize || sectorCount > kSectors) return &texts::kUnsupported;
   NfdR1Sector entries[kSectors];
-  if (!readExactly(source, entries, sizeof entries[0] * sectorCount)) return &texts::kReadError;
+  if (!readAt(source, layout, std::uint64_t{offset} + sizeof id, entries,
+              sizeof entries[0] * sectorCount)) {
+    return &texts::kReadError;
+  }
   for (std::uint32_t i = 0; i < sectorCount; ++i) {
     if (!sectors.add(track, entries[i].id, 1u + entries[i].retries)) return &texts::kUnsupported;
   }
   return nullptr;
 }
 
-// The bytes of the count special entries at the source's position.
-const Text* readSpecialsSize(PortFile source, std::uint32_t count, std::uint64_t& size) {
+// The bytes of the count special entries at offset.
+const Text* readSpecialsSize(PortFile source, const SourceLayout& layout, std::uint64_t offset,
+                             std::uint32_t count, std::uint64_t& size) {
   NfdR1Special entries[64];
   size = 0;
   for (std::uint32_t done = 0; done < count;) {
     const std::uint32_t now = std::min<std::uint32_t>(count - done, std::size(entries));
-    if (!readExactly(source, entries, sizeof entries[0] * now)) return &texts::kReadError;
+    if (!readAt(source, layout, offset + std::uint64_t{sizeof entries[0]} * done, entries,
+                sizeof entries[0] * now)) {
+      return &texts::kReadError;
+    }
     for (std::uint32_t i = 0; i < now; ++i) {
       size += (1u + std::uint64_t{entries[i].retries}) * littleEndian32(entries[i].dataSize);
     }
@@ -248,13 +259,16 @@ struct DataWalk {
   }
 };
 
-// Reads the table 16 tracks at a time; a read for each track made 200 r0 conversions 1.1x
-// slower (280 against 253 ms).
+// Reads the table 16 tracks at a time where the source is not held; a read for each track
+// made 200 r0 conversions 1.1x slower (280 against 253 ms).
 const Text* readR0Tracks(PortFile source, SourceLayout& layout, DataWalk& walk) {
   NfdR0Track slots[16];
   for (int first = 0; first < kR0Tracks; first += static_cast<int>(std::size(slots))) {
     const int count = std::min<int>(kR0Tracks - first, std::size(slots));
-    if (!readExactly(source, slots, sizeof slots[0] * count)) return &texts::kReadError;
+    if (!readAt(source, layout, kR0TableAt + std::uint64_t{sizeof slots[0]} * first, slots,
+                sizeof slots[0] * count)) {
+      return &texts::kReadError;
+    }
     for (int i = 0; i < count; ++i) {
       TrackSectors sectors;
       if (const Text* reason = takeR0Sectors(slots[i], first + i, sectors)) return reason;
@@ -276,20 +290,32 @@ const Text* readR1Tracks(PortFile source, const NfdR1Header& header, SourceLayou
     TrackSectors sectors;
     std::uint32_t specialCount = 0;
     std::uint64_t specialsSize = 0;
-    if (const Text* reason = readR1Block(source, offset, headerSize, t, sectors, specialCount)) {
+    if (const Text* reason =
+            readR1Block(source, layout, offset, headerSize, t, sectors, specialCount)) {
       return reason;
     }
-    if (const Text* reason = readSpecialsSize(source, specialCount, specialsSize)) return reason;
+    const std::uint64_t specialsAt =
+        std::uint64_t{offset} + sizeof(NfdR1TrackId) + sizeof(NfdR1Sector) * sectors.count;
+    if (const Text* reason =
+            readSpecialsSize(source, layout, specialsAt, specialCount, specialsSize)) {
+      return reason;
+    }
     walk.track(layout, t, sectors);
     walk.offset += specialsSize;
   }
   return nullptr;
 }
 
+// A source of a full image is held whole, so that its header and its tracks need no read
+// of their own: 200 conversions (half r1) took 0.530 s against 0.573 s with a seek and a
+// read for each piece of the header and each run of tracks (180 against 217 ms of CPU).
 const Text* readNfdHead(PortFile source, SourceLayout& layout) {
+  if (!holdSource(source, layout)) return &texts::kReadError;
   NfdR1Header header;
   std::uint32_t delivered = 0;
-  if (!portRead(source, &header.head, sizeof header.head, &delivered)) return &texts::kReadError;
+  if (!readFrom(source, layout, 0, &header.head, sizeof header.head, &delivered)) {
+    return &texts::kReadError;
+  }
   if (delivered < sizeof header.head.signature) return &texts::kUnsupported;
   const Revision revision = revisionOf(header.head);
   if (revision == Revision::kNone) return &texts::kUnsupported;
@@ -303,7 +329,8 @@ const Text* readNfdHead(PortFile source, SourceLayout& layout) {
   if (revision == Revision::kR0) {
     if (const Text* reason = readR0Tracks(source, layout, walk)) return reason;
   } else {
-    if (!readExactly(source, header.trackOffsets, sizeof header - sizeof header.head)) {
+    if (!readAt(source, layout, sizeof header.head, header.trackOffsets,
+                sizeof header - sizeof header.head)) {
       return &texts::kReadError;
     }
     if (const Text* reason = readR1Tracks(source, header, layout, walk)) return reason;
@@ -314,16 +341,17 @@ const Text* readNfdHead(PortFile source, SourceLayout& layout) {
 
 // Reads the entries of a stored track again: the head up to the track's offset tells the
 // revision and, in r1, where the track's block lies.
-const Text* readTrackSectors(PortFile source, int track, TrackSectors& sectors) {
+const Text* readTrackSectors(PortFile source, const SourceLayout& layout, int track,
+                             TrackSectors& sectors) {
   NfdR1Header header;
   const std::uint32_t headSize = offsetof(NfdR1Header, trackOffsets) + std::size_t{4} * (track + 1);
-  if (!portSeek(source, 0) || !readExactly(source, &header, headSize)) return &texts::kReadError;
+  if (!readAt(source, layout, 0, &header, headSize)) return &texts::kReadError;
   switch (revisionOf(header.head)) {
     case Revision::kR0:
-      return readR0Sectors(source, track, sectors);
+      return readR0Sectors(source, layout, track, sectors);
     case Revision::kR1: {
       std::uint32_t specialCount = 0;
-      return readR1Block(source, littleEndian32(header.trackOffsets[track]),
+      return readR1Block(source, layout, littleEndian32(header.trackOffsets[track]),
                          littleEndian32(header.head.headerSize), track, sectors, specialCount);
     }
     case Revision::kNone:
@@ -332,57 +360,23 @@ const Text* readTrackSectors(PortFile source, int track, TrackSectors& sectors) 
   return &texts::kUnsupported;
 }
 
-// Moves the sector read into slot i to slot R - 1, and zeroes the slots of the R that the
-// track lacks; the spare slots stand in for those, so that the moves form one permutation.
-void placeByR(const TrackSectors& sectors, unsigned char* trackBuffer) {
-  // Swaps by memcpy; std::swap_ranges, a byte at a time, made 200 conversions 1.25x slower.
-  unsigned char spareSector[kSectorSize];
-  int to[kSectors];
-  int spare = 0;
-  for (int i = 0; i < kSectors; ++i) {
-    if (i < sectors.count) {
-      to[i] = sectors.r[i] - 1;
-      continue;
+// The first copy of each sector straight into its slot R - 1, and zeros in the slots of
+// the R that the track lacks. From a held source these are copies in memory; a source too
+// large to hold takes a seek and a read for each sector.
+const Text* readSectorsInPlace(PortFile source, const SourceLayout& layout, std::uint32_t offset,
+                               const TrackSectors& sectors, unsigned char* trackBuffer) {
+  std::uint64_t at = offset;
+  for (int i = 0; i < sectors.count; ++i) {
+    if (!readAt(source, layout, at, trackBuffer + std::size_t{kSectorSize} * (sectors.r[i] - 1u),
+                kSectorSize)) {
+      return &texts::kReadError;
     }
-    while ((sectors.seen & (1u << (spare + 1))) != 0) ++spare;
-    to[i] = spare++;
-  }
-  for (int i = 0; i < kSectors; ++i) {
-    while (to[i] != i) {
-      const int j = to[i];
-      unsigned char* const a = trackBuffer + std::size_t{kSectorSize} * i;
-      unsigned char* const b = trackBuffer + std::size_t{kSectorSize} * j;
-      std::memcpy(spareSector, a, kSectorSize);
-      std::memcpy(a, b, kSectorSize);
-      std::memcpy(b, spareSector, kSectorSize);
-      std::swap(to[i], to[j]);
-    }
+    at += std::uint64_t{sectors.copies[i]} * kSectorSize;
   }
   for (int r = 1; r <= kSectors; ++r) {
     if ((sectors.seen & (1u << r)) == 0) {
       std::memset(trackBuffer + std::size_t{kSectorSize} * (r - 1), 0, kSectorSize);
     }
-  }
-}
-
-// The first copy of each sector into the slots in entry order: in one read where no
-// sector has retries, so that its copies lie back to back.
-const Text* readSectorData(PortFile source, std::uint32_t offset, const TrackSectors& sectors,
-                           unsigned char* trackBuffer) {
-  if (sectors.dataSize() == std::uint64_t{kSectorSize} * sectors.count) {
-    if (!portSeek(source, offset) ||
-        !readExactly(source, trackBuffer, kSectorSize * sectors.count)) {
-      return &texts::kReadError;
-    }
-    return nullptr;
-  }
-  std::uint64_t at = offset;
-  for (int i = 0; i < sectors.count; ++i) {
-    if (!portSeek(source, at) ||
-        !readExactly(source, trackBuffer + std::size_t{kSectorSize} * i, kSectorSize)) {
-      return &texts::kReadError;
-    }
-    at += std::uint64_t{sectors.copies[i]} * kSectorSize;
   }
   return nullptr;
 }
@@ -396,49 +390,16 @@ const Text* readNfdTrack(PortFile source, const SourceLayout& layout, int track,
   TrackSectors sectors = TrackSectors::ofWord(layout.sectors[track]);
   if (layout.sectors[track] == TrackSectors::kEntriesReread) {
     sectors = {};
-    if (const Text* reason = readTrackSectors(source, track, sectors)) return reason;
+    if (const Text* reason = readTrackSectors(source, layout, track, sectors)) return reason;
   }
-  if (const Text* reason = readSectorData(source, layout.track[track], sectors, trackBuffer)) {
-    return reason;
-  }
-  placeByR(sectors, trackBuffer);
-  return nullptr;
+  return readSectorsInPlace(source, layout, layout.track[track], sectors, trackBuffer);
 }
 
-// How many tracks from first on hold all 8 sectors and no retry copies, each one's data
-// right behind the one before's: those are read in one go.
-int fullTracksInARow(const SourceLayout& layout, int first, int count) {
-  int run = 0;
-  while (run < count && (layout.sectors[first + run] & 0xF) == kSectors &&
-         layout.sectors[first + run] != TrackSectors::kEntriesReread &&
-         (run == 0 || layout.track[first + run] == layout.track[first] + kTrackSize * run)) {
-    ++run;
-  }
-  return run;
-}
-
-// Full tracks in a row take one seek and one read (a seek and a read a track made 200
-// conversions on a RAM disk 1.1 times slower, 0.231 s against 0.208 s); any other track
-// is read by itself.
 const Text* readNfdTracks(PortFile source, const SourceLayout& layout, int first, int count,
                           unsigned char* tracks, int* read) {
-  for (*read = 0; *read < count;) {
-    const int t = first + *read;
+  for (*read = 0; *read < count; ++*read) {
     unsigned char* const at = tracks + std::size_t{kTrackSize} * *read;
-    const int run = fullTracksInARow(layout, t, count - *read);
-    if (run == 0) {
-      if (const Text* reason = readNfdTrack(source, layout, t, at)) return reason;
-      ++*read;
-      continue;
-    }
-    if (!portSeek(source, layout.track[t]) ||
-        !readExactly(source, at, static_cast<std::uint32_t>(kTrackSize * run))) {
-      return &texts::kReadError;
-    }
-    for (int i = 0; i < run; ++i) {
-      placeByR(TrackSectors::ofWord(layout.sectors[t + i]), at + std::size_t{kTrackSize} * i);
-    }
-    *read += run;
+    if (const Text* reason = readNfdTrack(source, layout, first + *read, at)) return reason;
   }
   return nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "flatimg.h"
 #include "image_files.h"
+#include "image_format.h"
 #include "nfd_image.h"
 #include "temp_folder.h"
 
@@ -122,6 +123,13 @@ TEST(Containers, EveryFormOfARawDiskConvertsToExactlyThatDisk) {
        d88Image(d88TracksOf(disk, {8, 7, 6, 5, 4, 3, 2, 1}), {.lastTrackFirst = true}), disk},
       {"unformatted.d88", d88Image(unformatted), withZeros},
       {"short-table.d88", d88Image(d88TracksOf(disk), {.tableTracks = 160}), disk},
+      {"large.d88",  // too large to be held in memory, so read piece by piece
+       [&] {
+         Bytes b = d88Image(d88TracksOf(disk, {1, 4, 7, 2, 5, 8, 3, 6}));
+         b.insert(b.end(), kHeldLimit, 0xAB);
+         return b;
+       }(),
+       disk},
       {"nfd-plain.nfd", nfdR0Image(nfdTracksOf(disk)), disk},
       {"nfd-PLAIN-R1.NFD", nfdR1Image(nfdTracksOf(disk)), disk},
       {"nfd-interleaved.nfd", nfdR0Image(nfdTracksOf(disk, {1, 5, 2, 6, 3, 7, 4, 8})), disk},
@@ -138,6 +146,21 @@ TEST(Containers, EveryFormOfARawDiskConvertsToExactlyThatDisk) {
          return b;
        }(),
        gaps},
+      // Too large to be held in memory, so read piece by piece from the file.
+      {"nfd-large-r1.nfd",
+       [&] {
+         std::vector<NfdTrack> tracks = nfdWithGaps(disk, true);
+         tracks[3].specials.push_back({0x06, {Bytes(kHeldLimit, 0xD5)}});
+         return nfdR1Image(tracks);
+       }(),
+       gaps},
+      {"nfd-large-spare.nfd",
+       [&] {
+         Bytes b = nfdR0Image(nfdTracksOf(disk, {1, 5, 2, 6, 3, 7, 4, 8}));
+         b.insert(b.end(), kHeldLimit, 0xAB);
+         return b;
+       }(),
+       disk},
   };
   TempFolder folder;
   for (const auto& c : cases) {

@@ -55,9 +55,14 @@ std::vector<Container> containers() {
       nfd[static_cast<std::size_t>(t)].sectors.clear();
     }
   }
+  // Past the 2 MiB that the readers hold in memory: read piece by piece from the file.
+  Bytes largeD88 = d88Image(tracks);
+  largeD88.resize(largeD88.size() + (std::size_t{2} << 20), 0xD2);
   const Bytes r0 = nfdR0Image(nfd);
   nfd[76].sectors[2].copies.emplace_back(1024, 0xE0);
   nfd[153].specials = {{0x02, {Bytes(300, 0xD0)}}};
+  const Bytes r1 = nfdR1Image(nfd);
+  nfd[0].specials = {{0x06, {Bytes(std::size_t{2} << 20, 0xD1)}}};
   return {
       {"dcp", "disk.dcp", dcpImage(1, flagged), expectedXdf(flagged)},
       {"dim", "disk.dim", dimImage(0, flagged), expectedXdf(flagged)},
@@ -65,8 +70,10 @@ std::vector<Container> containers() {
       {"hdm", "disk.hdm", disk, disk},
       {"fdi", "disk.fdi", fdiImage(disk), disk},
       {"d88", "disk.d88", d88Image(tracks), threeTracks},
+      {"d88Large", "disk.d88", largeD88, threeTracks},
       {"nfdR0", "disk.nfd", r0, threeTracks},
-      {"nfdR1", "disk.nfd", nfdR1Image(nfd), threeTracks},
+      {"nfdR1", "disk.nfd", r1, threeTracks},
+      {"nfdR1Large", "disk.nfd", nfdR1Image(nfd), threeTracks},
   };
 }
 
@@ -196,13 +203,16 @@ TEST_P(FaultSweep, ASignalLeavesNoNewFile) {
 }
 
 // A D88's or an NFD's layout is read before the xdf is begun: a read that fails in it is a
-// read error, and no xdf is made. The reads: the D88's header and its three formatted
-// tracks' 24 sector headers; the r0's head and its table, 16 tracks a read; the r1's head,
-// its track offsets, and each formatted track's count, its sector entries and (on track
-// 153 alone) its special-read entries.
+// read error, and no xdf is made. The reads: of a source held in memory, the whole file; of
+// the large D88, its header and its three formatted tracks' 24 sector headers; of the large
+// r1, its head, its track offsets, and each formatted track's count, its sector entries and
+// (on tracks 0 and 153) its special-read entries.
 TEST(FaultSweepLayout, AReadErrorInTheLayoutCheckMakesNoXdf) {
-  const std::map<std::string, long> layoutReads = {
-      {"d88", 1 + 3 * 8}, {"nfdR0", 1 + 11}, {"nfdR1", 2 + 3 * 2 + 1}};
+  const std::map<std::string, long> layoutReads = {{"d88", 1},
+                                                   {"d88Large", 1 + 3 * 8},
+                                                   {"nfdR0", 1},
+                                                   {"nfdR1", 1},
+                                                   {"nfdR1Large", 2 + 3 * 2 + 2}};
   for (const Container& container : containers()) {
     const auto reads = layoutReads.find(container.label);
     if (reads == layoutReads.end()) continue;
