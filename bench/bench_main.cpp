@@ -231,10 +231,13 @@ void benchFlatimg(const Programs& programs, const fs::path& root, const std::str
   for (const fs::path& image : images) copiedFiles.push_back((copies / image.filename()).string());
   std::vector<double> flatimgTimes, copyTimes;
   bool converted = true;
+  // The copies go into a folder whose earlier copies were just removed, as the xdfs go beside
+  // the images: a fresh folder would spare cp the search past the freed inodes.
+  fs::remove_all(copies);
+  fs::create_directories(copies);
   for (int i = 0; i < kCopyRuns; ++i) {
     for (const fs::path& image : images) fs::remove(fs::path(image).replace_extension("xdf"));
-    fs::remove_all(copies);
-    fs::create_directories(copies);
+    for (const std::string& copied : copiedFiles) fs::remove(copied);
     sync();
     ProcessRun convert = runProcess(programs.flatimg, imageArgs);
     converted = converted && convert.status == 0;
