@@ -127,6 +127,8 @@ class Bounds {
                                           bounds_.begin());
     }
     firstOf_[stretches] = static_cast<uint32_t>(bounds_.size());
+    // Past the last bound, so that a scan may read scannedBounds bounds from any of them.
+    bounds_.resize(bounds_.size() + scannedBounds_, UINT64_MAX);
   }
   size_t buckets() const { return buckets_; }
   // Calls use(key, bucket) for every key in turn.
@@ -147,8 +149,12 @@ class Bounds {
                                                   pair) -
                                  bounds_.begin());
     }
-    while (below < end && bounds_[below] <= pair) ++below;
-    return below;
+    // The bounds ascend, and those of later stretches lie above the pair (but for the
+    // padding's, which the last stretch may reach): counting those not above it needs no
+    // branch that a random key would mispredict.
+    size_t bucket = below;
+    for (size_t i = 0; i < scannedBounds_; ++i) bucket += bounds_[below + i] <= pair ? 1 : 0;
+    return std::min(bucket, end);
   }
 
  private:

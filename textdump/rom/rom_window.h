@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "io/channels.h"
+#include "io/huge_pages.h"
 
 class WorkPool;
 
@@ -86,7 +87,7 @@ class RomWindow {
 
  private:
   Channels& io_;
-  std::unique_ptr<uint8_t[]> owned_;  // none in a view
+  std::unique_ptr<uint8_t[], FreeHugePages> owned_;  // none in a view
   uint8_t* image_;
   int32_t loadedCount_ = 0;
   int32_t pageBase_ = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "temp_folder.h"
@@ -133,6 +135,30 @@ TEST(RomWindow, LoadTakesAtMostFourMiB) {
   rig.rom.seek(RomWindow::kCapacity - 1);
   EXPECT_EQ(rig.rom.readBytes(1), static_cast<uint8_t>(image[RomWindow::kCapacity - 1]));
   EXPECT_EQ(rig.rom.readBytes(1), 0xFF);
+}
+
+// The load from a file asks for huge pages from the size it finds ahead of the offset: the
+// bytes are the file's from there on all the same, whole or short of a huge page.
+TEST(RomWindow, LoadFromAFileTakesTheBytesFromTheOffsetWhateverTheirSize) {
+  TempFolder folder;
+  std::string path = folder.path("image.bin");
+  std::string image = countingBytes(RomWindow::kCapacity + 9);
+  std::ofstream(path, std::ios::binary) << image;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  RomRig rig;
+  constexpr long kHalf = RomWindow::kCapacity / 2;
+  for (long offset : {3L, kHalf - 7, kHalf + 100}) {
+    ASSERT_TRUE(rig.rom.load(file, offset));
+    int32_t expected =
+        std::min(RomWindow::kCapacity, static_cast<int32_t>(image.size()) - static_cast<int32_t>(offset));
+    ASSERT_EQ(rig.rom.loadedCount(), expected) << offset;
+    std::span<const uint8_t> loaded = rig.rom.bytesAhead();
+    EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), image.begin() + offset,
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+        << offset;
+  }
+  std::fclose(file);
 }
 
 TEST(RomWindow, DumpBytesMarksEachByteAndFFPastTheData) {
