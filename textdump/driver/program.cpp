@@ -70,13 +70,12 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool e
       reportCodeCounts(console.out, kinds[0].count, kinds[1].count, kinds[2].count);
     }
     bool drawsMap = mapPath && !state->stopped;
-    std::string page;
     if (drawsMap) {
-      page = closeFilesDrawingMap(*state, scriptPath);
+      std::string page = closeFilesDrawingMap(*state, scriptPath);
+      writeRunMap(*state, *mapPath, page);
     } else {
       state->closeFiles();
     }
-    if (drawsMap) writeRunMap(*state, *mapPath, page);
     int status = state->io.exitStatus;
     if (end == RunEnd::kProcessExits && kExitMayEndThreads) {
       leftToExit = state.release();
