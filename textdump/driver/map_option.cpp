@@ -37,6 +37,9 @@ std::string closeFilesDrawingMap(RunState& state, const std::string& scriptPath)
     MapSource source{state.rom.bytesAhead(), state.table, *state.dump.record, state.dump.bankLow,
                      state.dump.bankHigh,    scriptPath,  &state.pool};
     page = mapPage(source);
+    // Unmapped while the listing closes rather than at the exit, which then took 0.8 ms
+    // longer after a 1M-line run.
+    state.dump.record->clear();
   } catch (...) {
     // The state is not left to the caller's handler while the files are still closing.
     state.pool.waitAside();

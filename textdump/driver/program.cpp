@@ -24,7 +24,7 @@ constexpr bool kExitMayEndThreads = true;
 // A run left to the exit, where a leak checker finds it (on purpose): joining the pool's
 // threads and unmapping the lists made a 1M-line run 1.15-1.20x slower on 15 cores.
 RunState* leftToExit = nullptr;
-PassRecord* recordLeftToExit = nullptr;  // the same for the map's record and its plane
+PassRecord* recordLeftToExit = nullptr;  // the same for the map's record
 
 // What the run has written so far must reach its files: the lists, which hold most of
 // the memory a big script takes, go first, so that closing has memory to work in.
