@@ -27,11 +27,26 @@ std::optional<std::string> takeMapOption(std::vector<std::string>& args) {
   return path;
 }
 
-std::string drawRunMap(RunState& state, const std::string& scriptPath) {
-  state.rom.seek(0);
-  MapSource source{state.rom.bytesAhead(), state.table, *state.dump.record, state.dump.bankLow,
-                   state.dump.bankHigh,    scriptPath,  &state.pool};
-  return mapPage(source);
+// Putting a 46 MB listing in place waits about 20 ms for the system to free the old one, with
+// the CPU idle: the 4 ms of drawing the page of a 1M-line run go in that wait.
+std::string closeFilesDrawingMap(RunState& state, const std::string& scriptPath) {
+  state.pool.startAside([&state] { state.closeFiles(); });
+  std::string page;
+  try {
+    state.rom.seek(0);
+    MapSource source{state.rom.bytesAhead(), state.table, *state.dump.record, state.dump.bankLow,
+                     state.dump.bankHigh,    scriptPath,  &state.pool};
+    page = mapPage(source);
+    // Unmapped while the listing closes rather than at the exit, which then took 0.8 ms
+    // longer after a 1M-line run.
+    state.dump.record->clear();
+  } catch (...) {
+    // The state is not left to the caller's handler while the files are still closing.
+    state.pool.waitAside();
+    throw;
+  }
+  state.pool.waitAside();
+  return page;
 }
 
 bool writeDraftMap(const std::string& path, const ImageScan& scan, std::span<const uint8_t> image,

@@ -12,9 +12,10 @@
 // begin with "--map" (args then stay as they are).
 std::optional<std::string> takeMapOption(std::vector<std::string>& args);
 
-// After a run that kept state.dump.record, while its listing is still being written out:
-// the map page of the image, the table and the record.
-std::string drawRunMap(RunState& state, const std::string& scriptPath);
+// After a run that kept state.dump.record: closes the run's files (RunState::closeFiles())
+// on a helper of the pool while the map page of the image, the table and the record is
+// drawn, and returns the page once both are done. What the closing throws is rethrown.
+std::string closeFilesDrawingMap(RunState& state, const std::string& scriptPath);
 
 // Once the run's files are closed: writes page to path, unless path (or the file beside
 // it that the page is first written to) is one of the run's inputs or its listing. A map

@@ -112,4 +112,27 @@ TEST_F(OutOfMemoryTest, InTheMiddleOfABigScriptKeepsTheFinishedListing) {
   EXPECT_EQ(listing.find("never"), std::string::npos) << listing;
 }
 
+// Memory runs out as the map's page is drawn, while the listing is closing on a helper
+// thread: the listing is put in place whole all the same, and no map appears.
+TEST_F(OutOfMemoryTest, WhileTheMapIsDrawnKeepsTheListingAndWritesNoMap) {
+  writeTwoTextGame();
+  write("script.txt",
+        "OUT_TEXT out.txt\nLOAD_ROM game.bin\nLOAD_TABLE table.tbl\nBASE_SET FFFFFFFF 4 4\n"
+        "RAW 100 1200 P1\nRAW 104 1210 P2\nDUMP x\n");
+  ASSERT_EQ(runArgs({"DUMP_TEXT", "script.txt"}).status, 0);
+  std::string listing = read("out.txt");
+  std::filesystem::remove("out.txt");
+  Outcome outcome;
+  {
+    // The page is made in a string of 1 MiB room; nothing else takes that size.
+    FailingAllocations page((1 << 20) + 1, (1 << 20) + 2);
+    outcome = runArgs({"--map", "map.html", "DUMP_TEXT", "script.txt"});
+  }
+  EXPECT_EQ(outcome.status, -1);
+  EXPECT_EQ(outcome.err, "ERROR - out of memory\n");
+  EXPECT_EQ(read("out.txt"), listing);
+  EXPECT_FALSE(std::filesystem::exists("map.html"));
+  EXPECT_FALSE(std::filesystem::exists("map.html.part"));
+}
+
 }  // namespace

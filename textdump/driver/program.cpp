@@ -24,7 +24,7 @@ constexpr bool kExitMayEndThreads = true;
 // A run left to the exit, where a leak checker finds it (on purpose): joining the pool's
 // threads and unmapping the lists made a 1M-line run 1.15-1.20x slower on 15 cores.
 RunState* leftToExit = nullptr;
-PassRecord* recordLeftToExit = nullptr;  // the same for the map's record and its plane
+PassRecord* recordLeftToExit = nullptr;  // the same for the map's record
 
 // What the run has written so far must reach its files: the lists, which hold most of
 // the memory a big script takes, go first, so that closing has memory to work in.
@@ -70,9 +70,12 @@ int dumpText(const std::string& scriptPath, Console& console, RunEnd end, bool e
       reportCodeCounts(console.out, kinds[0].count, kinds[1].count, kinds[2].count);
     }
     bool drawsMap = mapPath && !state->stopped;
-    std::string page = drawsMap ? drawRunMap(*state, scriptPath) : std::string();
-    state->closeFiles();
-    if (drawsMap) writeRunMap(*state, *mapPath, page);
+    if (drawsMap) {
+      std::string page = closeFilesDrawingMap(*state, scriptPath);
+      writeRunMap(*state, *mapPath, page);
+    } else {
+      state->closeFiles();
+    }
     int status = state->io.exitStatus;
     if (end == RunEnd::kProcessExits && kExitMayEndThreads) {
       leftToExit = state.release();

@@ -123,6 +123,12 @@ class PassRecord {
   WalkNotes notes;
   // The recorder of the pass on the caller's thread; its notes join `notes` after each pass.
   WalkRecorder& callerWalk() { return callerWalk_; }
+  // Frees the plane and the notes, as if nothing were recorded; noteBytes() stays.
+  void clear() {
+    texts_ = Plane();
+    notes = WalkNotes();
+    callerWalk_.restart();
+  }
   void endPass() {
     notes.append(callerWalk_.notes);
     callerWalk_.restart();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -121,12 +122,51 @@ void WorkPool::serve() {
     spinThenWait(
         [&] {
           return stopping_.load(std::memory_order_acquire) ||
+                 asideWaiting_.load(std::memory_order_acquire) ||
                  callsUnclaimed(ticket_.load(std::memory_order_acquire));
         },
         jobReady_, helpersAsleep_);
     if (stopping_.load(std::memory_order_acquire)) return;
+    takeAside();
     claimCalls();
   }
+}
+
+void WorkPool::takeAside() {
+  if (!asideWaiting_.exchange(false, std::memory_order_acq_rel)) return;
+  try {
+    aside_();
+  } catch (...) {
+    asideFailure_ = std::current_exception();
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  asideEnded_.store(true, std::memory_order_release);
+  if (callerAsleep_ > 0) jobDone_.notify_one();
+}
+
+void WorkPool::startAside(std::function<void()> work) {
+  if (!started_ && threads_ > 1) start();
+  asideFailure_ = nullptr;
+  if (helpers_.empty()) {
+    try {
+      work();
+    } catch (...) {
+      asideFailure_ = std::current_exception();
+    }
+    return;
+  }
+  aside_ = std::move(work);
+  asideEnded_.store(false, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(mutex_);
+  asideWaiting_.store(true, std::memory_order_release);
+  if (helpersAsleep_ > 0) jobReady_.notify_one();
+}
+
+void WorkPool::waitAside() {
+  spinThenWait([&] { return asideEnded_.load(std::memory_order_acquire); }, jobDone_,
+               callerAsleep_);
+  aside_ = nullptr;
+  if (asideFailure_) std::rethrow_exception(std::exchange(asideFailure_, nullptr));
 }
 
 void WorkPool::runJob(size_t base, size_t count) {

@@ -40,6 +40,12 @@ class WorkPool {
   // Calls work(i) once for each i below count and returns when all have returned: the
   // first exception thrown is rethrown here, and the calls not yet claimed are skipped.
   void run(size_t count, const std::function<void(size_t)>& work);
+  // Hands work to a helper and returns at once, for a step that mostly waits on the
+  // system; the jobs run meanwhile are shared by the other threads. waitAside() returns
+  // once it has ended, rethrowing what it threw. With no helper, work runs here and now.
+  // One at a time, started and waited for by the caller of run().
+  void startAside(std::function<void()> work);
+  void waitAside();
 
   // The most calls of one job; run() splits a longer count into several jobs.
   static constexpr size_t kMostCalls = (size_t{1} << 20) - 1;
@@ -51,6 +57,8 @@ class WorkPool {
   void serve();
   // Publishes a job of count calls from base on, takes calls of it and waits for its end.
   void runJob(size_t base, size_t count);
+  // Makes the work of startAside() if no other helper took it first.
+  void takeAside();
   // Claims and makes calls of the current job until none is left to claim.
   void claimCalls();
   // Marks the unclaimed calls of the current job as claimed; returns how many.
@@ -64,7 +72,8 @@ class WorkPool {
   bool started_ = false;
   std::mutex mutex_;
   std::condition_variable jobReady_;  // helpers sleep here between jobs
-  std::condition_variable jobDone_;   // the caller of run() sleeps here until its job ends
+  std::condition_variable jobDone_;   // the caller of run() sleeps here until its job or its
+                                      // aside work ends
   size_t helpersAsleep_ = 0;
   size_t callerAsleep_ = 0;
   // job:24 | count:20 | next:20. A compare-and-swap claims call `next` of this job only: a
@@ -76,4 +85,8 @@ class WorkPool {
   std::atomic<size_t> done_{0};  // calls of the job finished or skipped
   std::atomic<bool> stopping_{false};
   std::exception_ptr failure_;
+  std::function<void()> aside_;
+  std::atomic<bool> asideWaiting_{false};  // set until a helper takes aside_
+  std::atomic<bool> asideEnded_{true};
+  std::exception_ptr asideFailure_;
 };

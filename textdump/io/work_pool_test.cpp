@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(WorkPool, EveryCallOfEveryJobRunsOnce) {
@@ -29,4 +31,52 @@ TEST(WorkPool, AThrowingCallIsThrownToTheCallerAndThePoolGoesOn) {
   std::atomic<size_t> sum{0};
   pool.run(10, [&](size_t i) { sum += i; });
   EXPECT_EQ(sum.load(), 45u);
+}
+
+TEST(WorkPool, AsideWorkGoesOnWhileJobsRunOnTheOtherThreads) {
+  for (size_t threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    WorkPool pool(threads);
+    std::atomic<bool> jobRan{false};
+    std::atomic<bool> asideSawJob{false};
+    // The aside work ends only once a job has run: were it made on the caller's thread, or
+    // did jobs wait for its helper, it would give up after its deadline.
+    pool.startAside([&] {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!jobRan.load() && std::chrono::steady_clock::now() < deadline) spinPause();
+      asideSawJob = jobRan.load();
+    });
+    std::atomic<size_t> calls{0};
+    pool.run(1000, [&](size_t) {
+      ++calls;
+      jobRan = true;
+    });
+    pool.waitAside();
+    EXPECT_EQ(calls.load(), 1000u);
+    EXPECT_TRUE(asideSawJob.load());
+  }
+}
+
+TEST(WorkPool, AsideWorkWithoutAHelperIsMadeBeforeStartAsideReturns) {
+  WorkPool pool(1);
+  std::thread::id madeOn;
+  pool.startAside([&] { madeOn = std::this_thread::get_id(); });
+  EXPECT_EQ(madeOn, std::this_thread::get_id());
+  pool.waitAside();
+}
+
+TEST(WorkPool, WhatAsideWorkThrowsIsThrownByWaitAsideAndThePoolGoesOn) {
+  for (size_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    WorkPool pool(threads);
+    pool.startAside([] { throw std::runtime_error("aside"); });
+    EXPECT_THROW(pool.waitAside(), std::runtime_error);
+    std::atomic<int> made{0};
+    pool.startAside([&] { ++made; });
+    pool.waitAside();
+    EXPECT_EQ(made.load(), 1);
+    std::atomic<size_t> sum{0};
+    pool.run(10, [&](size_t i) { sum += i; });
+    EXPECT_EQ(sum.load(), 45u);
+  }
 }
