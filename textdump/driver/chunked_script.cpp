@@ -162,7 +162,20 @@ void ChunkedScript::run() {
   Window* running = &windows_[0];
   Window* preparing = &windows_[1];
   Window* next = &windows_[2];
-  read(*running);
+  // While the first window is read, the pool's threads take the page faults of the bytes
+  // that the next two will be read into, which the reading thread took one after another.
+  size_t window = running->chunks.size();
+  size_t chunkSize = std::max<size_t>(tuning_.chunkSize, 1);
+  size_t later = fileSize_ / chunkSize;  // the file's chunks, about
+  size_t touching = later > window ? std::min(2 * window, later - window) : 0;
+  state_.pool.run(1 + touching, [&](size_t i) {
+    if (i == 0) {
+      read(*running);
+    } else {
+      ScriptChunk& chunk = windows_[1 + (i - 1) / window].chunks[(i - 1) % window];
+      chunk.bytes.resize(chunkSize + kScriptPiece);
+    }
+  });
   preparing->filled = 0;
   size_t reading = running->last ? 0 : 1;
   state_.pool.run(reading + running->filled, [&](size_t i) {
