@@ -12,6 +12,9 @@
 
 namespace {
 
+// A pointer line of a long script ("RAW 400000 2170C9 p0" and its LF) is about 20 bytes.
+constexpr size_t kTypicalLine = 16;
+
 // Where the last piece that bytes hold for certain ends; 0 when none does. Without a LF only
 // a full piece with a byte after it counts: a CR at its end may pair with a LF behind it.
 size_t pieceCut(std::string_view bytes, size_t pieceSize) {
@@ -110,24 +113,27 @@ bool findLines(ScriptChunk& chunk, ChunkLines& found, size_t pieceSize) {
 
 bool ChunkCutter::next(ScriptChunk& chunk) {
   if (done_) return false;
-  chunk.bytes.clear();
-  reserveWithSlack(chunk.bytes, carry_.size() + chunkSize_);
-  chunk.bytes.append(carry_);
-  carry_.clear();
+  std::string& bytes = chunk.bytes;
+  reserveWithSlack(bytes, carry_.size() + chunkSize_);
+  // Overwritten, not cleared: growing the string fills only what the chunk's last bytes
+  // did not reach, where clearing it had every read go over 32 KiB of zeros first.
+  size_t had = carry_.size();
+  if (bytes.size() < had) bytes.resize(had);
+  std::copy(carry_.begin(), carry_.end(), bytes.begin());
   chunk.last = false;
   for (;;) {
-    size_t had = chunk.bytes.size();
-    chunk.bytes.resize(had + chunkSize_);
-    size_t got = reader_.readBytes(chunk.bytes.data() + had, chunkSize_);
-    chunk.bytes.resize(had + got);
+    if (bytes.size() < had + chunkSize_) bytes.resize(had + chunkSize_);
+    size_t got = reader_.readBytes(bytes.data() + had, chunkSize_);
+    had += got;
     if (got < chunkSize_) {
+      bytes.resize(had);
       chunk.last = done_ = true;
-      return !chunk.bytes.empty();
+      return had > 0;
     }
-    size_t cut = pieceCut(chunk.bytes, pieceSize_);
+    size_t cut = pieceCut(std::string_view(bytes).substr(0, had), pieceSize_);
     if (cut > 0) {
-      carry_.assign(chunk.bytes, cut);
-      chunk.bytes.resize(cut);
+      carry_.assign(bytes, cut, had - cut);
+      bytes.resize(cut);
       return true;
     }
   }
@@ -137,6 +143,9 @@ void prepareChunk(ScriptChunk& chunk, size_t pieceSize) {
   ChunkLines found;
   found.lines = std::move(chunk.lines);
   found.lines.clear();
+  // Enough for lines of kTypicalLine bytes; a chunk of shorter ones grows it once, and
+  // keeps what it grew to for the chunks it holds next.
+  reserveWithSlack(found.lines, chunk.bytes.size() / kTypicalLine + 1);
   chunk.copies.clear();
   chunk.stops = false;
   try {
