@@ -150,8 +150,8 @@ TEST(RomWindow, LoadFromAFileTakesTheBytesFromTheOffsetWhateverTheirSize) {
   constexpr long kHalf = RomWindow::kCapacity / 2;
   for (long offset : {3L, kHalf - 7, kHalf + 100}) {
     ASSERT_TRUE(rig.rom.load(file, offset));
-    int32_t expected =
-        std::min(RomWindow::kCapacity, static_cast<int32_t>(image.size()) - static_cast<int32_t>(offset));
+    int32_t expected = std::min(RomWindow::kCapacity,
+                                static_cast<int32_t>(image.size()) - static_cast<int32_t>(offset));
     ASSERT_EQ(rig.rom.loadedCount(), expected) << offset;
     std::span<const uint8_t> loaded = rig.rom.bytesAhead();
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), image.begin() + offset,
