@@ -179,6 +179,18 @@ TEST(TextdumpFaultSweep, ASampleOfTheFailedCallsOfABigRun) {
   sweep(run, 12);
 }
 
+// The pass of a rewind script runs on one thread and writes its listing on the pool's
+// aside work: every write of a listing many slices long fails in turn.
+TEST(TextdumpFaultSweep, EveryFailedWriteOfAListingWrittenAsideIsReported) {
+  Sweep run(makeInputs(20000));
+  const long writes = run.counts().at("fwrite");
+  ASSERT_GE(writes, 8);
+  for (long at = 1; at <= writes; ++at) {
+    run.check({"fwrite", at});
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(TextdumpFaultSweep, ASignalLeavesTheEarlierListing) {
   Sweep run(makeInputs(20000));
   const long writes = run.counts().at("fwrite");

@@ -83,6 +83,23 @@ struct ListWalk {
   void reached(int32_t) {}
 };
 
+// The listing written on the pool's aside work while the pass renders what follows, for
+// as long as the pass runs on this thread: the write() calls of a 49 MB listing took 23 ms
+// of a 110 ms pass. However the pass ends, the write in flight is waited for here, so that
+// what closes the listing later (on the aside work too, with a map) finds none.
+class WritesAside {
+ public:
+  WritesAside(OutputText& out, WorkPool* pool) : out_(out) {
+    if (pool != nullptr) out_.writeAside(*pool);
+  }
+  WritesAside(const WritesAside&) = delete;
+  WritesAside& operator=(const WritesAside&) = delete;
+  ~WritesAside() { out_.writeInPlace(); }
+
+ private:
+  OutputText& out_;
+};
+
 void endPass(DumpState& state, TextEnv& env) {
   if (state.pendingTexts != 0) {
     reportBadTextCount(env.io.console, state.pendingTexts);
@@ -117,6 +134,7 @@ void dumpPass(DumpState& state, TextEnv& text) {
   if (state.record != nullptr) state.record->prepare(text.rom.loadedCount());
   dumpFrontInParallel(state, text);
   ListWalk walk{state};
+  WritesAside aside(text.io.outText, state.pool);
   while (!walk.empty() && dumpStep(walk, text)) {
   }
   endPass(state, text);

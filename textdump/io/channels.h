@@ -38,6 +38,13 @@ class OutputText final : public Sink {
   bool writesFile() const { return file_ != nullptr && target_ == file_.get(); }
   // Only while writesFile(): flushes, then ListingFile::giveTranslated(bytes).
   void giveTranslated(std::string& bytes);
+  // ListingFile::writeAside(pool) while writesFile(), else nothing; writeInPlace() ends it.
+  void writeAside(WorkPool& pool) {
+    if (writesFile()) file_->writeAside(pool);
+  }
+  void writeInPlace() {
+    if (file_ != nullptr) file_->writeInPlace();
+  }
   // Flushes and closes the file; false when any write to it failed.
   bool close();
   // The path of the file, or the name of the target; kept after close().

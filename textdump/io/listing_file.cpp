@@ -220,11 +220,48 @@ ListingFile::~ListingFile() {
   }
 }
 
+bool ListingFile::writable() const {
+  return file_ != nullptr && good() && std::ferror(file_) == 0;
+}
+
 bool ListingFile::write(const char* bytes, size_t size) {
-  if (file_ == nullptr || !good() || std::ferror(file_) != 0) return false;
+  awaitWrite();
+  if (!writable()) return false;
   if (std::fwrite(bytes, 1, size, file_) == size) return true;
   markBad();
   return false;
+}
+
+// The aside work touches only the stream and flightFailed_: the caller reads good() and
+// the buffers meanwhile.
+bool ListingFile::handOver(const char* bytes, size_t size) {
+  if (pool_ == nullptr) return write(bytes, size);
+  awaitWrite();
+  if (!writable()) return false;
+  flight_ = std::string_view(bytes, size);
+  pool_->startAside([this] {
+    flightFailed_ = std::fwrite(flight_.data(), 1, flight_.size(), file_) != flight_.size();
+  });
+  inFlight_ = true;
+  next_ ^= 1;
+  return true;
+}
+
+void ListingFile::awaitWrite() {
+  if (!inFlight_) return;
+  inFlight_ = false;
+  pool_->waitAside();  // the work throws nothing
+  if (flightFailed_) markBad();
+}
+
+void ListingFile::writeAside(WorkPool& pool) {
+  pool_ = &pool;
+}
+
+void ListingFile::writeInPlace() {
+  awaitWrite();
+  pool_ = nullptr;
+  next_ = 0;
 }
 
 void ListingFile::giveTranslated(std::string& bytes) {
@@ -244,6 +281,7 @@ bool ListingFile::closeStream() {
 }
 
 bool ListingFile::close() {
+  writeInPlace();
   if (file_ == nullptr) return good();
   flush();
   bool written = closeStream() && good();
@@ -254,6 +292,7 @@ bool ListingFile::close() {
 }
 
 void ListingFile::discard() {
+  writeInPlace();
   if (file_ == nullptr) return;
   closeStream();
   removeTemporary(temporary_);
@@ -261,13 +300,12 @@ void ListingFile::discard() {
 
 // Translated a slice at a time into a buffer twice the slice's size.
 bool ListingFile::emit(std::string_view bytes) {
-  if (translated_ == nullptr) {
-    translated_ = std::make_unique_for_overwrite<char[]>(2 * kTranslateSlice);
-  }
   while (!bytes.empty()) {
+    std::unique_ptr<char[]>& buffer = translated_[next_];
+    if (buffer == nullptr) buffer = std::make_unique_for_overwrite<char[]>(2 * kTranslateSlice);
     size_t n = std::min(bytes.size(), kTranslateSlice);
-    char* out = translateLineEnds(bytes.substr(0, n), translated_.get());
-    if (!write(translated_.get(), static_cast<size_t>(out - translated_.get()))) return false;
+    char* out = translateLineEnds(bytes.substr(0, n), buffer.get());
+    if (!handOver(buffer.get(), static_cast<size_t>(out - buffer.get()))) return false;
     bytes.remove_prefix(n);
   }
   return true;

@@ -9,6 +9,7 @@
 
 #include "io/file_identity.h"
 #include "io/sink.h"
+#include "io/work_pool.h"
 
 // A file with each LF stored as CR LF on every platform, written beside its path under a
 // temporary name and put in place by a rename at close(): the old file there stays whole
@@ -31,17 +32,35 @@ class ListingFile final : public Sink {
   bool close();
   // Closes and removes the temporary file, the old file left as it was.
   void discard();
+  // From here on each write is made on pool's aside work while the caller translates the
+  // next slice: the bytes and the order of the writes stay as they are, and a failed
+  // write, seen when the next one is due, is still the last. For a pass on one thread,
+  // which then renders while the system takes what it wrote. Until writeInPlace().
+  void writeAside(WorkPool& pool);
+  // Waits for the write in flight; the caller makes the writes again.
+  void writeInPlace();
 
  protected:
   bool emit(std::string_view bytes) override;
 
  private:
+  bool writable() const;
   bool write(const char* bytes, size_t size);
+  // Starts the write of bytes on the aside work, once the one in flight has ended well.
+  bool handOver(const char* bytes, size_t size);
+  // Waits for the write in flight, if any, and marks a failed one.
+  void awaitWrite();
   bool closeStream();
 
   std::FILE* file_ = nullptr;
   std::string path_;       // where close() puts the file
   std::string temporary_;  // where it is written
   std::optional<FileIdentity> replaced_;
-  std::unique_ptr<char[]> translated_;
+  // Two while writing aside: one is translated into while the other is written.
+  std::unique_ptr<char[]> translated_[2];
+  size_t next_ = 0;  // the one translated into next
+  WorkPool* pool_ = nullptr;  // set while writing aside
+  bool inFlight_ = false;
+  std::string_view flight_;    // the bytes in flight
+  bool flightFailed_ = false;  // set by the aside work, read once it has ended
 };

@@ -16,6 +16,7 @@
 
 #include "file_bytes.h"
 #include "io/channels.h"
+#include "io/work_pool.h"
 #include "temp_folder.h"
 
 namespace {
@@ -130,29 +131,36 @@ TEST(OutputTextDeathTest, AStopBySignalLeavesTheOldListing) {
 }
 
 // A write that fails (here past a file-size limit) is the last one tried: close() tells
-// it, removes the temporary file, and the old listing is kept.
+// it, removes the temporary file, and the old listing is kept; so too when the writes are
+// made aside, the failure then seen at the write after it.
 TEST(OutputTextDeathTest, AFailedWriteIsTheLastAndKeepsTheOldListing) {
   TempFolder folder;
   std::string path = folder.path("limited.txt");
-  writeFileBytes(path, "old");
-  EXPECT_EXIT(
-      {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {};
-        limit.rlim_cur = limit.rlim_max = 200000;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        OutputText out;
-        bool opened = out.open(path);
-        for (int i = 0; i < 40; ++i) {
-          std::string given(100000, 'a');
-          out.giveTranslated(given);
-          out.put(std::string(70000, 'b'));
-        }
-        std::exit(opened && !out.good() && !out.close() ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EQ(readFileBytes(path), "old");
-  EXPECT_EQ(namesIn(folder), std::vector<std::string>{"limited.txt"});
+  for (bool aside : {false, true}) {
+    SCOPED_TRACE(aside);
+    writeFileBytes(path, "old");
+    EXPECT_EXIT(
+        {
+          std::signal(SIGXFSZ, SIG_IGN);
+          struct rlimit limit {};
+          limit.rlim_cur = limit.rlim_max = 200000;
+          ::setrlimit(RLIMIT_FSIZE, &limit);
+          WorkPool pool(3);
+          OutputText out;
+          bool opened = out.open(path);
+          if (aside) out.writeAside(pool);
+          for (int i = 0; i < 40; ++i) {
+            std::string given(100000, 'a');
+            out.giveTranslated(given);
+            out.put(std::string(70000, 'b'));
+          }
+          out.flush();
+          std::exit(opened && !out.close() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFileBytes(path), "old");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"limited.txt"});
+  }
 }
 
 // What is not a regular file is never a listing: a FIFO would hang the run, a device
@@ -173,6 +181,48 @@ TEST(OutputText, OnlyARegularWritableFileOrANewNameOpens) {
   EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"kept.txt", "pipe.txt"}));
 }
 #endif
+
+// Written on a pool's aside work, the listing has the same bytes in the same order, the
+// pieces handed over translated among them, however it ends: a close or a discard with a
+// write in flight waits for it, and writing in place again goes on behind it.
+TEST(OutputText, WrittenAsideTheListingIsTheSameHoweverItEnds) {
+  enum class End { kClose, kInPlaceThenClose, kDiscard };
+  TempFolder folder;
+  std::string path = folder.path("aside.txt");
+  const std::string old = "old";
+  for (End end : {End::kClose, End::kInPlaceThenClose, End::kDiscard}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    writeFileBytes(path, old);
+    WorkPool pool(3);
+    OutputText out;
+    ASSERT_TRUE(out.open(path));
+    out.writeAside(pool);
+    std::string expected;
+    for (int i = 0; i < 30000; ++i) {
+      std::string line(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+      out.put(line + "\n");
+      expected += line + "\r\n";
+      if (i % 5000 == 0) {
+        std::string given = "given " + std::to_string(i) + "\r\n";
+        expected += given;
+        out.giveTranslated(given);
+      }
+    }
+    out.flush();  // the last slice is in flight
+    if (end == End::kInPlaceThenClose) {
+      out.writeInPlace();
+      out.put("end\n");
+      expected += "end\r\n";
+    }
+    if (end == End::kDiscard) {
+      out.discard();
+    } else {
+      ASSERT_TRUE(out.close());
+    }
+    EXPECT_TRUE(readFileBytes(path) == (end == End::kDiscard ? old : expected));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"aside.txt"});
+  }
+}
 
 // Pieces handed over already translated land between the others in order.
 TEST(OutputText, TranslatedPiecesKeepTheirPlace) {

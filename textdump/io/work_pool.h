@@ -49,6 +49,7 @@ class WorkPool {
 
   // The most calls of one job; run() splits a longer count into several jobs.
   static constexpr size_t kMostCalls = (size_t{1} << 20) - 1;
+  static constexpr size_t kCacheLine = 64;
 
  private:
   // Starts the helper threads, as many as it can.
@@ -76,9 +77,13 @@ class WorkPool {
                                       // aside work ends
   size_t helpersAsleep_ = 0;
   size_t callerAsleep_ = 0;
+  // From here on what the helpers spin on, on cache lines of its own (the pool's size
+  // rounded up to them): the sink that lay beside it in the run state, written at every
+  // byte, pulled the line away from a spinning helper, which made the one-thread pass of
+  // a 1M-line run 1.4x slower while its listing was written on the aside work.
   // job:24 | count:20 | next:20. A compare-and-swap claims call `next` of this job only: a
   // thread that wakes after the job ended fails it instead of claiming a call of the next.
-  std::atomic<uint64_t> ticket_{0};
+  alignas(kCacheLine) std::atomic<uint64_t> ticket_{0};
   // Read only by a thread that holds an unfinished call, so the job cannot end meanwhile.
   const std::function<void(size_t)>* work_ = nullptr;
   size_t base_ = 0;
