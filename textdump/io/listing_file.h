@@ -58,7 +58,7 @@ class ListingFile final : public Sink {
   std::optional<FileIdentity> replaced_;
   // Two while writing aside: one is translated into while the other is written.
   std::unique_ptr<char[]> translated_[2];
-  size_t next_ = 0;  // the one translated into next
+  size_t next_ = 0;           // the one translated into next
   WorkPool* pool_ = nullptr;  // set while writing aside
   bool inFlight_ = false;
   std::string_view flight_;    // the bytes in flight
