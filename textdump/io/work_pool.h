@@ -77,13 +77,15 @@ class WorkPool {
                                       // aside work ends
   size_t helpersAsleep_ = 0;
   size_t callerAsleep_ = 0;
-  // From here on what the helpers spin on, on cache lines of its own (the pool's size
-  // rounded up to them): the sink that lay beside it in the run state, written at every
-  // byte, pulled the line away from a spinning helper, which made the one-thread pass of
-  // a 1M-line run 1.4x slower while its listing was written on the aside work.
+  // From here to spacerAfter_ what the helpers spin on, a cache line away from whatever
+  // lies beside the pool: the sink beside it in the run state, written at every byte,
+  // pulled the line away from a spinning helper, which made the one-thread pass of a
+  // 1M-line run 1.4x slower while its listing was written on the aside work. Spacers
+  // rather than alignas, which would make every struct holding a pool over-aligned.
+  [[maybe_unused]] char spacerBefore_[kCacheLine]{};
   // job:24 | count:20 | next:20. A compare-and-swap claims call `next` of this job only: a
   // thread that wakes after the job ended fails it instead of claiming a call of the next.
-  alignas(kCacheLine) std::atomic<uint64_t> ticket_{0};
+  std::atomic<uint64_t> ticket_{0};
   // Read only by a thread that holds an unfinished call, so the job cannot end meanwhile.
   const std::function<void(size_t)>* work_ = nullptr;
   size_t base_ = 0;
@@ -94,4 +96,5 @@ class WorkPool {
   std::atomic<bool> asideWaiting_{false};  // set until a helper takes aside_
   std::atomic<bool> asideEnded_{true};
   std::exception_ptr asideFailure_;
+  [[maybe_unused]] char spacerAfter_[kCacheLine]{};
 };
