@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -37,14 +36,17 @@ TEST(WorkPool, AsideWorkGoesOnWhileJobsRunOnTheOtherThreads) {
   for (size_t threads : {2, 4}) {
     SCOPED_TRACE(threads);
     WorkPool pool(threads);
+    const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> jobRan{false};
-    std::atomic<bool> asideSawJob{false};
-    // The aside work ends only once a job has run: were it made on the caller's thread, or
-    // did jobs wait for its helper, it would give up after its deadline.
+    std::atomic<bool> onCaller{false};
+    // The aside work ends only once a call of the job has run, so the job must go on
+    // without its helper; made on the caller's thread, it ends at once and says so.
     pool.startAside([&] {
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!jobRan.load() && std::chrono::steady_clock::now() < deadline) spinPause();
-      asideSawJob = jobRan.load();
+      if (std::this_thread::get_id() == caller) {
+        onCaller = true;
+        return;
+      }
+      while (!jobRan.load()) spinPause();
     });
     std::atomic<size_t> calls{0};
     pool.run(1000, [&](size_t) {
@@ -53,7 +55,7 @@ TEST(WorkPool, AsideWorkGoesOnWhileJobsRunOnTheOtherThreads) {
     });
     pool.waitAside();
     EXPECT_EQ(calls.load(), 1000u);
-    EXPECT_TRUE(asideSawJob.load());
+    EXPECT_FALSE(onCaller.load());
   }
 }
 
