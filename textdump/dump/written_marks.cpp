@@ -5,34 +5,18 @@
 #include <cstring>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "io/page_memory.h"
 
 namespace {
 
 constexpr size_t kBytes = WrittenMarks::kSize / 8;
 
-// Zeroed bits, a page faulted in only where a mark falls. calloc hands back heap memory
-// freed earlier in the run and zeroes all of it: 1.2 ms for the 2 MiB here, on the thread
-// that starts a pass. A fresh mapping is zero already.
-uint64_t* allocateZeroed() {
-#if defined(__linux__)
-  void* bits = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return bits == MAP_FAILED ? nullptr : static_cast<uint64_t*>(bits);
-#else
-  return static_cast<uint64_t*>(std::calloc(kBytes, 1));
-#endif
-}
-
 }  // namespace
 
+// calloc's zeroing of 2 MiB of reused heap memory took 1.2 ms on the thread that starts a
+// pass; fresh pages cost nothing until a mark falls on them.
 void WrittenMarks::Free::operator()(uint64_t* p) const {
-#if defined(__linux__)
-  munmap(p, kBytes);
-#else
-  std::free(p);
-#endif
+  freeZeroedPages(p, kBytes);
 }
 
 bool WrittenMarks::test(int32_t address) const {
@@ -78,7 +62,7 @@ void WrittenMarks::markEach(std::span<const int32_t> addresses) {
 
 void WrittenMarks::make() {
   if (bits_ != nullptr) return;
-  bits_.reset(allocateZeroed());
+  bits_.reset(static_cast<uint64_t*>(allocateZeroedPages(kBytes)));
   if (bits_ == nullptr) throw std::bad_alloc();
 }
 

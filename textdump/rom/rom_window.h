@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "io/channels.h"
-#include "io/huge_pages.h"
+#include "io/page_memory.h"
 
 class WorkPool;
 

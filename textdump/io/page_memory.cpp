@@ -1,4 +1,4 @@
-#include "io/huge_pages.h"
+#include "io/page_memory.h"
 
 #include <new>
 
@@ -22,5 +22,22 @@ void preferHugePages([[maybe_unused]] void* memory, [[maybe_unused]] size_t byte
 #if defined(__linux__)
   size_t whole = bytes / kHugePageBytes * kHugePageBytes;
   if (whole > 0) madvise(memory, whole, MADV_HUGEPAGE);
+#endif
+}
+
+void* allocateZeroedPages(size_t bytes) {
+#if defined(__linux__)
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+#else
+  return std::calloc(bytes, 1);
+#endif
+}
+
+void freeZeroedPages(void* memory, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__)
+  if (memory != nullptr) munmap(memory, bytes);
+#else
+  std::free(memory);
 #endif
 }

@@ -1,4 +1,4 @@
-// Memory for a long array that a read fills at once. Each fresh 4 KiB page costs a page
+// Memory for long arrays, taken from the system as pages. Each fresh 4 KiB page costs a page
 // fault with the page zeroed; a 2 MiB huge page takes one. Linux gives huge pages only
 // to memory aligned on them and asked for them (transparent huge pages in 'madvise' mode).
 #pragma once
@@ -20,3 +20,9 @@ void* allocateOnHugePages(size_t bytes);
 // they are written; a shorter tail keeps small pages, so that no more memory is taken
 // than is written. A hint: where it is refused, the memory works all the same.
 void preferHugePages(void* memory, size_t bytes);
+
+// Zeroed memory for bytes bytes, a page faulted in only where it is first touched; nullptr
+// when there is none. Where the system maps fresh pages, they are zero already: calloc
+// hands back heap memory freed earlier and zeroes all of it. Freed by freeZeroedPages.
+void* allocateZeroedPages(size_t bytes);
+void freeZeroedPages(void* memory, size_t bytes);
