@@ -3,7 +3,7 @@
 // survive. Set by the environment:
 //   FAULT_CALL     the function: read pread write writev fread fwrite fflush fclose close
 //                  fsync fdatasync ftruncate rename renameat renameat2 link
-//                  pthread_create malloc calloc realloc
+//                  pthread_create malloc calloc realloc aligned_alloc mmap
 //   FAULT_AT       which of its calls fails, counted from 1; none when unset or 0
 //   FAULT_LASTING  1: that call and every later one fails (memory that stays short)
 //   FAULT_ERRNO    the errno of the failure, a number; EIO unless the function is an
@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -34,6 +35,8 @@ extern "C" {
 void* __libc_malloc(std::size_t size);                     // NOLINT(bugprone-reserved-identifier)
 void* __libc_calloc(std::size_t count, std::size_t size);  // NOLINT(bugprone-reserved-identifier)
 void* __libc_realloc(void* block, std::size_t size);       // NOLINT(bugprone-reserved-identifier)
+void* __libc_memalign(std::size_t alignment,
+                      std::size_t size);  // NOLINT(bugprone-reserved-identifier)
 }
 
 namespace {
@@ -59,13 +62,16 @@ enum Call {
   kMalloc,
   kCalloc,
   kRealloc,
+  kAlignedAlloc,
+  kMmap,
   kCallCount
 };
 
 constexpr const char* kNames[kCallCount] = {
-    "read",      "pread", "write",          "writev",    "fread",     "fwrite", "fflush",
-    "fclose",    "close", "fsync",          "fdatasync", "ftruncate", "rename", "renameat",
-    "renameat2", "link",  "pthread_create", "malloc",    "calloc",    "realloc"};
+    "read",   "pread",    "write",         "writev", "fread",          "fwrite",
+    "fflush", "fclose",   "close",         "fsync",  "fdatasync",      "ftruncate",
+    "rename", "renameat", "renameat2",     "link",   "pthread_create", "malloc",
+    "calloc", "realloc",  "aligned_alloc", "mmap"};
 
 struct Fault {
   int call = -1;
@@ -99,7 +105,9 @@ void readFault() {
   const char* lasting = std::getenv("FAULT_LASTING");
   fault.lasting = lasting != nullptr && std::strcmp(lasting, "1") == 0;
   const char* error = std::getenv("FAULT_ERRNO");
-  const bool allocation = fault.call == kMalloc || fault.call == kCalloc || fault.call == kRealloc;
+  const bool allocation = fault.call == kMalloc || fault.call == kCalloc ||
+                          fault.call == kRealloc || fault.call == kAlignedAlloc ||
+                          fault.call == kMmap;
   fault.error = error != nullptr               ? std::atoi(error)
                 : allocation                   ? ENOMEM
                 : fault.call == kPthreadCreate ? EAGAIN
@@ -288,6 +296,17 @@ void* calloc(std::size_t count, std::size_t size) {
 
 void* realloc(void* block, std::size_t size) {
   return strikes(kRealloc, -1) ? nullptr : __libc_realloc(block, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  return strikes(kAlignedAlloc, -1) ? nullptr : __libc_memalign(alignment, size);
+}
+
+// Only the program's own calls come here: the allocator and the loader map through glibc's
+// internal entry, so a failure here is one of the program's page memory.
+void* mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset) {
+  static const auto real = next<void* (*)(void*, std::size_t, int, int, int, off_t)>("mmap");
+  return strikes(kMmap, -1) ? MAP_FAILED : real(address, length, protection, flags, fd, offset);
 }
 
 }  // extern "C"
